@@ -1,0 +1,60 @@
+// The raw backup: the disk's first part and tail, back to back, into an image file with no
+// framing of any kind.
+#include "engine/raw_copy.h"
+#include "engine/transfer_buffers.h"
+#include "engine/transfer_state.h"
+#include "engine/worker_support.h"
+#include "engine/workers.h"
+
+namespace orvane {
+
+void RawBackupWorker() {
+  BackupRemaining.store(DriveSize.load());
+  uint8_t* in = BackupInBuffer.data();
+  uint8_t* verify = VerifyBuffer.data();
+  if (!in || !verify || !DiskHandle) {
+    MarkFailed(BackupRemaining, Status::Error(in && verify ? "no disk is open"
+                                                           : "no memory for the transfer buffers"));
+    return;
+  }
+  BackupInBuffer.Clear();
+  VerifyBuffer.Clear();
+
+  std::unique_ptr<DeviceHandle> image;
+  Status s = Storage().OpenImageFile(ImagePath, FileMode::CreateAlways, &image);
+  if (!s.ok()) {
+    BackupImageCannotBeCreated(s);
+    return;
+  }
+
+  const uint64_t drive = DriveSize.load(), gap = GapSize.load(), tail = TailSize.load();
+  if (gap + tail > drive || tail > TransferChunkSize) {
+    s = Status::Error("the planned gap and tail do not fit the drive");
+  } else {
+    RawCopyPlan plan;
+    plan.source = DiskHandle.get();
+    plan.destination = image.get();
+    plan.first_part = drive - gap - tail;
+    plan.gap = gap;
+    plan.gap_on_source = true;
+    plan.gap_in_counter = true;
+    plan.tail = tail;
+    plan.verify = VerifyEnabled.load() != 0;
+    plan.buffer = in;
+    plan.scratch = verify;
+    s = CopyFirstPartGapTail(plan, BackupRemaining);
+  }
+
+  // The image counts as written only once it is on stable storage.
+  if (s.ok()) {
+    s = image->Flush();
+  } else {
+    MarkFailed(BackupRemaining, s);
+    image->Flush();
+  }
+  Status closed = image->Close();
+  if (s.ok() && !closed.ok()) s = closed;
+  if (!s.ok() && TransferFailed.load() == 0) MarkFailed(BackupRemaining, s);
+}
+
+}  // namespace orvane

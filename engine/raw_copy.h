@@ -1,0 +1,32 @@
+// The chunk sequence shared by the raw backup and the raw recovery: a first part copied in
+// chunks of at most TransferChunkSize from the current positions, a gap skipped once on one
+// side, then the tail as one chunk.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "storage/storage_device.h"
+
+namespace orvane {
+
+struct RawCopyPlan {
+  DeviceHandle* source = nullptr;
+  DeviceHandle* destination = nullptr;
+  uint64_t first_part = 0;
+  uint64_t gap = 0;
+  bool gap_on_source = false;   // backup: the disk is read past the gap
+  bool gap_in_counter = false;  // backup: the counter runs over the whole disk
+  uint64_t tail = 0;            // at most TransferChunkSize
+  bool verify = false;
+  uint8_t* buffer = nullptr;    // TransferBufferSize bytes, aligned
+  uint8_t* scratch = nullptr;   // for the read-back
+};
+
+// Copies per `plan`, polling cancel and pause before every chunk and sleeping 1 ms after
+// each. `counter` starts at its loaded value and is lowered after each chunk has been
+// written and, when enabled, verified; it reaches zero when the copy is complete. Returns
+// the first failure, or a cancelled status.
+Status CopyFirstPartGapTail(const RawCopyPlan& plan, std::atomic<uint64_t>& counter);
+
+}  // namespace orvane

@@ -1,0 +1,58 @@
+// The raw recovery: the image's first part from disk offset 0, the gap skipped on the disk,
+// then the image's tail.
+#include "engine/raw_copy.h"
+#include "engine/transfer_buffers.h"
+#include "engine/transfer_state.h"
+#include "engine/worker_support.h"
+#include "engine/workers.h"
+
+namespace orvane {
+
+void RawRecoveryWorker() {
+  RecoveryRemaining.store(ImageSize.load());
+  uint8_t* in = RecoveryInBuffer.data();
+  uint8_t* verify = VerifyBuffer.data();
+  if (!in || !verify || !DiskHandle) {
+    MarkFailed(RecoveryRemaining, Status::Error(in && verify ? "no disk is open"
+                                                             : "no memory for the transfer buffers"));
+    return;
+  }
+  RecoveryInBuffer.Clear();
+  VerifyBuffer.Clear();
+
+  std::unique_ptr<DeviceHandle> image;
+  Status s = Storage().OpenImageFile(ImagePath, FileMode::OpenExistingRead, &image);
+  if (!s.ok()) {
+    RecoveryImageCannotBeOpened(s);
+    return;
+  }
+
+  const uint64_t size = ImageSize.load(), gap = GapSize.load(), tail = TailSize.load();
+  if (size < tail) {
+    // Nothing is written: such an image has no first part to put before its tail.
+    s = Status::Error("the image (" + std::to_string(size) + " bytes) is shorter than the " +
+                      std::to_string(tail) + "-byte tail");
+  } else if (tail > TransferChunkSize) {
+    s = Status::Error("the planned tail is larger than one chunk");
+  } else {
+    RawCopyPlan plan;
+    plan.source = image.get();
+    plan.destination = DiskHandle.get();
+    plan.first_part = size - tail;
+    plan.gap = gap;
+    plan.gap_on_source = false;
+    plan.gap_in_counter = false;
+    plan.tail = tail;
+    plan.verify = VerifyEnabled.load() != 0;
+    plan.buffer = in;
+    plan.scratch = verify;
+    s = CopyFirstPartGapTail(plan, RecoveryRemaining);
+  }
+
+  // The card counts as written only once its data is on the medium.
+  if (s.ok()) s = DiskHandle->Flush();
+  if (!s.ok()) MarkFailed(RecoveryRemaining, s);
+  image->Close();
+}
+
+}  // namespace orvane

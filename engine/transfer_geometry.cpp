@@ -1,0 +1,31 @@
+#include "engine/transfer_geometry.h"
+
+#include "engine/transfer_state.h"
+
+namespace orvane {
+
+PlanRefusal PlanTransfer(uint8_t card_kind, uint32_t startup_mode, uint64_t startup_size,
+                         uint64_t drive_size, TransferPlan* plan) {
+  *plan = TransferPlan{};
+  if (card_kind == CardKindCFast) {
+    plan->planned_size =
+        drive_size >= CFastLargePlannedSize ? CFastLargePlannedSize : CFastSmallPlannedSize;
+    plan->tail_size = 0;
+  } else {
+    plan->planned_size = SdPlannedSize;
+    plan->tail_size = SdTailSize;
+  }
+  if (startup_mode == StartupModeAll) plan->planned_size = drive_size;
+  if (startup_mode == StartupModeSize) plan->planned_size = startup_size;
+
+  // An empty plan would leave the tail larger than the image; no card is backed up as nothing.
+  if (plan->planned_size == 0 || plan->planned_size % SectorSize != 0) {
+    return PlanRefusal::InvalidSize;
+  }
+  if (plan->planned_size > drive_size) return PlanRefusal::LargerThanDrive;
+  plan->gap_size = drive_size - plan->planned_size;
+  if (plan->gap_size == 0) plan->tail_size = 0;
+  return PlanRefusal::None;
+}
+
+}  // namespace orvane

@@ -1,0 +1,33 @@
+// How much of a card an operation covers: a first part from offset 0, a gap that is neither
+// read nor written, and a tail that ends on the disk's last byte. The image holds the first
+// part and the tail back to back.
+#pragma once
+
+#include <cstdint>
+
+namespace orvane {
+
+inline constexpr uint64_t CFastLargePlannedSize = 31142264832ull;  // 0x740394000
+inline constexpr uint64_t CFastSmallPlannedSize = 15804137472ull;  // 0x3AE000000
+inline constexpr uint64_t SdPlannedSize = 1019215872ull;           // 0x3CC00000
+inline constexpr uint64_t SdTailSize = 512;
+inline constexpr uint64_t SectorSize = 512;
+
+struct TransferPlan {
+  uint64_t planned_size = 0;  // P: bytes of the image
+  uint64_t tail_size = 0;
+  uint64_t gap_size = 0;      // drive size - P
+};
+
+enum class PlanRefusal {
+  None,
+  InvalidSize,        // P is zero or not a multiple of 512
+  LargerThanDrive,    // P exceeds the drive
+};
+
+// Chooses P by card kind, start-up mode and drive size, then the gap and tail. `plan` holds
+// P even when the plan is refused, for the message that names it.
+PlanRefusal PlanTransfer(uint8_t card_kind, uint32_t startup_mode, uint64_t startup_size,
+                         uint64_t drive_size, TransferPlan* plan);
+
+}  // namespace orvane

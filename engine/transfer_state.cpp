@@ -1,0 +1,64 @@
+#include "engine/transfer_state.h"
+
+namespace orvane {
+
+std::atomic<uint8_t> TransferState{StateIdle};
+std::atomic<uint32_t> TransferFailed{0};
+std::atomic<uint32_t> TransferPaused{0};
+std::atomic<uint32_t> VerifyEnabled{1};
+
+std::atomic<uint64_t> DriveSize{0};
+std::atomic<uint64_t> BackupRemaining{0};
+std::atomic<uint64_t> RecoveryRemaining{0};
+std::atomic<uint64_t> ImageSize{0};
+std::atomic<uint64_t> CompressedSize{0};
+std::atomic<uint64_t> CompressedOffset{0};
+std::atomic<uint64_t> BackupSize{0};
+std::atomic<uint64_t> RecoverySize{0};
+std::atomic<uint64_t> TailSize{0};
+std::atomic<uint64_t> GapSize{0};
+std::atomic<uint64_t> StartupSize{0};
+std::atomic<uint32_t> StartupMode{StartupModeDefault};
+std::atomic<uint8_t> CardKind{CardKindSd};
+
+std::string ImagePath;
+std::unique_ptr<DeviceHandle> DiskHandle;
+std::unique_ptr<DeviceHandle> VolumeHandle;
+
+ManualResetEvent CancelEvent;
+WorkerThread BackupThread;
+WorkerThread RecoveryThread;
+
+std::atomic<uint32_t> StartTime{0};
+std::atomic<int> LastPercent{0};
+
+namespace {
+StorageSystem* g_storage = nullptr;
+}  // namespace
+
+StorageSystem& Storage() { return *g_storage; }
+void SetStorage(StorageSystem* storage) { g_storage = storage; }
+
+void ResetTransferState() {
+  BackupThread.Wait();
+  RecoveryThread.Wait();
+  TransferState = StateIdle;
+  TransferFailed = 0;
+  TransferPaused = 0;
+  VerifyEnabled = 1;
+  for (auto* v : {&DriveSize, &BackupRemaining, &RecoveryRemaining, &ImageSize, &CompressedSize,
+                  &CompressedOffset, &BackupSize, &RecoverySize, &TailSize, &GapSize,
+                  &StartupSize}) {
+    v->store(0);
+  }
+  StartupMode = StartupModeDefault;
+  CardKind = CardKindSd;
+  ImagePath.clear();
+  DiskHandle.reset();
+  VolumeHandle.reset();
+  CancelEvent.Reset();
+  StartTime = 0;
+  LastPercent = 0;
+}
+
+}  // namespace orvane

@@ -1,0 +1,85 @@
+// The state that the window thread and the one worker thread share while an operation runs.
+//
+// The window fills the inputs before it starts a worker and afterwards writes only
+// TransferPaused and, on cancel, the counter and CancelEvent. The worker writes its counter
+// and TransferFailed. Every shared scalar is an atomic, so a 64-bit counter is never read
+// torn, and a worker stores TransferFailed before it zeroes its counter, so a window that
+// sees the zero also sees the flag.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/cancel_event.h"
+#include "engine/worker_thread.h"
+#include "storage/storage_device.h"
+
+namespace orvane {
+
+// TransferState values.
+inline constexpr uint8_t StateIdle = 0;
+inline constexpr uint8_t StateBackup = 1;
+inline constexpr uint8_t StateRecovery = 2;
+inline constexpr uint8_t StateFinished = 4;
+
+// CardKind values.
+inline constexpr uint8_t CardKindSd = 0;
+inline constexpr uint8_t CardKindCFast = 1;
+
+// StartupMode values.
+inline constexpr uint32_t StartupModeDefault = 0;
+inline constexpr uint32_t StartupModeAll = 1;
+inline constexpr uint32_t StartupModeSize = 2;
+
+// The largest block a worker moves, and the size of each transfer buffer.
+inline constexpr uint32_t TransferChunkSize = 16u * 1024 * 1024;
+inline constexpr uint32_t TransferBufferSize = TransferChunkSize + 1;
+
+// Phase and flags.
+extern std::atomic<uint8_t> TransferState;
+extern std::atomic<uint32_t> TransferFailed;
+extern std::atomic<uint32_t> TransferPaused;
+extern std::atomic<uint32_t> VerifyEnabled;
+
+// Sizes and counters, in bytes.
+extern std::atomic<uint64_t> DriveSize;
+extern std::atomic<uint64_t> BackupRemaining;
+extern std::atomic<uint64_t> RecoveryRemaining;
+extern std::atomic<uint64_t> ImageSize;
+extern std::atomic<uint64_t> CompressedSize;
+extern std::atomic<uint64_t> CompressedOffset;
+extern std::atomic<uint64_t> BackupSize;
+extern std::atomic<uint64_t> RecoverySize;
+extern std::atomic<uint64_t> TailSize;
+extern std::atomic<uint64_t> GapSize;
+extern std::atomic<uint64_t> StartupSize;
+extern std::atomic<uint32_t> StartupMode;
+extern std::atomic<uint8_t> CardKind;
+
+// Written by the window before a worker starts; read by the worker and the window after.
+extern std::string ImagePath;
+// The disk of the running operation, opened and locked by the window; the worker reads or
+// writes it at its current position. Empty when none.
+extern std::unique_ptr<DeviceHandle> DiskHandle;
+// The card's volume, held locked and dismounted during a recovery. Empty otherwise.
+extern std::unique_ptr<DeviceHandle> VolumeHandle;
+
+extern ManualResetEvent CancelEvent;
+extern WorkerThread BackupThread;
+extern WorkerThread RecoveryThread;
+
+// Window-side fields of the running operation.
+extern std::atomic<uint32_t> StartTime;
+extern std::atomic<int> LastPercent;
+
+// The storage system the workers use to open the image file; installed at start-up.
+StorageSystem& Storage();
+void SetStorage(StorageSystem* storage);
+
+// Puts every field back to its value at process start (tests run many operations in one
+// process). Waits for a running worker first.
+void ResetTransferState();
+
+}  // namespace orvane

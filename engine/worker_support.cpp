@@ -1,0 +1,129 @@
+#include "engine/worker_support.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "engine/transfer_state.h"
+#include "resources/strings/string_table.h"
+
+namespace orvane {
+
+namespace {
+std::mutex g_mutex;  // guards the two values below
+WorkerMessageBox g_message_box;
+std::string g_last_error;
+}  // namespace
+
+void SetWorkerMessageBox(WorkerMessageBox show) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_message_box = std::move(show);
+}
+
+void ShowWorkerError(int id) {
+  WorkerMessageBox show;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    show = g_message_box;
+  }
+  const std::string text = LoadText(id);
+  if (show) {
+    show(text, "Error");
+  } else {
+    std::fprintf(stderr, "Error: %s\n", text.c_str());
+  }
+}
+
+void RecordWorkerError(const Status& status) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_last_error = status.message();
+}
+
+std::string LastWorkerError() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_last_error;
+}
+
+void ClearWorkerError() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_last_error.clear();
+}
+
+Gate PollGate() {
+  if (CancelEvent.IsSet()) return Gate::Cancelled;
+  if (TransferPaused.load() == 1) return Gate::Paused;
+  return Gate::Go;
+}
+
+void SleepOneMillisecond() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+Status ReadFully(DeviceHandle& handle, uint8_t* buffer, uint32_t len, const char* what) {
+  uint32_t done = 0;
+  while (done < len) {
+    uint32_t got = 0;
+    Status s = handle.Read(buffer + done, len - done, &got);
+    if (!s.ok()) return s;
+    if (got == 0) {
+      return Status::Error(std::string(what) + ": ended after " + std::to_string(done) +
+                           " of " + std::to_string(len) + " bytes");
+    }
+    done += got;
+  }
+  return Status::Ok();
+}
+
+Status WriteFully(DeviceHandle& handle, const uint8_t* buffer, uint32_t len, const char* what) {
+  uint32_t done = 0;
+  while (done < len) {
+    uint32_t written = 0;
+    Status s = handle.Write(buffer + done, len - done, &written);
+    if (!s.ok()) return s;
+    if (written == 0) {
+      return Status::Error(std::string(what) + ": no room after " + std::to_string(done) +
+                           " of " + std::to_string(len) + " bytes");
+    }
+    done += written;
+  }
+  return Status::Ok();
+}
+
+Status ReadBackAndCompare(DeviceHandle& handle, const uint8_t* expected, uint32_t len,
+                          uint8_t* scratch, const char* what) {
+  Status s = handle.Seek(-static_cast<int64_t>(len), SeekFrom::Current);
+  if (!s.ok()) return s;
+  s = ReadFully(handle, scratch, len, what);
+  if (!s.ok()) return s;
+  if (std::memcmp(expected, scratch, len) != 0) {
+    return Status::Error(std::string(what) + ": the data read back differs from the data written");
+  }
+  return Status::Ok();
+}
+
+void MarkFailed(std::atomic<uint64_t>& counter, const Status& why) {
+  RecordWorkerError(why);
+  TransferFailed.store(1);
+  counter.store(0);
+}
+
+void BackupImageCannotBeCreated(const Status& why) {
+  RecordWorkerError(why);
+  if (DiskHandle) DiskHandle->Unlock();
+  ShowWorkerError(IDS_BACKUP_FAILED);
+  TransferFailed.store(1);
+  BackupRemaining.store(0);
+  TransferState.store(StateFinished);
+}
+
+void RecoveryImageCannotBeOpened(const Status& why) {
+  RecordWorkerError(why);
+  if (VolumeHandle) VolumeHandle->Unlock();
+  if (DiskHandle) DiskHandle->Unlock();
+  ShowWorkerError(IDS_RECOVERY_FAILED);
+  TransferState.store(StateFinished);
+  TransferFailed.store(1);
+  RecoveryRemaining.store(0);
+}
+
+}  // namespace orvane

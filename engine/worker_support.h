@@ -1,0 +1,51 @@
+// What every worker does the same way: the gate before each chunk, whole reads and writes,
+// the read-back comparison, the failure end and the one message box a worker may show.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "storage/storage_device.h"
+
+namespace orvane {
+
+// Shows a worker's message box (no owner window). The application installs it; a test
+// observes it. Without one the text goes to standard error.
+using WorkerMessageBox = std::function<void(const std::string& text, const std::string& caption)>;
+void SetWorkerMessageBox(WorkerMessageBox show);
+// Loads string `id` and shows it with the caption "Error".
+void ShowWorkerError(int id);
+
+// Why the last worker failed, for front ends that can say more than the status line.
+void RecordWorkerError(const Status& status);
+std::string LastWorkerError();
+void ClearWorkerError();
+
+enum class Gate { Go, Paused, Cancelled };
+// Polled once before every chunk: the cancel event first, then the pause flag.
+Gate PollGate();
+// The pause after each chunk, and the wake-up interval while paused.
+void SleepOneMillisecond();
+
+// Reads exactly `len` bytes, asking again after a short read. Reaching the end before `len`
+// bytes (a read of zero bytes) is a failure: a source that stops giving data must not loop.
+Status ReadFully(DeviceHandle& handle, uint8_t* buffer, uint32_t len, const char* what);
+// Writes exactly `len` bytes, going on after a partial write; a write of zero bytes fails.
+Status WriteFully(DeviceHandle& handle, const uint8_t* buffer, uint32_t len, const char* what);
+// Steps back over the `len` bytes just written, reads them into `scratch` and compares them
+// with `expected`. Leaves the position at the end of the block again.
+Status ReadBackAndCompare(DeviceHandle& handle, const uint8_t* expected, uint32_t len,
+                          uint8_t* scratch, const char* what);
+
+// The image file cannot be created (backup) or opened (recovery): the worker lets go of the
+// locks it was handed, shows its one box (108 or 109), and ends the operation as failed and
+// finished.
+void BackupImageCannotBeCreated(const Status& why);
+void RecoveryImageCannotBeOpened(const Status& why);
+
+// The failure end's first act: TransferFailed before the zero counter, in that order.
+void MarkFailed(std::atomic<uint64_t>& counter, const Status& why);
+
+}  // namespace orvane

@@ -1,0 +1,155 @@
+#include "storage/posix/posix_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace orvane {
+
+Status PosixFile::Open(const std::string& path, int flags, mode_t mode, bool try_direct,
+                       std::unique_ptr<PosixFile>* file) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Status::FromOsError("open " + path, errno);
+  *file = std::make_unique<PosixFile>(fd, path, try_direct);
+  return Status::Ok();
+}
+
+PosixFile::PosixFile(int fd, std::string path, bool try_direct)
+    : fd_(fd), path_(std::move(path)), direct_allowed_(try_direct) {}
+
+PosixFile::~PosixFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool PosixFile::CanGoDirect(const void* buffer, uint32_t len) const {
+  return direct_allowed_ && len > 0 && len % kDirectAlignment == 0 &&
+         position_ % kDirectAlignment == 0 &&
+         reinterpret_cast<uintptr_t>(buffer) % kDirectAlignment == 0;
+}
+
+// Switches O_DIRECT on the descriptor; a file system that refuses it (tmpfs) ends the
+// attempts for this handle.
+bool PosixFile::SetDirect(bool on) {
+  if (direct_on_ == on) return true;
+  int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0) {
+    direct_allowed_ = false;
+    return false;
+  }
+  flags = on ? (flags | O_DIRECT) : (flags & ~O_DIRECT);
+  if (::fcntl(fd_, F_SETFL, flags) != 0) {
+    direct_allowed_ = false;
+    return false;
+  }
+  direct_on_ = on;
+  return true;
+}
+
+Status PosixFile::DropCachedRange(uint64_t offset, uint32_t len) {
+  if (::fdatasync(fd_) != 0 && errno != EINVAL) {
+    return Status::FromOsError("flush " + path_ + " before reading back", errno);
+  }
+  const uint64_t start = offset - offset % kDirectAlignment;
+  const uint64_t length = offset + len - start;
+  // Advisory: a device or file system that keeps its cache is read as it is.
+  ::posix_fadvise(fd_, static_cast<off_t>(start), static_cast<off_t>(length),
+                  POSIX_FADV_DONTNEED);
+  return Status::Ok();
+}
+
+// Returns ok with *got < len only at the end of the file or device: a short count from the
+// kernel is not retried here (DeviceHandle's contract lets callers ask again).
+Status PosixFile::Read(void* buffer, uint32_t len, uint32_t* got) {
+  *got = 0;
+  if (fd_ < 0) return Status::Error("read " + path_ + ": handle is closed");
+  if (len == 0) return Status::Ok();
+  bool direct = CanGoDirect(buffer, len) && SetDirect(true);
+  if (!direct) {
+    SetDirect(false);
+    if (written_) {
+      Status s = DropCachedRange(position_, len);
+      if (!s.ok()) return s;
+    }
+  }
+  ssize_t n;
+  for (;;) {
+    n = ::pread(fd_, buffer, len, static_cast<off_t>(position_));
+    if (n >= 0) break;
+    if (errno == EINTR) continue;
+    if (direct && errno == EINVAL) {  // the file system refused this direct transfer
+      direct_allowed_ = false;
+      direct = false;
+      SetDirect(false);
+      if (written_) {
+        Status s = DropCachedRange(position_, len);
+        if (!s.ok()) return s;
+      }
+      continue;
+    }
+    return Status::FromOsError("read " + path_ + " at offset " + std::to_string(position_),
+                               errno);
+  }
+  position_ += static_cast<uint64_t>(n);
+  *got = static_cast<uint32_t>(n);
+  return Status::Ok();
+}
+
+Status PosixFile::Write(const void* buffer, uint32_t len, uint32_t* written) {
+  *written = 0;
+  if (fd_ < 0) return Status::Error("write " + path_ + ": handle is closed");
+  if (len == 0) return Status::Ok();
+  bool direct = CanGoDirect(buffer, len) && SetDirect(true);
+  if (!direct) SetDirect(false);
+  ssize_t n;
+  for (;;) {
+    n = ::pwrite(fd_, buffer, len, static_cast<off_t>(position_));
+    if (n >= 0) break;
+    if (errno == EINTR) continue;
+    if (direct && errno == EINVAL) {
+      direct_allowed_ = false;
+      direct = false;
+      SetDirect(false);
+      continue;
+    }
+    return Status::FromOsError("write " + path_ + " at offset " + std::to_string(position_),
+                               errno);
+  }
+  written_ = true;
+  position_ += static_cast<uint64_t>(n);
+  *written = static_cast<uint32_t>(n);
+  return Status::Ok();
+}
+
+Status PosixFile::Seek(int64_t distance, SeekFrom from, uint64_t* new_position) {
+  if (fd_ < 0) return Status::Error("seek " + path_ + ": handle is closed");
+  int64_t base = from == SeekFrom::Begin ? 0 : static_cast<int64_t>(position_);
+  if ((distance < 0 && base + distance < 0) ||
+      (from == SeekFrom::Begin && distance < 0)) {
+    return Status::FromOsError("seek " + path_ + " before its start", EINVAL);
+  }
+  position_ = static_cast<uint64_t>(base + distance);
+  if (new_position) *new_position = position_;
+  return Status::Ok();
+}
+
+Status PosixFile::Flush() {
+  if (fd_ < 0) return Status::Error("flush " + path_ + ": handle is closed");
+  if (::fsync(fd_) != 0) return Status::FromOsError("flush " + path_, errno);
+  return Status::Ok();
+}
+
+Status PosixFile::Close() {
+  if (fd_ < 0) return Status::Error("close " + path_ + ": handle is already closed");
+  int fd = fd_;
+  fd_ = -1;
+  // After EINTR the descriptor is gone on Linux; retrying could close another file.
+  if (::close(fd) != 0 && errno != EINTR) return Status::FromOsError("close " + path_, errno);
+  return Status::Ok();
+}
+
+}  // namespace orvane

@@ -1,0 +1,32 @@
+// One way to report an error: a Status built where the call failed, carrying what was
+// attempted and the operating system's own text.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace orvane {
+
+class Status {
+ public:
+  Status() = default;  // success
+
+  static Status Ok() { return Status(); }
+  // A failure described by the caller alone (bad input, a refused request).
+  static Status Error(std::string context) { return Status(std::move(context), -1); }
+  // A failure of an OS call: `context` says what was attempted, `os_code` is errno (or the
+  // platform's error number); the message gets the OS's text appended.
+  static Status FromOsError(const std::string& context, int os_code);
+
+  bool ok() const { return code_ == 0; }
+  // 0 on success, the OS error number of a failed call, -1 for other failures.
+  int code() const { return code_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  Status(std::string message, int code) : message_(std::move(message)), code_(code) {}
+  std::string message_;
+  int code_ = 0;
+};
+
+}  // namespace orvane

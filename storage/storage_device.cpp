@@ -1,0 +1,29 @@
+#include "storage/storage_device.h"
+
+namespace orvane {
+
+namespace {
+Status NotSupported(const char* request) {
+  return Status::Error(std::string(request) + ": not supported by this device");
+}
+}  // namespace
+
+Status DeviceHandle::GetDriveGeometry(DiskGeometry*) { return NotSupported("drive geometry"); }
+Status DeviceHandle::GetDriveGeometryEx(DiskGeometryEx*) {
+  return NotSupported("extended drive geometry");
+}
+Status DeviceHandle::GetVolumeDiskNumber(int*) { return NotSupported("volume disk extents"); }
+Status DeviceHandle::Lock() { return NotSupported("lock"); }
+Status DeviceHandle::Unlock() { return NotSupported("unlock"); }
+Status DeviceHandle::Dismount() { return NotSupported("dismount"); }
+Status DeviceHandle::SetMediumRemoval(bool) { return NotSupported("medium removal"); }
+Status DeviceHandle::EjectMedium() { return NotSupported("eject"); }
+Status DeviceHandle::DeleteDriveLayout() { return NotSupported("delete drive layout"); }
+Status DeviceHandle::GetCacheInformation(DiskCacheInformation*) {
+  return NotSupported("cache information");
+}
+Status DeviceHandle::SetCacheInformation(const DiskCacheInformation&) {
+  return NotSupported("cache information");
+}
+
+}  // namespace orvane

@@ -1,0 +1,153 @@
+// The storage interface: every disk, volume and image-file operation the program needs.
+// Engine, image format and window logic reach the operating system only through these two
+// classes; each platform (Linux block devices, simulated disks, Win32) implements them once.
+//
+// Contracts common to all methods:
+// - Calls are synchronous. A Status that is not ok() says what failed and why.
+// - A handle may be used by one thread at a time. The window thread opens disk and volume
+//   handles and hands them to a worker; it touches them again only after the worker ended.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "storage/status.h"
+
+namespace orvane {
+
+// Buffers, lengths and offsets aligned to this can bypass the system's cache on every backend.
+inline constexpr uint32_t kDirectAlignment = 4096;
+
+enum class SeekFrom { Begin, Current };
+
+// What GetDriveType answers for a volume name (the values of the Win32 drive types).
+enum class DriveType : uint32_t {
+  Unknown = 0,
+  NoRootDir = 1,  // no such volume (the card was pulled)
+  Removable = 2,
+  Fixed = 3,
+  Remote = 4,
+  CdRom = 5,
+  RamDisk = 6,
+};
+
+enum class Access { Read, ReadWrite };
+
+// How an image file is opened.
+enum class FileMode {
+  CreateAlways,      // read/write; an existing file is truncated to zero bytes
+  OpenExistingRead,  // read only; the file must exist
+};
+
+// The legacy geometry record (24 bytes on Win32).
+struct DiskGeometry {
+  uint64_t cylinders = 0;
+  uint32_t media_type = 0;
+  uint32_t tracks_per_cylinder = 0;
+  uint32_t sectors_per_track = 0;
+  uint32_t bytes_per_sector = 0;
+};
+
+// The extended geometry record: the legacy record plus the size the system reports.
+struct DiskGeometryEx {
+  DiskGeometry geometry;
+  uint64_t disk_size = 0;
+};
+
+struct DiskCacheInformation {
+  bool read_cache_enabled = false;
+  bool write_cache_enabled = false;
+};
+
+// Facts about a whole disk that a list or a report may show.
+struct DiskDescription {
+  std::string device_path;  // "/dev/sdb", "\\.\PhysicalDrive1", or the simulated disk's file
+  std::string model;        // empty where the system does not know it
+  bool removable = false;
+};
+
+// Where a file lives: the volume and the disk that hold it. Used to refuse writing a card
+// that holds the image file itself.
+struct PathLocation {
+  std::string volume;    // volume name ("E", "sdb1"); empty when unknown
+  int disk_number = -1;  // disk holding that volume; -1 when unknown or not a listed disk
+};
+
+// An open disk, volume or image file. Closing happens in the destructor or in Close(); a
+// lock taken through the handle ends with it.
+class DeviceHandle {
+ public:
+  virtual ~DeviceHandle() = default;
+  DeviceHandle() = default;
+  DeviceHandle(const DeviceHandle&) = delete;
+  DeviceHandle& operator=(const DeviceHandle&) = delete;
+
+  // Reads at most `len` bytes at the current position and advances by the bytes read.
+  // ok() with *got < len means the end of the medium or file was reached; *got == 0 at or
+  // past the end. One call may return fewer bytes than asked for other reasons too (a
+  // short read): callers that need `len` bytes call again.
+  virtual Status Read(void* buffer, uint32_t len, uint32_t* got) = 0;
+  // Writes at most `len` bytes at the current position and advances by *written.
+  virtual Status Write(const void* buffer, uint32_t len, uint32_t* written) = 0;
+  // Moves the position to `distance` from the start, or by `distance` from where it is.
+  virtual Status Seek(int64_t distance, SeekFrom from, uint64_t* new_position = nullptr) = 0;
+  // Puts everything written so far on stable storage.
+  virtual Status Flush() = 0;
+  // Closes the handle and reports whether that succeeded. Further calls fail.
+  virtual Status Close() = 0;
+
+  // Device requests. An image file answers all of them with a failure.
+  virtual Status GetDriveGeometry(DiskGeometry* geometry);
+  virtual Status GetDriveGeometryEx(DiskGeometryEx* geometry);
+  // The disk number of the volume's first extent.
+  virtual Status GetVolumeDiskNumber(int* disk_number);
+  // Exclusive use of the disk or volume; refused while another program uses it.
+  virtual Status Lock();
+  virtual Status Unlock();
+  // Lets go of the file system on the volume (unmounts it).
+  virtual Status Dismount();
+  virtual Status SetMediumRemoval(bool prevent);
+  virtual Status EjectMedium();
+  // Removes the partition layout (the partition table at both ends of the disk).
+  virtual Status DeleteDriveLayout();
+  virtual Status GetCacheInformation(DiskCacheInformation* info);
+  virtual Status SetCacheInformation(const DiskCacheInformation& info);
+};
+
+// The operating system's disks, volumes, files and drive queries.
+class StorageSystem {
+ public:
+  virtual ~StorageSystem() = default;
+
+  // Disk n (0 to 9 as listed), opened for reading and writing, shared.
+  virtual Status OpenDisk(int number, std::unique_ptr<DeviceHandle>* disk) = 0;
+  // A volume by name (a drive letter such as "E", or a kernel name such as "sdb1").
+  virtual Status OpenVolume(const std::string& name, Access access,
+                            std::unique_ptr<DeviceHandle>* volume) = 0;
+  virtual Status OpenImageFile(const std::string& path, FileMode mode,
+                               std::unique_ptr<DeviceHandle>* file) = 0;
+
+  // Every volume name, in ascending order.
+  virtual std::vector<std::string> VolumeNames() = 0;
+  // The volumes that hold the running system or the current directory: their disks are
+  // never offered.
+  virtual std::vector<std::string> ExcludedVolumeNames() = 0;
+  virtual DriveType GetDriveType(const std::string& volume) = 0;
+  virtual std::string CurrentDirectory() = 0;
+  // Bytes free for the caller on the volume that holds `path` (or the directory it names).
+  virtual Status FreeSpace(const std::string& path, uint64_t* free_bytes) = 0;
+  virtual Status LocatePath(const std::string& path, PathLocation* location) = 0;
+  virtual Status DescribeDisk(int number, DiskDescription* description) = 0;
+
+  // Plain file queries on image paths.
+  virtual bool FileExists(const std::string& path) = 0;
+  virtual Status FileLength(const std::string& path, uint64_t* length) = 0;
+  virtual Status DeleteFile(const std::string& path) = 0;
+
+  // The image path the window proposes at start.
+  virtual std::string DefaultImagePath() { return "C:\\Drive.bin"; }
+};
+
+}  // namespace orvane
