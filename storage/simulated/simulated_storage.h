@@ -1,0 +1,47 @@
+// Simulated disks: a folder of disk image files described by a manifest, answering every
+// storage request as a real system would, with faults given as data. A test double and a
+// demo, never the program's way to reach a real card.
+//
+// Manifest (`disks.conf` in the folder), one statement per line, `#` starts a comment,
+// sizes and offsets in bytes, files relative to the folder:
+//
+//   current-directory C:\Work
+//   disk 1 file=card.img size=2000000000 [sector=512] [reported-size=N] [geometry=ex|legacy|none]
+//          [removable=yes] [ejectable=yes] [held=yes] [model=TEXT]
+//   volume E disk=1 [type=removable|fixed|cdrom|remote|ramdisk] [root=DIR] [free=N]
+//          [extents=fail] [held=yes]
+//   fault disk=1 read-error-at=N | write-error-at=N | flip-on-write-at=N | short-reads=N
+//          | zero-read-at=N | vanish-after=N
+//   fault image read-error-at=N | write-error-at=N | flip-on-write-at=N | short-reads=N
+//          | zero-read-at=N
+//
+// A disk's file is made (sparse) when missing. `size` is what can be read; `reported-size`
+// (default `size`) is what the geometry requests answer, so a readable tail past it can be
+// simulated. `held=yes` makes a lock fail as if another program used the disk or volume.
+// Paths of the form "X:\dir\file" name a file under that volume's `root`; other relative
+// paths are taken from `current-directory` when it is given, else from the process's.
+//
+// Faults: the read or write whose range covers the offset fails; a byte written at the
+// flip offset reaches the medium inverted; every read returns at most `short-reads` bytes;
+// reads stop at the zero-read offset as if the medium ended there; after `vanish-after`
+// bytes have moved the disk is gone (every request fails, its volumes report no root).
+// `fault image` applies to every image file opened through this system.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "storage/storage_device.h"
+
+namespace orvane {
+
+class SimulatedStorage;
+
+// Reads `folder`/disks.conf. Fails with the line number on a malformed statement.
+Status OpenSimulatedStorage(const std::string& folder, std::unique_ptr<StorageSystem>* storage);
+
+// Writes a demo folder: a system disk C: and two cards (an SD card with one volume and a
+// CFast card without volumes), their images partly filled with card-like data.
+Status WriteDemoCards(const std::string& folder);
+
+}  // namespace orvane
