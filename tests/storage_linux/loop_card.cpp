@@ -35,6 +35,15 @@ std::string ReadFileText(const std::string& path) {
   return text.str();
 }
 
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "/usr/sbin:/usr/bin:/sbin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& argv, const std::string& input,
@@ -76,9 +85,7 @@ std::string LoopDevicesUnavailable() {
   if (::geteuid() != 0) return "needs root to set up loop devices and mount file systems";
   if (!fs::exists("/dev/loop-control")) return "this kernel offers no loop devices";
   for (const char* tool : {"losetup", "sfdisk", "partx", "mkfs.ext4", "mkfs.vfat", "cmp"}) {
-    if (RunProgram({"sh", "-c", std::string("command -v ") + tool}) != 0) {
-      return std::string(tool) + " is not installed (scripts/install-deps.sh)";
-    }
+    if (!OnPath(tool)) return std::string(tool) + " is not installed (scripts/install-deps.sh)";
   }
   return std::string();
 }
