@@ -101,7 +101,9 @@ TEST_P(RawRecoveryFault, EndsAsFailureOrExactCopy) {
       testing::RunRecovery(1, cards.Path("image.bin"), false, CardKindSd, StartupModeAll, 0);
   EXPECT_EQ(outcome.failed, c.fails) << outcome.error;
   EXPECT_EQ(outcome.counter, 0u);
-  if (!c.fails) EXPECT_TRUE(cards.ReadWholeFile("card.img") == layout.after);
+  if (!c.fails) {
+    EXPECT_TRUE(cards.ReadWholeFile("card.img") == layout.after);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RawRecoveryFault, ::testing::ValuesIn(kFaults),
