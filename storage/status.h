@@ -17,6 +17,9 @@ class Status {
   // A failure of an OS call: `context` says what was attempted, `os_code` is errno (or the
   // platform's error number); the message gets the OS's text appended.
   static Status FromOsError(const std::string& context, int os_code);
+  // The same for a platform whose error numbers are not errno values (Win32's GetLastError):
+  // the caller supplies the OS's text for `os_code`.
+  static Status FromOsText(const std::string& context, int os_code, const std::string& os_text);
 
   bool ok() const { return code_ == 0; }
   // 0 on success, the OS error number of a failed call, -1 for other failures.

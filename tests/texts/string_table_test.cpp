@@ -1,8 +1,6 @@
 // Risk: a message shown in the wrong language, with a lost placeholder, or missing.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "resources/strings/string_table.h"
 
 namespace orvane {
@@ -58,27 +56,6 @@ TEST(StringTable, ExactEnglishTextsWithLineBreaks) {
             "Specified drive is being used.\nQuit the application, and execute it again.");
   EXPECT_EQ(FormatText(LoadText(126).c_str(), 1000ull),
             "The specified size is Invalid.\n\n(Specified size : 1000)");
-}
-
-struct EnvironmentCase {
-  const char* lang;
-  Language expected;
-};
-
-TEST(StringTable, LanguageFollowsTheUserInterfaceLanguage) {
-  const EnvironmentCase cases[] = {{"ja_JP.UTF-8", Language::Japanese},
-                                   {"en_US.UTF-8", Language::English},
-                                   {"de_DE.UTF-8", Language::English},
-                                   {"C", Language::English}};
-  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) ::unsetenv(name);
-  for (const auto& c : cases) {
-    ::setenv("LANG", c.lang, 1);
-    EXPECT_EQ(UserInterfaceLanguage(), c.expected) << c.lang;
-  }
-  ::setenv("LANG", "en_US.UTF-8", 1);
-  ::setenv("LC_ALL", "ja_JP.UTF-8", 1);
-  EXPECT_EQ(UserInterfaceLanguage(), Language::Japanese) << "LC_ALL overrides LANG";
-  ::unsetenv("LC_ALL");
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+// The command line's system services on Windows: the console, Ctrl-C, file identity and
+// elevation.
+#include "cli/system_services.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <iostream>
+
+namespace orvane::cli {
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+// Runs on a thread of the system's: it only raises the flag the main thread polls.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+      g_interrupted.store(true);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+bool IsConsole(DWORD which) {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+
+std::string Folded(const std::string& text) {
+  std::string folded = text;
+  for (char& c : folded) {
+    c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return folded;
+}
+
+// Volume serial number and file index: the identity of an existing file or folder.
+bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+  HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool ok = GetFileInformationByHandle(handle, info) != 0;
+  CloseHandle(handle);
+  return ok;
+}
+
+}  // namespace
+
+bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
+bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
+
+void InstallInterruptHandler() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
+bool InterruptRequested() { return g_interrupted.load(); }
+
+bool ReadAnswerLine(std::string* line) {
+  line->clear();
+  for (;;) {
+    const int c = std::getchar();
+    if (c == EOF || InterruptRequested()) return !line->empty() && !InterruptRequested();
+    if (c == '\n') {
+      if (!line->empty() && line->back() == '\r') line->pop_back();
+      return true;
+    }
+    line->push_back(static_cast<char>(c));
+  }
+}
+
+// Device paths ("\\.\PhysicalDrive1", "\\.\E:") are compared by name; files by identity.
+bool SameDevice(const std::string& a, const std::string& b) {
+  const bool a_device = a.rfind("\\\\.\\", 0) == 0, b_device = b.rfind("\\\\.\\", 0) == 0;
+  if (a_device || b_device) return a_device && b_device && Folded(a) == Folded(b);
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  if (!FileIdentity(a, &ia) || !FileIdentity(b, &ib)) return false;
+  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+// An elevated token: the rights the disks need.
+bool HasAdministratorRights() {
+  HANDLE token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  const bool elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+                        elevation.TokenIsElevated != 0;
+  CloseHandle(token);
+  return elevated;
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,298 @@
+#include "storage/win32/win32_device.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "storage/win32/win32_error.h"
+
+namespace orvane {
+
+namespace {
+
+// The records keep the sizes the requests are sent with.
+static_assert(sizeof(DISK_GEOMETRY) == 24);
+static_assert(sizeof(DISK_GEOMETRY_EX) == 40);
+static_assert(sizeof(VOLUME_DISK_EXTENTS) == 32);
+static_assert(sizeof(DISK_CACHE_INFORMATION) == 24);
+static_assert(sizeof(PREVENT_MEDIA_REMOVAL) == 1);
+
+// Room for a partial sector at each end of a transfer, or for a transfer from an unaligned
+// buffer in pieces; a multiple of every sector size in use.
+constexpr uint32_t kBounceSize = 1u << 20;
+
+uint64_t RoundUp(uint64_t value, uint32_t unit) { return (value + unit - 1) / unit * unit; }
+
+bool AlignedPointer(const void* pointer) {
+  return reinterpret_cast<uintptr_t>(pointer) % kDirectAlignment == 0;
+}
+
+DiskGeometry FromRecord(const DISK_GEOMETRY& record) {
+  DiskGeometry geometry;
+  geometry.cylinders = static_cast<uint64_t>(record.Cylinders.QuadPart);
+  geometry.media_type = static_cast<uint32_t>(record.MediaType);
+  geometry.tracks_per_cylinder = record.TracksPerCylinder;
+  geometry.sectors_per_track = record.SectorsPerTrack;
+  geometry.bytes_per_sector = record.BytesPerSector;
+  return geometry;
+}
+
+}  // namespace
+
+Win32Device::Win32Device(HANDLE handle, std::string path, uint32_t sector_size)
+    : Win32Handle(handle, std::move(path)), sector_size_(sector_size) {}
+
+Win32Device::~Win32Device() {
+  if (bounce_) VirtualFree(bounce_, 0, MEM_RELEASE);
+}
+
+uint32_t Win32Device::QuerySectorSize(HANDLE handle) {
+  DISK_GEOMETRY record{};
+  DWORD returned = 0;
+  if (DeviceIoControl(handle, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &record, sizeof record,
+                      &returned, nullptr)) {
+    const uint32_t size = record.BytesPerSector;
+    // Only a power of two from 512 to 64 KiB is believed; the bounce buffer holds 16 of those.
+    if (size >= 512 && size <= 65536 && (size & (size - 1)) == 0) return size;
+  }
+  return 512;
+}
+
+uint8_t* Win32Device::Bounce() {
+  if (!bounce_) {
+    // VirtualAlloc gives page-aligned, zeroed memory.
+    bounce_ = static_cast<uint8_t*>(
+        VirtualAlloc(nullptr, kBounceSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  }
+  return bounce_;
+}
+
+bool Win32Device::DirectPossible(const void* buffer, uint32_t len) const {
+  return Aligned(len) && Aligned(position()) && AlignedPointer(buffer);
+}
+
+Status Win32Device::AlignedRead(void* buffer, uint32_t len, uint32_t* got) {
+  if (!DirectPossible(buffer, len)) {
+    return Status::Error("read " + path() + ": unaligned transfer refused (" +
+                         std::to_string(len) + " bytes at offset " +
+                         std::to_string(position()) + ")");
+  }
+  return ReadAt(buffer, len, got);
+}
+
+Status Win32Device::AlignedWrite(const void* buffer, uint32_t len, uint32_t* written) {
+  if (!DirectPossible(buffer, len)) {
+    return Status::Error("write " + path() + ": unaligned transfer refused (" +
+                         std::to_string(len) + " bytes at offset " +
+                         std::to_string(position()) + ")");
+  }
+  return WriteAt(buffer, len, written);
+}
+
+Status Win32Device::Read(void* buffer, uint32_t len, uint32_t* got) {
+  *got = 0;
+  Status s = CheckOpen("read");
+  if (!s.ok() || len == 0) return s;
+  if (DirectPossible(buffer, len)) return AlignedRead(buffer, len, got);
+  uint8_t* bytes = static_cast<uint8_t*>(buffer);
+  uint32_t head = 0;
+  if (Aligned(position()) && AlignedPointer(buffer)) {
+    // The whole sectors go straight into the caller's buffer; only the tail is bounced.
+    head = len - len % sector_size_;
+    if (head > 0) {
+      s = AlignedRead(bytes, head, got);
+      if (!s.ok() || *got < head) return s;
+    }
+  }
+  uint32_t tail = 0;
+  s = BouncedRead(bytes + head, len - head, &tail);
+  *got = head + tail;
+  return s;
+}
+
+Status Win32Device::Write(const void* buffer, uint32_t len, uint32_t* written) {
+  *written = 0;
+  Status s = CheckOpen("write");
+  if (!s.ok() || len == 0) return s;
+  if (DirectPossible(buffer, len)) return AlignedWrite(buffer, len, written);
+  const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+  uint32_t head = 0;
+  if (Aligned(position()) && AlignedPointer(buffer)) {
+    head = len - len % sector_size_;
+    if (head > 0) {
+      s = AlignedWrite(bytes, head, written);
+      if (!s.ok() || *written < head) return s;
+    }
+  }
+  uint32_t tail = 0;
+  s = BouncedWrite(bytes + head, len - head, &tail);
+  *written = head + tail;
+  return s;
+}
+
+// Reads the sectors that cover [position, position + len) into the bounce buffer, piece by
+// piece, and copies the asked-for bytes out. Fewer bytes than asked only at the end of the
+// medium.
+Status Win32Device::BouncedRead(uint8_t* buffer, uint32_t len, uint32_t* got) {
+  *got = 0;
+  uint8_t* bounce = Bounce();
+  if (!bounce) return Win32Error("read " + path() + ": bounce buffer", GetLastError());
+  while (*got < len) {
+    const uint64_t at = position();
+    const uint64_t start = at - at % sector_size_;
+    const uint32_t skip = static_cast<uint32_t>(at - start);
+    const uint32_t span =
+        static_cast<uint32_t>(std::min<uint64_t>(RoundUp(skip + (len - *got), sector_size_),
+                                                 kBounceSize));
+    Status s = MoveTo(start);
+    uint32_t moved = 0;
+    if (s.ok()) s = AlignedRead(bounce, span, &moved);
+    const uint32_t usable = moved > skip ? std::min(moved - skip, len - *got) : 0;
+    std::memcpy(buffer + *got, bounce + skip, usable);
+    const Status back = MoveTo(at + usable);
+    if (!s.ok()) return s;
+    if (!back.ok()) return back;
+    *got += usable;
+    if (moved < span) break;  // the end of the medium
+  }
+  return Status::Ok();
+}
+
+// Writes [position, position + len) in whole sectors: a sector the caller's bytes cover only
+// in part is read first, so its other bytes keep what the medium holds.
+Status Win32Device::BouncedWrite(const uint8_t* buffer, uint32_t len, uint32_t* written) {
+  *written = 0;
+  uint8_t* bounce = Bounce();
+  if (!bounce) return Win32Error("write " + path() + ": bounce buffer", GetLastError());
+  while (*written < len) {
+    const uint64_t at = position();
+    const uint64_t start = at - at % sector_size_;
+    const uint32_t skip = static_cast<uint32_t>(at - start);
+    const uint32_t span =
+        static_cast<uint32_t>(std::min<uint64_t>(RoundUp(skip + (len - *written), sector_size_),
+                                                 kBounceSize));
+    const uint32_t take = std::min(len - *written, span - skip);
+    Status s = MoveTo(start);
+    if (!s.ok()) return s;
+    if (skip != 0 || take != span) {
+      uint32_t moved = 0;
+      s = AlignedRead(bounce, span, &moved);
+      if (s.ok() && moved < span) {
+        s = Status::Error("write " + path() + " at offset " + std::to_string(at) +
+                          ": past the end of the medium");
+      }
+      if (!s.ok()) {
+        MoveTo(at);
+        return s;
+      }
+      if (!(s = MoveTo(start)).ok()) return s;
+    }
+    std::memcpy(bounce + skip, buffer + *written, take);
+    uint32_t moved = 0;
+    s = AlignedWrite(bounce, span, &moved);
+    const uint32_t usable = moved > skip ? std::min(moved - skip, take) : 0;
+    const Status back = MoveTo(at + usable);
+    if (!s.ok()) return s;
+    if (!back.ok()) return back;
+    *written += usable;
+    if (moved < span) break;
+  }
+  return Status::Ok();
+}
+
+Status Win32Device::Control(DWORD code, const char* name, const void* input, DWORD input_size,
+                            void* output, DWORD output_size) {
+  Status s = CheckOpen(name);
+  if (!s.ok()) return s;
+  DWORD returned = 0;
+  if (!DeviceIoControl(handle(), code, const_cast<void*>(input), input_size, output,
+                       output_size, &returned, nullptr)) {
+    const DWORD error = GetLastError();
+    return Win32Error(std::string(name) + " on " + path(), error);
+  }
+  return Status::Ok();
+}
+
+Status Win32Device::GetDriveGeometry(DiskGeometry* geometry) {
+  DISK_GEOMETRY record{};
+  Status s = Control(IOCTL_DISK_GET_DRIVE_GEOMETRY, "drive geometry", nullptr, 0, &record,
+                     sizeof record);
+  if (s.ok()) *geometry = FromRecord(record);
+  return s;
+}
+
+Status Win32Device::GetDriveGeometryEx(DiskGeometryEx* geometry) {
+  DISK_GEOMETRY_EX record{};
+  Status s = Control(IOCTL_DISK_GET_DRIVE_GEOMETRY_EX, "extended drive geometry", nullptr, 0,
+                     &record, sizeof record);
+  if (s.ok()) {
+    geometry->geometry = FromRecord(record.Geometry);
+    geometry->disk_size = static_cast<uint64_t>(record.DiskSize.QuadPart);
+  }
+  return s;
+}
+
+Status QueryVolumeDiskNumber(HANDLE volume, const std::string& path, int* disk_number) {
+  VOLUME_DISK_EXTENTS record{};
+  DWORD returned = 0;
+  if (!DeviceIoControl(volume, IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS, nullptr, 0, &record,
+                       sizeof record, &returned, nullptr)) {
+    const DWORD error = GetLastError();
+    return Win32Error("volume disk extents of " + path, error);
+  }
+  if (record.NumberOfDiskExtents < 1) {
+    return Status::Error("volume disk extents of " + path + ": the volume has no extent");
+  }
+  *disk_number = static_cast<int>(record.Extents[0].DiskNumber);
+  return Status::Ok();
+}
+
+Status Win32Device::GetVolumeDiskNumber(int* disk_number) {
+  Status s = CheckOpen("volume disk extents");
+  if (!s.ok()) return s;
+  return QueryVolumeDiskNumber(handle(), path(), disk_number);
+}
+
+Status Win32Device::Lock() { return Control(FSCTL_LOCK_VOLUME, "lock"); }
+Status Win32Device::Unlock() { return Control(FSCTL_UNLOCK_VOLUME, "unlock"); }
+Status Win32Device::Dismount() { return Control(FSCTL_DISMOUNT_VOLUME, "dismount"); }
+
+Status Win32Device::SetMediumRemoval(bool prevent) {
+  PREVENT_MEDIA_REMOVAL record{};
+  record.PreventMediaRemoval = prevent ? TRUE : FALSE;
+  return Control(IOCTL_STORAGE_MEDIA_REMOVAL, "medium removal", &record, sizeof record);
+}
+
+Status Win32Device::EjectMedium() { return Control(IOCTL_STORAGE_EJECT_MEDIA, "eject"); }
+
+Status Win32Device::DeleteDriveLayout() {
+  return Control(IOCTL_DISK_DELETE_DRIVE_LAYOUT, "delete drive layout");
+}
+
+Status Win32Device::GetCacheInformation(DiskCacheInformation* info) {
+  DISK_CACHE_INFORMATION record{};
+  Status s = Control(IOCTL_DISK_GET_CACHE_INFORMATION, "cache information", nullptr, 0, &record,
+                     sizeof record);
+  if (!s.ok()) return s;
+  cache_record_ = record;
+  have_cache_record_ = true;
+  info->read_cache_enabled = record.ReadCacheEnabled != FALSE;
+  info->write_cache_enabled = record.WriteCacheEnabled != FALSE;
+  return Status::Ok();
+}
+
+Status Win32Device::SetCacheInformation(const DiskCacheInformation& info) {
+  if (!have_cache_record_) {
+    DiskCacheInformation current;
+    Status s = GetCacheInformation(&current);
+    if (!s.ok()) return s;
+  }
+  DISK_CACHE_INFORMATION record = cache_record_;
+  record.ReadCacheEnabled = info.read_cache_enabled ? TRUE : FALSE;
+  record.WriteCacheEnabled = info.write_cache_enabled ? TRUE : FALSE;
+  Status s = Control(IOCTL_DISK_SET_CACHE_INFORMATION, "set cache information", &record,
+                     sizeof record, &record, sizeof record);
+  if (s.ok()) cache_record_ = record;
+  return s;
+}
+
+}  // namespace orvane

@@ -1,0 +1,177 @@
+#include "storage/win32/win32_file.h"
+
+#include "storage/win32/win32_error.h"
+
+namespace orvane {
+
+Status OpenWin32Handle(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+                       DWORD flags, HANDLE* handle) {
+  *handle = CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+  if (*handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return Win32Error("open " + path, error);
+  }
+  return Status::Ok();
+}
+
+Win32Handle::Win32Handle(HANDLE handle, std::string path)
+    : handle_(handle), path_(std::move(path)) {}
+
+Win32Handle::~Win32Handle() {
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+}
+
+Status Win32Handle::CheckOpen(const char* what) const {
+  if (handle_ == INVALID_HANDLE_VALUE) {
+    return Status::Error(std::string(what) + " " + path_ + ": handle is closed");
+  }
+  return Status::Ok();
+}
+
+Status Win32Handle::ReadAt(void* buffer, uint32_t len, uint32_t* got) {
+  DWORD moved = 0;
+  if (!ReadFile(handle_, buffer, len, &moved, nullptr)) {
+    const DWORD error = GetLastError();
+    // Where the pointer stands after a failed read is not said: put it back.
+    MoveTo(position_);
+    return Win32Error("read " + path_ + " at offset " + std::to_string(position_), error);
+  }
+  position_ += moved;
+  *got = moved;
+  return Status::Ok();
+}
+
+Status Win32Handle::WriteAt(const void* buffer, uint32_t len, uint32_t* written) {
+  DWORD moved = 0;
+  if (!WriteFile(handle_, buffer, len, &moved, nullptr)) {
+    const DWORD error = GetLastError();
+    MoveTo(position_);
+    return Win32Error("write " + path_ + " at offset " + std::to_string(position_), error);
+  }
+  position_ += moved;
+  *written = moved;
+  return Status::Ok();
+}
+
+Status Win32Handle::MoveTo(uint64_t offset) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(handle_, distance, nullptr, FILE_BEGIN)) {
+    const DWORD error = GetLastError();
+    return Win32Error("seek " + path_ + " to offset " + std::to_string(offset), error);
+  }
+  position_ = offset;
+  return Status::Ok();
+}
+
+Status Win32Handle::Read(void* buffer, uint32_t len, uint32_t* got) {
+  *got = 0;
+  Status s = CheckOpen("read");
+  if (!s.ok() || len == 0) return s;
+  return ReadAt(buffer, len, got);
+}
+
+Status Win32Handle::Write(const void* buffer, uint32_t len, uint32_t* written) {
+  *written = 0;
+  Status s = CheckOpen("write");
+  if (!s.ok() || len == 0) return s;
+  return WriteAt(buffer, len, written);
+}
+
+Status Win32Handle::Seek(int64_t distance, SeekFrom from, uint64_t* new_position) {
+  Status s = CheckOpen("seek");
+  if (!s.ok()) return s;
+  const int64_t base = from == SeekFrom::Begin ? 0 : static_cast<int64_t>(position_);
+  if (distance < -base) {
+    return Win32Error("seek " + path_ + " before its start", ERROR_NEGATIVE_SEEK);
+  }
+  s = MoveTo(static_cast<uint64_t>(base + distance));
+  if (s.ok() && new_position) *new_position = position_;
+  return s;
+}
+
+Status Win32Handle::Flush() {
+  Status s = CheckOpen("flush");
+  if (!s.ok()) return s;
+  if (!FlushFileBuffers(handle_)) {
+    const DWORD error = GetLastError();
+    return Win32Error("flush " + path_, error);
+  }
+  return Status::Ok();
+}
+
+Status Win32Handle::Close() {
+  Status s = CheckOpen("close");
+  if (!s.ok()) return s;
+  HANDLE handle = handle_;
+  handle_ = INVALID_HANDLE_VALUE;
+  if (!CloseHandle(handle)) {
+    const DWORD error = GetLastError();
+    return Win32Error("close " + path_, error);
+  }
+  return Status::Ok();
+}
+
+Win32ImageFile::Win32ImageFile(HANDLE handle, std::string path)
+    : Win32Handle(handle, std::move(path)) {}
+
+Win32ImageFile::~Win32ImageFile() {
+  if (uncached_ != INVALID_HANDLE_VALUE) CloseHandle(uncached_);
+}
+
+Status Win32ImageFile::Write(const void* buffer, uint32_t len, uint32_t* written) {
+  Status s = Win32Handle::Write(buffer, len, written);
+  if (*written > 0) written_ = true;
+  return s;
+}
+
+Status Win32ImageFile::Read(void* buffer, uint32_t len, uint32_t* got) {
+  last_read_uncached_ = false;
+  if (!written_) return Win32Handle::Read(buffer, len, got);
+  *got = 0;
+  Status s = Flush();
+  if (!s.ok() || len == 0) return s;
+  const bool aligned = len % kDirectAlignment == 0 && position() % kDirectAlignment == 0 &&
+                       reinterpret_cast<uintptr_t>(buffer) % kDirectAlignment == 0;
+  if (aligned && !uncached_failed_) return ReadUncached(buffer, len, got);
+  return Win32Handle::Read(buffer, len, got);
+}
+
+// Reads at position() through the unbuffered handle, then moves the main handle past what
+// was read.
+Status Win32ImageFile::ReadUncached(void* buffer, uint32_t len, uint32_t* got) {
+  if (uncached_ == INVALID_HANDLE_VALUE &&
+      !OpenWin32Handle(path(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                       FILE_FLAG_NO_BUFFERING, &uncached_)
+           .ok()) {
+    uncached_failed_ = true;
+    return Win32Handle::Read(buffer, len, got);
+  }
+  const uint64_t start = position();
+  LARGE_INTEGER distance;
+  distance.QuadPart = static_cast<LONGLONG>(start);
+  if (!SetFilePointerEx(uncached_, distance, nullptr, FILE_BEGIN)) {
+    const DWORD error = GetLastError();
+    return Win32Error("seek " + path() + " to offset " + std::to_string(start), error);
+  }
+  DWORD moved = 0;
+  if (!ReadFile(uncached_, buffer, len, &moved, nullptr)) {
+    const DWORD error = GetLastError();
+    return Win32Error("read back " + path() + " at offset " + std::to_string(start), error);
+  }
+  Status s = MoveTo(start + moved);
+  if (!s.ok()) return s;
+  *got = moved;
+  last_read_uncached_ = true;
+  return Status::Ok();
+}
+
+Status Win32ImageFile::Close() {
+  if (uncached_ != INVALID_HANDLE_VALUE) {
+    CloseHandle(uncached_);
+    uncached_ = INVALID_HANDLE_VALUE;
+  }
+  return Win32Handle::Close();
+}
+
+}  // namespace orvane

@@ -1,0 +1,83 @@
+// Handles of the Win32 backend over CreateFileA: the common part (read, write, seek, flush,
+// close on one synchronous handle) and image files.
+//
+// I/O contract: Read returns ok with *got < len only at the end of the file (ReadFile's
+// success with fewer bytes); any failed ReadFile, WriteFile or SetFilePointerEx is a Status
+// carrying the Win32 error. The handle keeps its own copy of the position so that a failed
+// or split transfer can put the system's file pointer back where the caller expects it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "storage/storage_device.h"
+#include "storage/win32/windows_api.h"
+
+namespace orvane {
+
+// Opens `path` with CreateFileA(path, access, share, no security, disposition, flags, no
+// template). A failure carries the Win32 error.
+Status OpenWin32Handle(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+                       DWORD flags, HANDLE* handle);
+
+class Win32Handle : public DeviceHandle {
+ public:
+  // Takes ownership of `handle`.
+  Win32Handle(HANDLE handle, std::string path);
+  ~Win32Handle() override;
+
+  Status Read(void* buffer, uint32_t len, uint32_t* got) override;
+  Status Write(const void* buffer, uint32_t len, uint32_t* written) override;
+  Status Seek(int64_t distance, SeekFrom from, uint64_t* new_position = nullptr) override;
+  Status Flush() override;
+  Status Close() override;
+
+  const std::string& path() const { return path_; }
+  uint64_t position() const { return position_; }
+
+ protected:
+  HANDLE handle() const { return handle_; }
+  Status CheckOpen(const char* what) const;
+  // One ReadFile / WriteFile at the system's file pointer, which must be at position_;
+  // advances position_ by what moved.
+  Status ReadAt(void* buffer, uint32_t len, uint32_t* got);
+  Status WriteAt(const void* buffer, uint32_t len, uint32_t* written);
+  // SetFilePointerEx to `offset` from the start, and position_ with it.
+  Status MoveTo(uint64_t offset);
+
+ private:
+  HANDLE handle_;
+  std::string path_;
+  uint64_t position_ = 0;
+};
+
+// An image file. Once it has been written, reads must show what reached the disk, not the
+// system's cached copy of what was just written (the verification read-back): such a read,
+// when buffer, length and offset are aligned to kDirectAlignment, goes through a second
+// handle opened with FILE_FLAG_NO_BUFFERING after FlushFileBuffers; an unaligned one is
+// read after FlushFileBuffers through the cache, the nearest Win32 has without the
+// alignment. The file is opened sharing read access only, so that this second handle can
+// be opened and no other program can change the file meanwhile.
+class Win32ImageFile : public Win32Handle {
+ public:
+  Win32ImageFile(HANDLE handle, std::string path);
+  ~Win32ImageFile() override;
+
+  Status Read(void* buffer, uint32_t len, uint32_t* got) override;
+  Status Write(const void* buffer, uint32_t len, uint32_t* written) override;
+  Status Close() override;
+
+  // Whether the last read went around the system cache (for tests).
+  bool last_read_uncached() const { return last_read_uncached_; }
+
+ private:
+  Status ReadUncached(void* buffer, uint32_t len, uint32_t* got);
+
+  HANDLE uncached_ = INVALID_HANDLE_VALUE;
+  bool uncached_failed_ = false;  // the second handle could not be opened: stop trying
+  bool written_ = false;
+  bool last_read_uncached_ = false;
+};
+
+}  // namespace orvane

@@ -1,0 +1,187 @@
+#include "storage/win32/win32_storage.h"
+
+#include <cctype>
+
+#include "storage/win32/win32_device.h"
+#include "storage/win32/win32_error.h"
+#include "storage/win32/win32_file.h"
+#include "storage/win32/win32_paths.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+std::string DiskPath(int number) { return "\\\\.\\PhysicalDrive" + std::to_string(number); }
+
+// A volume name is one drive letter; "e" and "E:" are taken as "E".
+bool VolumeLetter(const std::string& name, char* letter) {
+  if (name.empty() || name.size() > 2 || (name.size() == 2 && name[1] != ':') ||
+      !std::isalpha(static_cast<unsigned char>(name[0]))) {
+    return false;
+  }
+  *letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  return true;
+}
+
+class Win32Storage : public StorageSystem {
+ public:
+  Status OpenDisk(int number, std::unique_ptr<DeviceHandle>* disk) override {
+    if (number < 0 || number > 9) {
+      return Status::Error("open disk " + std::to_string(number) + ": only disks 0 to 9 are used");
+    }
+    const std::string path = DiskPath(number);
+    HANDLE handle;
+    Status s = OpenWin32Handle(path, GENERIC_READ | GENERIC_WRITE, kShareReadWrite,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, &handle);
+    if (!s.ok()) return s;
+    *disk = std::make_unique<Win32Device>(handle, path, Win32Device::QuerySectorSize(handle));
+    return Status::Ok();
+  }
+
+  // A CD-ROM drive is opened for reading only, as it cannot be opened for writing.
+  Status OpenVolume(const std::string& name, Access access,
+                    std::unique_ptr<DeviceHandle>* volume) override {
+    char letter;
+    if (!VolumeLetter(name, &letter)) return Status::Error("open volume " + name + ": not a drive letter");
+    const std::string path = std::string("\\\\.\\") + letter + ":";
+    const DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    HANDLE handle;
+    Status s = OpenWin32Handle(path, rights, kShareReadWrite, OPEN_EXISTING, 0, &handle);
+    if (!s.ok()) return s;
+    *volume = std::make_unique<Win32Device>(handle, path, Win32Device::QuerySectorSize(handle));
+    return Status::Ok();
+  }
+
+  // Read access is shared on a new image so that its verification read-back can open a
+  // second, unbuffered handle (see Win32ImageFile); writing stays this handle's alone.
+  Status OpenImageFile(const std::string& path, FileMode mode,
+                       std::unique_ptr<DeviceHandle>* file) override {
+    HANDLE handle;
+    Status s = mode == FileMode::CreateAlways
+                   ? OpenWin32Handle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, &handle)
+                   : OpenWin32Handle(path, GENERIC_READ, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                     &handle);
+    if (!s.ok()) return s;
+    *file = std::make_unique<Win32ImageFile>(handle, path);
+    return Status::Ok();
+  }
+
+  std::vector<std::string> VolumeNames() override {
+    const DWORD mask = GetLogicalDrives();
+    std::vector<std::string> names;
+    for (int n = 0; n < 26; ++n) {
+      if (mask & (DWORD{1} << n)) names.push_back(std::string(1, static_cast<char>('A' + n)));
+    }
+    return names;
+  }
+
+  // C: when it exists, and the current directory's drive when that is another one. The
+  // letter is compared without regard to case ("e:\work" excludes E), and a current
+  // directory without a drive letter (a network path) adds nothing.
+  std::vector<std::string> ExcludedVolumeNames() override {
+    std::vector<std::string> excluded;
+    if (GetLogicalDrives() & (DWORD{1} << 2)) excluded.push_back("C");
+    const char letter = DriveLetterOf(CurrentDirectory(), "");
+    if (letter != 0 && letter != 'C') excluded.push_back(std::string(1, letter));
+    return excluded;
+  }
+
+  DriveType GetDriveType(const std::string& volume) override {
+    char letter;
+    if (!VolumeLetter(volume, &letter)) return DriveType::NoRootDir;
+    const std::string root = std::string(1, letter) + ":\\";
+    const UINT type = GetDriveTypeA(root.c_str());
+    return type <= static_cast<UINT>(DriveType::RamDisk) ? static_cast<DriveType>(type)
+                                                         : DriveType::Unknown;
+  }
+
+  // The whole directory, also when it is longer than the usual 260-byte buffer.
+  std::string CurrentDirectory() override {
+    std::string buffer(MAX_PATH, '\0');
+    DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length >= buffer.size()) {
+      buffer.assign(length, '\0');
+      length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+      if (length >= buffer.size()) length = 0;
+    }
+    buffer.resize(length);
+    return buffer;
+  }
+
+  Status FreeSpace(const std::string& path, uint64_t* free_bytes) override {
+    const std::string root = VolumeRootOf(path, CurrentDirectory());
+    if (root.empty()) return Status::Error("free space of " + path + ": no volume found");
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExA(root.c_str(), &available, nullptr, nullptr)) {
+      const DWORD error = GetLastError();
+      return Win32Error("free space of " + root, error);
+    }
+    *free_bytes = available.QuadPart;
+    return Status::Ok();
+  }
+
+  // The disk is found through a query handle (no read or write access), which is enough for
+  // the extents request and needs no administrator rights.
+  Status LocatePath(const std::string& path, PathLocation* location) override {
+    *location = PathLocation{};
+    const char letter = DriveLetterOf(path, CurrentDirectory());
+    if (letter == 0) return Status::Ok();
+    location->volume = std::string(1, letter);
+    const std::string volume_path = std::string("\\\\.\\") + letter + ":";
+    HANDLE handle;
+    if (!OpenWin32Handle(volume_path, 0, kShareReadWrite, OPEN_EXISTING, 0, &handle).ok()) {
+      return Status::Ok();
+    }
+    int disk = -1;
+    if (QueryVolumeDiskNumber(handle, volume_path, &disk).ok() && disk >= 0 && disk <= 9) {
+      location->disk_number = disk;
+    }
+    CloseHandle(handle);
+    return Status::Ok();
+  }
+
+  // The model is not asked for; removable is what the geometry's media type says.
+  Status DescribeDisk(int number, DiskDescription* description) override {
+    std::unique_ptr<DeviceHandle> disk;
+    Status s = OpenDisk(number, &disk);
+    if (!s.ok()) return s;
+    DiskGeometry geometry;
+    s = disk->GetDriveGeometry(&geometry);
+    if (!s.ok()) return s;
+    description->device_path = DiskPath(number);
+    description->model.clear();
+    description->removable = geometry.media_type == RemovableMedia;
+    return Status::Ok();
+  }
+
+  bool FileExists(const std::string& path) override {
+    return !path.empty() && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  Status FileLength(const std::string& path, uint64_t* length) override {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+      const DWORD error = GetLastError();
+      return Win32Error("length of " + path, error);
+    }
+    *length = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return Status::Ok();
+  }
+
+  Status DeleteFile(const std::string& path) override {
+    if (!DeleteFileA(path.c_str())) {
+      const DWORD error = GetLastError();
+      return Win32Error("delete " + path, error);
+    }
+    return Status::Ok();
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<StorageSystem> CreateWin32Storage() { return std::make_unique<Win32Storage>(); }
+
+}  // namespace orvane

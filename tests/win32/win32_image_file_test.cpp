@@ -1,0 +1,152 @@
+// Risk: an image file written, read back, measured or deleted wrongly through the Win32
+// calls: lost or misplaced bytes, a verification read that sees the cache, a failure
+// reported as success.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "storage/storage_device.h"
+#include "storage/win32/win32_file.h"
+#include "storage/win32/win32_storage.h"
+#include "tests/win32/win32_temp_folder.h"
+
+namespace orvane {
+namespace {
+
+struct AlignedBuffer {
+  explicit AlignedBuffer(size_t size)
+      : data(static_cast<uint8_t*>(_aligned_malloc(size, kDirectAlignment))), size(size) {}
+  ~AlignedBuffer() { _aligned_free(data); }
+  uint8_t* data;
+  size_t size;
+};
+
+void Fill(uint8_t* data, size_t size, uint32_t seed) {
+  for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>((i * 131 + seed * 7) >> 3);
+}
+
+class Win32ImageFileTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<StorageSystem> storage_ = CreateWin32Storage();
+  testing::TempFolder folder_;
+};
+
+TEST_F(Win32ImageFileTest, WrittenBytesReadBackAfterSeekingAndFileHasTheirLength) {
+  const std::string path = folder_.File("image.bin");
+  std::unique_ptr<DeviceHandle> file;
+  Status s = storage_->OpenImageFile(path, FileMode::CreateAlways, &file);
+  ASSERT_TRUE(s.ok()) << s.message();
+  AlignedBuffer written(1 << 20), read(1 << 20);
+  Fill(written.data, written.size, 1);
+  uint32_t moved = 0;
+  ASSERT_TRUE(file->Write(written.data, 1 << 20, &moved).ok());
+  ASSERT_EQ(moved, 1u << 20);
+  ASSERT_TRUE(file->Write(written.data, 1000, &moved).ok());  // an unaligned tail
+  ASSERT_EQ(moved, 1000u);
+
+  // The verification step: back over the block just written, read it, compare.
+  uint64_t position = 0;
+  ASSERT_TRUE(file->Seek(-1000 - (1 << 20), SeekFrom::Current, &position).ok());
+  EXPECT_EQ(position, 0u);
+  ASSERT_TRUE(file->Read(read.data, 1 << 20, &moved).ok());
+  EXPECT_EQ(moved, 1u << 20);
+  EXPECT_TRUE(static_cast<Win32ImageFile*>(file.get())->last_read_uncached())
+      << "an aligned read-back after writing must not come from the cache";
+  EXPECT_EQ(std::memcmp(read.data, written.data, 1 << 20), 0);
+  ASSERT_TRUE(file->Read(read.data, 4096, &moved).ok());
+  EXPECT_EQ(moved, 1000u) << "a read across the end gives the bytes up to the end";
+  EXPECT_EQ(std::memcmp(read.data, written.data, 1000), 0);
+  ASSERT_TRUE(file->Read(read.data, 4096, &moved).ok());
+  EXPECT_EQ(moved, 0u) << "a read at the end gives nothing";
+
+  // An unaligned read-back after writing is flushed first and still right.
+  ASSERT_TRUE(file->Seek(12345, SeekFrom::Begin).ok());
+  ASSERT_TRUE(file->Read(read.data + 1, 777, &moved).ok());
+  EXPECT_EQ(moved, 777u);
+  EXPECT_EQ(std::memcmp(read.data + 1, written.data + 12345, 777), 0);
+
+  ASSERT_TRUE(file->Flush().ok());
+  ASSERT_TRUE(file->Close().ok());
+  EXPECT_FALSE(file->Close().ok()) << "a second close must fail";
+  EXPECT_FALSE(file->Read(read.data, 512, &moved).ok()) << "a closed handle must not read";
+
+  uint64_t length = 0;
+  ASSERT_TRUE(storage_->FileLength(path, &length).ok());
+  EXPECT_EQ(length, (1u << 20) + 1000u);
+  EXPECT_TRUE(storage_->FileExists(path));
+}
+
+TEST_F(Win32ImageFileTest, CreateAlwaysEmptiesAnExistingImage) {
+  const std::string path = folder_.File("old.bin");
+  std::unique_ptr<DeviceHandle> file;
+  uint32_t moved = 0;
+  uint8_t bytes[600] = {1, 2, 3};
+  ASSERT_TRUE(storage_->OpenImageFile(path, FileMode::CreateAlways, &file).ok());
+  ASSERT_TRUE(file->Write(bytes, sizeof bytes, &moved).ok());
+  file.reset();
+  ASSERT_TRUE(storage_->OpenImageFile(path, FileMode::CreateAlways, &file).ok());
+  file.reset();
+  uint64_t length = 1;
+  ASSERT_TRUE(storage_->FileLength(path, &length).ok());
+  EXPECT_EQ(length, 0u);
+}
+
+TEST_F(Win32ImageFileTest, ImageOpenedForReadingRefusesWritesAndReadsWhatWasWritten) {
+  const std::string path = folder_.File("image.bin");
+  std::unique_ptr<DeviceHandle> file;
+  uint8_t bytes[1500], back[1500];
+  Fill(bytes, sizeof bytes, 9);
+  uint32_t moved = 0;
+  ASSERT_TRUE(storage_->OpenImageFile(path, FileMode::CreateAlways, &file).ok());
+  ASSERT_TRUE(file->Write(bytes, sizeof bytes, &moved).ok());
+  ASSERT_TRUE(file->Close().ok());
+
+  ASSERT_TRUE(storage_->OpenImageFile(path, FileMode::OpenExistingRead, &file).ok());
+  Status s = file->Write(bytes, 10, &moved);
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(moved, 0u);
+  ASSERT_TRUE(file->Seek(500, SeekFrom::Begin).ok());
+  ASSERT_TRUE(file->Read(back, 1000, &moved).ok());
+  ASSERT_EQ(moved, 1000u);
+  EXPECT_EQ(std::memcmp(back, bytes + 500, 1000), 0);
+  EXPECT_FALSE(file->Seek(-2000, SeekFrom::Current).ok()) << "no seek before the start";
+}
+
+TEST_F(Win32ImageFileTest, FailuresCarryTheSystemsTextAndLeaveNothingBehind) {
+  const std::string missing = folder_.File("missing.bin");
+  std::unique_ptr<DeviceHandle> file;
+  Status s = storage_->OpenImageFile(missing, FileMode::OpenExistingRead, &file);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.code(), 2) << s.message();  // ERROR_FILE_NOT_FOUND
+  EXPECT_NE(s.message().find(missing), std::string::npos) << s.message();
+  EXPECT_NE(s.message().find("(error 2)"), std::string::npos) << s.message();
+  EXPECT_EQ(s.message().find("Windows error"), std::string::npos)
+      << "the system's own text is expected: " << s.message();
+
+  EXPECT_FALSE(storage_->FileExists(missing));
+  uint64_t length = 0;
+  EXPECT_FALSE(storage_->FileLength(missing, &length).ok());
+  EXPECT_FALSE(storage_->DeleteFile(missing).ok());
+  EXPECT_FALSE(storage_->OpenImageFile(folder_.File("no-folder\\image.bin"),
+                                       FileMode::CreateAlways, &file).ok());
+  EXPECT_FALSE(storage_->OpenImageFile(folder_.path(), FileMode::CreateAlways, &file).ok())
+      << "a folder is no image file";
+
+  ASSERT_TRUE(storage_->OpenImageFile(missing, FileMode::CreateAlways, &file).ok());
+  file.reset();
+  ASSERT_TRUE(storage_->DeleteFile(missing).ok());
+  EXPECT_FALSE(storage_->FileExists(missing));
+}
+
+TEST_F(Win32ImageFileTest, ImageFileAnswersDeviceRequestsWithFailure) {
+  std::unique_ptr<DeviceHandle> file;
+  ASSERT_TRUE(storage_->OpenImageFile(folder_.File("image.bin"), FileMode::CreateAlways, &file).ok());
+  DiskGeometryEx geometry;
+  EXPECT_FALSE(file->GetDriveGeometryEx(&geometry).ok());
+  EXPECT_FALSE(file->Lock().ok());
+}
+
+}  // namespace
+}  // namespace orvane

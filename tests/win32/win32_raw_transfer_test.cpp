@@ -1,0 +1,136 @@
+// Risk: a raw backup or recovery on Windows loses or misplaces bytes where the copy does not
+// fall on the sectors of the card: an SD card's 512-byte tail and a first part of a size that
+// is a multiple of 512 only, on a card with 4096-byte sectors. The workers run as in the program,
+// over Win32 image files and a Win32 disk handle whose "disk" is a file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "engine/transfer_geometry.h"
+#include "engine/transfer_state.h"
+#include "engine/worker_support.h"
+#include "engine/workers.h"
+#include "storage/win32/win32_device.h"
+#include "storage/win32/win32_storage.h"
+#include "tests/win32/win32_temp_folder.h"
+
+namespace orvane {
+namespace {
+
+constexpr uint64_t kDiskSize = 4 << 20;
+constexpr uint64_t kCopySize = (2 << 20) + 1536;  // whole 512-byte sectors, not 4096
+// An SD card's plan: the first part, then the card's last 512 bytes.
+constexpr uint64_t kFirstPart = kCopySize - 512;
+constexpr uint64_t kTailOffset = kDiskSize - 512;
+
+std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
+  std::vector<uint8_t> bytes(size);
+  uint32_t x = seed * 2654435761u + 7;
+  for (auto& b : bytes) {
+    x = x * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(x >> 24);
+  }
+  return bytes;
+}
+
+void WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class Win32RawTransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetTransferState();
+    SetStorage(storage_.get());
+    disk_path_ = folder_.File("card.img");
+    image_path_ = folder_.File("image.bin");
+    card_ = Pattern(kDiskSize, 1);
+    WriteHostFile(disk_path_, card_);
+  }
+  void TearDown() override {
+    ResetTransferState();
+    SetStorage(nullptr);
+  }
+
+  // What the commands do before a worker starts, with a 4096-byte-sector disk handle.
+  void Prepare() {
+    HANDLE handle;
+    Status s = OpenWin32Handle(disk_path_, GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, &handle);
+    ASSERT_TRUE(s.ok()) << s.message();
+    DiskHandle = std::make_unique<Win32Device>(handle, disk_path_, 4096);
+    DriveSize = kDiskSize;
+    CardKind = CardKindSd;
+    StartupMode = StartupModeSize;
+    StartupSize = kCopySize;
+    TransferPlan plan;
+    ASSERT_EQ(PlanTransfer(CardKindSd, StartupModeSize, kCopySize, kDiskSize, &plan),
+              PlanRefusal::None);
+    ASSERT_EQ(plan.planned_size, kCopySize);
+    ASSERT_EQ(plan.tail_size, 512u);
+    TailSize = plan.tail_size;
+    GapSize = plan.gap_size;
+    ImagePath = image_path_;
+    VerifyEnabled = 1;
+  }
+
+  void ExpectSuccess(WorkerThread& thread, std::atomic<uint64_t>& counter) {
+    thread.Wait();
+    EXPECT_EQ(TransferFailed.load(), 0u) << LastWorkerError();
+    EXPECT_EQ(counter.load(), 0u);
+    DiskHandle.reset();
+  }
+
+  std::unique_ptr<StorageSystem> storage_ = CreateWin32Storage();
+  testing::TempFolder folder_;
+  std::string disk_path_, image_path_;
+  std::vector<uint8_t> card_;
+};
+
+TEST_F(Win32RawTransferTest, BackupOfPartialSectorsCopiesExactlyThePlannedBytes) {
+  Prepare();
+  BackupSize = kCopySize;
+  TransferState = StateBackup;
+  Status s = StartBackupWorker(false);
+  ASSERT_TRUE(s.ok()) << s.message();
+  ExpectSuccess(BackupThread, BackupRemaining);
+  const std::vector<uint8_t> image = ReadHostFile(image_path_);
+  ASSERT_EQ(image.size(), kCopySize);
+  EXPECT_TRUE(std::equal(image.begin(), image.begin() + kFirstPart, card_.begin()))
+      << "first part differs";
+  EXPECT_TRUE(std::equal(image.begin() + kFirstPart, image.end(), card_.begin() + kTailOffset))
+      << "tail differs";
+}
+
+TEST_F(Win32RawTransferTest, RecoveryOfPartialSectorsKeepsTheRestOfTheCard) {
+  const std::vector<uint8_t> image = Pattern(kCopySize, 2);
+  WriteHostFile(image_path_, image);
+  Prepare();
+  RecoverySize = kCopySize;
+  ImageSize = kCopySize;
+  TransferState = StateRecovery;
+  Status s = StartRecoveryWorker(false);
+  ASSERT_TRUE(s.ok()) << s.message();
+  ExpectSuccess(RecoveryThread, RecoveryRemaining);
+  const std::vector<uint8_t> card = ReadHostFile(disk_path_);
+  ASSERT_EQ(card.size(), kDiskSize);
+  EXPECT_TRUE(std::equal(image.begin(), image.begin() + kFirstPart, card.begin()))
+      << "first part not written";
+  EXPECT_TRUE(std::equal(image.begin() + kFirstPart, image.end(), card.begin() + kTailOffset))
+      << "tail not written";
+  EXPECT_TRUE(std::equal(card.begin() + kFirstPart, card.begin() + kTailOffset,
+                         card_.begin() + kFirstPart))
+      << "bytes between the first part and the tail were changed";
+}
+
+}  // namespace
+}  // namespace orvane
