@@ -37,7 +37,8 @@ struct FileDialogRequest {
   std::string initial_name;  // e.g. "*.bin"
   // Choices in order: a label and its patterns ("bin( *.bin )", "*.bin").
   std::vector<std::pair<std::string, std::string>> filters;
-  bool file_must_exist = true;
+  // A name that does not exist yet is accepted after the user confirms creating it.
+  bool prompt_to_create = true;
 };
 
 class Window {
