@@ -5,17 +5,18 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/fake_storage.h"
 #include "app/framework/headless/headless_platform.h"
 #include "app/kestrel_app.h"
 #include "app/kestrel_dlg.h"
 #include "engine/transfer_state.h"
 #include "resources/resource_ids.h"
 #include "resources/strings/string_table.h"
+#include "support/simulated_cards.h"
 #include "ui/control_states.h"
 
 namespace orvane {
@@ -23,31 +24,38 @@ namespace {
 
 using fw::HeadlessWindow;
 
+constexpr char kSystemDisk[] =
+    "current-directory C:\\Work\n"
+    "disk 0 file=system.img size=67108864\n"
+    "volume C disk=0 type=fixed\n";
+constexpr char kCard[] =
+    "disk 1 file=card.img size=1073741824 removable=yes ejectable=yes\n"
+    "volume E disk=1 type=removable\n";
+
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetTransferState();
     SetLanguage(Language::English);
-    storage_.disks[0] = {64ull << 30, false};  // the system disk
-    storage_.volumes["C"] = 0;
-    storage_.excluded = {"C"};
     fw::SetPlatform(&platform_);
-    SetStorage(&storage_);
   }
   void TearDown() override {
+    cards_.reset();
     SetStorage(nullptr);
     fw::SetPlatform(nullptr);
     ResetTransferState();
     SetLanguage(UserInterfaceLanguage());
   }
 
-  void AddCard() {
-    storage_.disks[1] = {1ull << 30, false};
-    storage_.volumes["E"] = 1;
+  // Simulated disks: the system disk, and a 1 GiB card when asked for.
+  void Install(bool with_card) {
+    cards_ = std::make_unique<testing::SimulatedCards>(std::string(kSystemDisk) +
+                                                       (with_card ? kCard : ""));
   }
 
   // Runs the program as a user would start it, with the given command line.
   void Run(std::vector<std::string> args = {}) {
+    if (!cards_) Install(false);
     CKestrelApp app(std::move(args));
     app.SetStorageSetup([](const ProgramOptions&, const std::function<void()>&) { return true; });
     EXPECT_FALSE(app.InitInstance());
@@ -75,11 +83,11 @@ class StartupTest : public ::testing::Test {
   }
 
   fw::HeadlessPlatform platform_;
-  testing::FakeStorage storage_;
+  std::unique_ptr<testing::SimulatedCards> cards_;
 };
 
 TEST_F(StartupTest, CancelInCardKindEndsBeforeDriveListIsFilled) {
-  AddCard();
+  Install(true);
   platform_.OnDialog(IDD_KESTREL_SELECT, [](HeadlessWindow& w) {
     w.Click(IDC_SELECT_SD);
     w.Click(IDC_SELECT_CANCEL);
@@ -88,7 +96,8 @@ TEST_F(StartupTest, CancelInCardKindEndsBeforeDriveListIsFilled) {
   EXPECT_EQ(platform_.opened, (std::vector<int>{IDD_KESTREL_DIALOG, IDD_KESTREL_SELECT}));
   EXPECT_EQ(platform_.shown, (std::vector<int>{IDD_KESTREL_SELECT}));  // no main window
   EXPECT_TRUE(platform_.left_open.empty());
-  EXPECT_EQ(storage_.open_disk_calls, 0);
+  // The card was never measured.
+  EXPECT_EQ(DriveSize.load(), 0u);
   // The argument is examined only after a card kind was chosen.
   EXPECT_EQ(StartupMode.load(), StartupModeDefault);
   EXPECT_TRUE(platform_.boxes.empty());
@@ -191,7 +200,7 @@ TEST_F(StartupTest, WithoutDrivesBothCommandsAreGreyAndSizeIsEmpty) {
 }
 
 TEST_F(StartupTest, ReadyWindowShowsItsPicturesVersionAndMeasuredCard) {
-  AddCard();
+  Install(true);
   ChooseSd();
   InspectMainWindow([](HeadlessWindow& w) {
     EXPECT_EQ(w.Icon(), IDR_MAINFRAME);
