@@ -4,7 +4,13 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+// The resources of a static library must be registered by name; outside any namespace.
+static void RegisterArtResources() { Q_INIT_RESOURCE(art); }
+
 namespace orvane::fw::qt {
+
+void RegisterArt() { RegisterArtResources(); }
+
 namespace {
 
 QPixmap Render(const QString& resource, qreal dpr) {

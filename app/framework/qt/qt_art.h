@@ -9,6 +9,9 @@
 
 namespace orvane::fw::qt {
 
+// Makes the embedded pictures available; once, before any is used.
+void RegisterArt();
+
 // The design size of picture `image` (bitmap or icon id); empty for an unknown id.
 QSize ArtSize(int image);
 QPixmap ArtPixmap(int image, qreal device_pixel_ratio);

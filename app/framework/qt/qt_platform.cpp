@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include "app/framework/qt/qt_art.h"
 #include "app/framework/qt/qt_dialog_window.h"
 
 namespace orvane::fw::qt {
@@ -14,7 +15,7 @@ QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast
 
 }  // namespace
 
-QtPlatform::QtPlatform() = default;
+QtPlatform::QtPlatform() { RegisterArt(); }
 QtPlatform::~QtPlatform() = default;
 
 int QtPlatform::RunModal(Dialog& dialog, const DialogTemplate& tmpl) {
