@@ -306,7 +306,13 @@ void QtDialogWindow::SetButtonImage(int id, int image) {
     return;
   }
   button->setIcon(ArtIcon(image, devicePixelRatioF()));
-  button->setIconSize(ArtSize(image));
+  // A picture larger than its button is scaled down to fit inside the button's edge.
+  QSize size = ArtSize(image);
+  if (qobject_cast<QPushButton*>(button)) {
+    size = size.boundedTo(button->size() - QSize(8, 8));
+    size = ArtSize(image).scaled(size, Qt::KeepAspectRatio);
+  }
+  button->setIconSize(size);
   button->setProperty("orvaneImage", image);
 }
 
