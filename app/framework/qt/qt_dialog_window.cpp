@@ -308,9 +308,9 @@ void QtDialogWindow::SetButtonImage(int id, int image) {
   button->setIcon(ArtIcon(image, devicePixelRatioF()));
   // A picture larger than its button is scaled down to fit inside the button's edge.
   QSize size = ArtSize(image);
-  if (qobject_cast<QPushButton*>(button)) {
-    size = size.boundedTo(button->size() - QSize(8, 8));
-    size = ArtSize(image).scaled(size, Qt::KeepAspectRatio);
+  if (qobject_cast<QPushButton*>(button) &&
+      (size.width() > button->width() || size.height() > button->height())) {
+    size = size.scaled(button->size() - QSize(6, 6), Qt::KeepAspectRatio);
   }
   button->setIconSize(size);
   button->setProperty("orvaneImage", image);
