@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libisal-dev
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps imagemagick openbox
   unzip zip p7zip-full libarchive-tools python3
   util-linux fdisk dosfstools e2fsprogs kmod
 )

@@ -1,0 +1,47 @@
+// The main window: dialog 102, its controls, its message map and its initialisation.
+// The handlers of its commands, timer and events live in ui/.
+#pragma once
+
+#include <string>
+
+#include "app/framework/dialog.h"
+
+namespace orvane {
+
+class CKestrelDlg : public fw::Dialog {
+ public:
+  CKestrelDlg();
+
+  // Sets control 1019 to " Version " and the program's product version.
+  void ShowVersionText();
+
+  // The drive list of the window (control 1001) and the measurement of the selected drive.
+  void FillDriveList();
+  void ReadDriveInformation();
+
+  // Handlers (ui/kestrel_handlers.cpp).
+  void OnBackupButton();
+  void OnRecoveryButton();
+  void OnExitButton();
+  void OnBrowseButton();
+  void OnRefreshButton();
+  void OnDriveSelChange();
+  void OnDriveEditChange();
+  void OnTimer(int timer_id);
+  void OnDropFiles(const fw::DroppedFiles& files);
+
+ protected:
+  bool OnInitDialog() override;
+  void DoDataExchange() override;
+  void OnOK() override {}
+  void OnCancel() override {}
+  void DeclareMessageMap(fw::MessageMap& map) override;
+
+ private:
+  void ClearDriveTable();
+};
+
+// " Version 1, 0, 3, 0": the text ShowVersionText puts on control 1019.
+std::string VersionText();
+
+}  // namespace orvane

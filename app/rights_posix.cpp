@@ -1,0 +1,62 @@
+// Rights on Linux: root opens disks. The re-launch goes through pkexec (polkit), which asks
+// for an administrator's password in the user's session; no shell is involved.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/rights.h"
+
+extern char** environ;
+
+namespace orvane {
+namespace {
+
+std::string OwnExecutable() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return std::string();
+  return std::string(path, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+bool HasDiskRights() { return geteuid() == 0; }
+
+Status RelaunchWithDiskRights(const std::vector<std::string>& args) {
+  const std::string exe = OwnExecutable();
+  if (exe.empty()) return Status::FromOsError("finding the program's own file", errno);
+
+  // pkexec clears the environment; the window needs the display and the user's language.
+  std::vector<std::string> argv = {"pkexec", "env"};
+  for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
+                           "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG", "QT_QPA_PLATFORM"}) {
+    if (const char* value = std::getenv(name)) argv.push_back(std::string(name) + "=" + value);
+  }
+  argv.push_back(exe);
+  argv.insert(argv.end(), args.begin(), args.end());
+
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, "pkexec", nullptr, nullptr, raw.data(), environ);
+  if (rc != 0) return Status::FromOsError("starting pkexec", rc);
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return Status::FromOsError("waiting for pkexec", errno);
+  }
+  // pkexec answers 126 when the request was refused or dismissed, 127 when it could not
+  // authenticate at all.
+  if (WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127)) {
+    return Status::Error("Administrator rights were not granted.");
+  }
+  return Status::Ok();
+}
+
+}  // namespace orvane

@@ -1,0 +1,100 @@
+#include "app/storage_choice.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "app/framework/platform.h"
+#include "app/machine_storage.h"
+#include "app/rights.h"
+#include "engine/transfer_state.h"
+#include "storage/simulated/simulated_storage.h"
+
+namespace orvane {
+namespace {
+
+// Lives until the process ends: workers and the window reach it through Storage().
+std::unique_ptr<StorageSystem> g_storage;
+
+void ShowError(const std::string& text) {
+  fw::CurrentPlatform().ShowOwnerlessMessageBox(text, "Error", fw::kBoxIconError);
+}
+
+bool Install(std::unique_ptr<StorageSystem> storage) {
+  g_storage = std::move(storage);
+  SetStorage(g_storage.get());
+  return true;
+}
+
+bool OpenSimulated(const std::string& folder) {
+  std::unique_ptr<StorageSystem> storage;
+  const Status status = OpenSimulatedStorage(folder, &storage);
+  if (!status.ok()) {
+    ShowError("The simulated cards in \"" + folder + "\" cannot be used.\n\n" + status.message());
+    return false;
+  }
+  return Install(std::move(storage));
+}
+
+bool OpenDemo() {
+  const std::string folder = DemoFolder();
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    ShowError("The demo folder \"" + folder + "\" cannot be made.\n\n" + error.message());
+    return false;
+  }
+  if (!std::filesystem::exists(std::filesystem::path(folder) / "disks.conf")) {
+    const Status status = WriteDemoCards(folder);
+    if (!status.ok()) {
+      ShowError("The demo cards cannot be written.\n\n" + status.message());
+      return false;
+    }
+  }
+  return OpenSimulated(folder);
+}
+
+}  // namespace
+
+std::string DemoFolder() {
+  std::filesystem::path base;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
+    base = data;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::filesystem::path(home) / ".local" / "share";
+  } else {
+    base = std::filesystem::temp_directory_path();
+  }
+  return (base / "orvane" / "demo-cards").string();
+}
+
+bool ChooseStorageSystem(const ProgramOptions& options,
+                         const std::function<void()>& release_marker) {
+  if (!options.simulate_folder.empty()) return OpenSimulated(options.simulate_folder);
+  if (options.demo) return OpenDemo();
+
+  if (!HasDiskRights()) {
+    const int answer = fw::CurrentPlatform().ShowOwnerlessMessageBox(
+        "Orvane Backup & Recovery needs administrator (root) rights to read and write "
+        "whole disks.\n\nStart it again with administrator rights?\n\n"
+        "Without them it can run on simulated cards only: start it with --demo, or with "
+        "--simulate FOLDER.",
+        "Message", fw::kBoxIconInformation | fw::kBoxYesNo);
+    if (answer != fw::kIdYes) return false;
+    release_marker();
+    const Status status = RelaunchWithDiskRights(options.arguments);
+    if (!status.ok()) ShowError(status.message());
+    return false;
+  }
+
+  std::unique_ptr<StorageSystem> storage;
+  const Status status = OpenMachineStorage(&storage);
+  if (!status.ok()) {
+    ShowError(status.message());
+    return false;
+  }
+  return Install(std::move(storage));
+}
+
+}  // namespace orvane

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Pictures the card-kind dialog, the CFast warning and the main window (on demo cards)
+# under a virtual X server with a window manager, into docs/screenshots/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+build=${ORVANE_BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --parallel --target orvane_screenshot_tour
+
+display=:${ORVANE_SCREENSHOT_DISPLAY:-93}
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+wm=""
+cleanup() {
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+wm=$!
+sleep 1
+
+mkdir -p docs/screenshots
+QT_QPA_PLATFORM=xcb LANG=C.UTF-8 "$build/tests/qt/orvane_screenshot_tour" docs/screenshots
