@@ -15,6 +15,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANE_BENCH_BUILD:-$repo/build-bench}
 data=${ORVANE_BENCH_DIR:-$build/data}
 size_mib=${ORVANE_BENCH_SIZE_MIB:-1024}
+repeat=${ORVANE_BENCH_REPEAT:-3}  # each figure is the best of this many runs
 small_mib=$((size_mib / 4))
 
 [ -x /usr/bin/time ] || "$repo/scripts/install-deps.sh"
@@ -67,24 +68,30 @@ results=$data/results.txt
 : > "$results"
 
 # measure NAME BYTES COMMAND...: drops the caches, runs the command under /usr/bin/time and
-# records seconds, MB/s and peak resident memory.
+# records seconds, MB/s and peak resident memory; the best of $repeat runs, since other
+# work on the machine only ever makes a run slower.
 measure() {
   local name=$1 count=$2
   shift 2
-  drop_caches
-  local log=$data/time.log
-  if ! /usr/bin/time -v -o "$log" "$@" >/dev/null 2>"$data/stderr.log"; then
-    echo "bench: '$name' failed:" >&2
-    cat "$data/stderr.log" >&2
-    exit 1
-  fi
-  local wall rss
-  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$log")
-  rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
-  local secs
-  secs=$(echo "$wall" | awk -F: '{ if (NF == 3) print $1*3600 + $2*60 + $3; else print $1*60 + $2 }')
+  local log=$data/time.log secs="" rss=0
+  for _ in $(seq "$repeat"); do
+    drop_caches
+    if ! /usr/bin/time -v -o "$log" "$@" >/dev/null 2>"$data/stderr.log"; then
+      echo "bench: '$name' failed:" >&2
+      cat "$data/stderr.log" >&2
+      exit 1
+    fi
+    local wall run_secs run_rss
+    wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$log")
+    run_rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log")
+    run_secs=$(echo "$wall" | awk -F: '{ if (NF == 3) print $1*3600 + $2*60 + $3; else print $1*60 + $2 }')
+    if [ -z "$secs" ] || awk -v a="$run_secs" -v b="$secs" 'BEGIN { exit !(a < b) }'; then
+      secs=$run_secs
+    fi
+    [ "$run_rss" -gt "$rss" ] && rss=$run_rss
+  done
   local rate
-  rate=$(awk -v b="$count" -v s="$secs" 'BEGIN { printf "%.1f", s > 0 ? b / s / 1e6 : 0 }')
+  rate=$(awk -v b="$count" -v s="$secs" 'BEGIN { printf "%.1f", (s > 0 ? b / s / 1e6 : 0) }')
   printf '%s\t%s\t%s\t%s\n' "$name" "$secs" "$rate" "$rss" >> "$results"
   printf '  %-40s %8.2f s %9s MB/s %9s KiB\n' "$name" "$secs" "$rate" "$rss"
 }
@@ -109,7 +116,7 @@ measure "orvane backup, $small_mib MiB disk"  $small_bytes "$cli" --simulate "$s
 rm -f "$image" "$data/small.bin"
 
 field() { awk -F'\t' -v n="$1" -v f="$2" '$1 == n { print $f }' "$results"; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 faster() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b ? a : b) }'; }
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN { print (r >= t ? "ok" : "BELOW TARGET") }'; }
 

@@ -21,8 +21,9 @@ namespace orvane::cli {
 
 namespace {
 
-// Polls the worker's counter as the window's timer does, ten times a second so that an
-// interrupt is answered at once. Returns false when the user interrupted.
+// Polls the worker's counter as the window's timer does, but every 10 ms, so that an
+// interrupt is answered at once and the end costs no idle time. Returns false when the
+// user interrupted.
 bool WatchWorker(const std::atomic<uint64_t>& counter, uint64_t total, bool show_progress) {
   ProgressLine progress(show_progress, total);
   while (counter.load() != 0) {
@@ -31,7 +32,7 @@ bool WatchWorker(const std::atomic<uint64_t>& counter, uint64_t total, bool show
       return false;
     }
     progress.Update(counter.load());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   progress.Clear();
   return true;

@@ -30,7 +30,7 @@ VerifyOutcome RunWithProgress(bool show, uint64_t total, std::atomic<uint64_t>& 
   ProgressLine progress(show, total);
   while (!done.load()) {
     progress.Update(remaining.load());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   worker.join();
   progress.Clear();
