@@ -4,6 +4,7 @@
 
 #include "cli/system_services.h"
 #include "engine/transfer_state.h"
+#include "resources/strings/string_table.h"
 
 namespace orvane::cli {
 
@@ -33,32 +34,35 @@ int ExitCodeOf(const StepResult& step) {
   return ExitFailed;
 }
 
-int ChooseDisk(StorageSystem& storage, const std::string& operand, DiskEntry* disk) {
-  const Inventory inventory = TakeInventory(storage);
-  switch (ResolveDisk(storage, inventory, operand, disk)) {
+int ChooseDisk(const StorageChoice& choice, const std::string& operand, DiskEntry* disk) {
+  std::string why;
+  switch (ResolveDisk(choice, operand, disk, &why)) {
     case Resolution::Found:
       break;
     case Resolution::SystemDisk:
-      PrintError(operand + " holds the running system; it is never read or written here");
+      PrintError(why);
       return ExitRefused;
     case Resolution::NoSuchDisk:
-      if (!inventory.access_denied.ok()) {
-        PrintError("no rights to open the disks (" + inventory.access_denied.message() +
-                   "); run as root");
-        return ExitNoAccess;
-      }
-      PrintError("no such disk: " + operand + " (see orvane-cli list)");
+      PrintError(why);
       return ExitUsage;
   }
-  if (!disk->size_status.ok()) {
-    PrintError("the size of disk " + std::to_string(disk->number) +
-               " cannot be read: " + disk->size_status.message());
-    const StepFailure failure = FailureOfOpen(disk->size_status);
-    return failure == StepFailure::NoAccess || failure == StepFailure::InUse ? ExitNoAccess
-                                                                             : ExitFailed;
+  const DriveMeasurement& m = disk->measurement;
+  switch (m.outcome) {
+    case MeasureOutcome::Measured:
+      DriveSize = m.size;
+      return ExitSuccess;
+    case MeasureOutcome::LockRefused:
+      PrintStep(StepStopped(IDS_DRIVE_IN_USE, BoxKind::Notice, false, StepFailure::InUse, m.error));
+      return ExitNoAccess;
+    case MeasureOutcome::NoGeometry:
+      PrintError("Failed to read the device information. (" + m.error.message() + ")");
+      return ExitFailed;
+    case MeasureOutcome::CannotOpen:
+    case MeasureOutcome::NoSelection:
+      break;
   }
-  DriveSize = disk->size;
-  return ExitSuccess;
+  PrintError("disk " + std::to_string(disk->number) + " cannot be opened: " + m.error.message());
+  return FailureOfOpen(m.error) == StepFailure::Failed ? ExitFailed : ExitNoAccess;
 }
 
 Answer Ask(const std::string& question, bool yes) {
@@ -82,7 +86,7 @@ void ApplyTransferOptions(const Options& options) {
 
 std::string DiskSummary(const DiskEntry& disk) {
   std::string text = "Disk " + std::to_string(disk.number) + "  " + disk.description.device_path +
-                     "  " + SizeText(disk.size) + " (" + std::to_string(disk.size) + " bytes)";
+                     "  " + FormatSizeText(disk.size) + " (" + std::to_string(disk.size) + " bytes)";
   if (!disk.description.model.empty()) text += "  " + disk.description.model;
   text += disk.description.removable ? "  removable" : "  fixed";
   text += "  volumes:";

@@ -1,116 +1,118 @@
 #include "cli/disk_inventory.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
+#include <map>
 
 #include "cli/cli_options.h"
-#include "cli/system_services.h"
+#include "storage/drive_list.h"
 
 namespace orvane::cli {
 
 namespace {
 
-constexpr int kLastDiskNumber = 9;
+// Describes and measures disk `number` with the volumes the list gave it.
+DiskEntry MakeEntry(StorageSystem& storage, int number, std::vector<std::string> volumes) {
+  DiskEntry entry;
+  entry.number = number;
+  entry.volumes = std::move(volumes);
+  storage.DescribeDisk(number, &entry.description);
+  DriveEntry selected{number, entry.volumes.empty() ? std::string() : entry.volumes.front()};
+  entry.measurement = MeasureDrive(storage, &selected);
+  if (entry.measurement.outcome == MeasureOutcome::Measured) {
+    entry.size = entry.measurement.size;
+  } else if (entry.measurement.outcome == MeasureOutcome::LockRefused) {
+    // A list still shows the size of a card that is mounted or held: the one reported.
+    entry.in_use = true;
+    std::unique_ptr<DeviceHandle> disk;
+    DiskGeometryEx geometry;
+    if (storage.OpenDisk(number, &disk).ok() && disk->GetDriveGeometryEx(&geometry).ok()) {
+      entry.size = geometry.disk_size;
+    }
+  }
+  return entry;
+}
 
-bool IsAccessDenial(const Status& s) { return s.code() == EACCES || s.code() == EPERM; }
+// The volumes of a disk that the list does not show (a disk named by path beyond the
+// listed numbers).
+std::vector<std::string> VolumesOf(StorageSystem& storage, int number) {
+  std::vector<std::string> all, excluded, volumes;
+  CollectDriveLetters(storage, &all, &excluded);
+  for (const std::string& name : all) {
+    std::unique_ptr<DeviceHandle> volume;
+    int disk = -1;
+    if (storage.OpenVolume(name, Access::Read, &volume).ok() &&
+        volume->GetVolumeDiskNumber(&disk).ok() && disk == number) {
+      volumes.push_back(name);
+    }
+  }
+  return volumes;
+}
 
 }  // namespace
 
-Status MeasureDisk(StorageSystem& storage, int number, uint64_t* size) {
-  std::unique_ptr<DeviceHandle> disk;
-  Status s = storage.OpenDisk(number, &disk);
-  if (!s.ok()) return s;
-  DiskGeometryEx geometry;
-  s = disk->GetDriveGeometryEx(&geometry);
-  if (!s.ok()) return s;
-  *size = geometry.disk_size;
-  return Status::Ok();
-}
-
-std::string SizeText(uint64_t bytes) {
-  const double k = static_cast<double>(bytes >> 10);
-  char text[64];
-  if (k / (1024.0 * 1024.0) >= 1024.0) {
-    std::snprintf(text, sizeof text, "%.2fTB", k / (1024.0 * 1024.0 * 1024.0));
-  } else if (k / 1024.0 >= 1024.0) {
-    std::snprintf(text, sizeof text, "%.2fGB", k / (1024.0 * 1024.0));
-  } else {
-    std::snprintf(text, sizeof text, "%.2fMB", k / 1024.0);
-  }
-  return text;
-}
-
-Inventory TakeInventory(StorageSystem& storage) {
-  Inventory inventory;
-  const std::vector<std::string> excluded = storage.ExcludedVolumeNames();
-  std::vector<std::pair<std::string, int>> volume_disks;
-  for (const std::string& name : storage.VolumeNames()) {
+bool HoldsSystemVolume(StorageSystem& storage, int number) {
+  std::vector<std::string> all, excluded;
+  CollectDriveLetters(storage, &all, &excluded);
+  for (const std::string& name : excluded) {
     std::unique_ptr<DeviceHandle> volume;
     int disk = -1;
-    if (storage.OpenVolume(name, Access::ReadWrite, &volume).ok() &&
-        volume->GetVolumeDiskNumber(&disk).ok()) {
-      volume_disks.emplace_back(name, disk);
+    if (storage.OpenVolume(name, Access::Read, &volume).ok() &&
+        volume->GetVolumeDiskNumber(&disk).ok() && disk == number) {
+      return true;
     }
   }
-  for (int n = 0; n <= kLastDiskNumber; ++n) {
-    std::unique_ptr<DeviceHandle> disk;
-    Status s = storage.OpenDisk(n, &disk);
-    if (!s.ok()) {
-      if (IsAccessDenial(s)) inventory.access_denied = s;
-      continue;
-    }
-    DiskGeometry geometry;
-    if (!disk->GetDriveGeometry(&geometry).ok()) continue;
-    disk.reset();
-    DiskEntry entry;
-    entry.number = n;
-    bool system = false;
-    for (const auto& [name, number] : volume_disks) {
-      if (number != n) continue;
-      if (std::find(excluded.begin(), excluded.end(), name) != excluded.end()) system = true;
-      entry.volumes.push_back(name);
-    }
-    if (system) {
-      inventory.system_disks.push_back(n);
-      continue;
-    }
-    storage.DescribeDisk(n, &entry.description);
-    entry.size_status = MeasureDisk(storage, n, &entry.size);
-    inventory.disks.push_back(std::move(entry));
+  return false;
+}
+
+std::vector<DiskEntry> TakeInventory(StorageSystem& storage) {
+  std::map<int, std::vector<std::string>> disks;
+  for (const DriveEntry& entry : BuildDriveTable(storage)) {
+    auto& volumes = disks[entry.disk_number];
+    if (entry.HasVolume()) volumes.push_back(entry.volume);
+  }
+  std::vector<DiskEntry> inventory;
+  for (auto& [number, volumes] : disks) {
+    inventory.push_back(MakeEntry(storage, number, std::move(volumes)));
   }
   return inventory;
 }
 
-Resolution ResolveDisk(StorageSystem& storage, const Inventory& inventory,
-                       const std::string& operand, DiskEntry* entry) {
-  uint64_t number = 0;
-  if (ParseByteCount(operand, &number)) {
-    for (const DiskEntry& disk : inventory.disks) {
-      if (static_cast<uint64_t>(disk.number) == number) {
-        *entry = disk;
-        return Resolution::Found;
+Resolution ResolveDisk(const StorageChoice& choice, const std::string& operand,
+                       DiskEntry* entry, std::string* why) {
+  StorageSystem& storage = *choice.storage;
+  uint64_t wanted = 0;
+  int number = -1;
+  if (ParseByteCount(operand, &wanted)) {
+    for (const DriveEntry& listed : BuildDriveTable(storage)) {
+      if (static_cast<uint64_t>(listed.disk_number) == wanted) number = listed.disk_number;
+    }
+    if (number < 0) {
+      if (wanted <= static_cast<uint64_t>(kHighestListedDisk) &&
+          HoldsSystemVolume(storage, static_cast<int>(wanted))) {
+        *why = "disk " + operand + " holds the running system and is never copied";
+        return Resolution::SystemDisk;
       }
+      *why = "there is no disk " + operand + " that may be copied (see orvane-cli list)";
+      return Resolution::NoSuchDisk;
     }
-    for (int system : inventory.system_disks) {
-      if (static_cast<uint64_t>(system) == number) return Resolution::SystemDisk;
-    }
-    return Resolution::NoSuchDisk;
-  }
-  for (const DiskEntry& disk : inventory.disks) {
-    if (SameDevice(operand, disk.description.device_path)) {
-      *entry = disk;
-      return Resolution::Found;
-    }
-  }
-  for (int system : inventory.system_disks) {
-    DiskDescription description;
-    if (storage.DescribeDisk(system, &description).ok() &&
-        SameDevice(operand, description.device_path)) {
-      return Resolution::SystemDisk;
+  } else {
+    bool system_disk = false;
+    Status s = choice.find_by_path(operand, &number, &system_disk);
+    if (!s.ok()) {
+      *why = s.message();
+      return system_disk ? Resolution::SystemDisk : Resolution::NoSuchDisk;
     }
   }
-  return Resolution::NoSuchDisk;
+  std::vector<std::string> volumes;
+  bool listed = false;
+  for (const DriveEntry& e : BuildDriveTable(storage)) {
+    if (e.disk_number != number) continue;
+    listed = true;
+    if (e.HasVolume()) volumes.push_back(e.volume);
+  }
+  if (!listed) volumes = VolumesOf(storage, number);
+  *entry = MakeEntry(storage, number, std::move(volumes));
+  return Resolution::Found;
 }
 
 }  // namespace orvane::cli

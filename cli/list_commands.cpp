@@ -49,52 +49,44 @@ std::string JsonEntry(const DiskEntry& disk) {
          ", \"device\": " + JsonString(disk.description.device_path) +
          ", \"volumes\": " + volumes + ", \"size\": " + std::to_string(disk.size) +
          ", \"removable\": " + (disk.description.removable ? "true" : "false") +
+         ", \"in_use\": " + (disk.in_use ? "true" : "false") +
          ", \"model\": " + (disk.description.model.empty() ? "null" : JsonString(disk.description.model)) +
          "}";
 }
 
-// Without rights the list would look empty; that must never pass for "no card here".
-bool RefuseIncompleteList(const Inventory& inventory) {
-  if (inventory.access_denied.ok()) return false;
-  PrintError("no rights to open the disks (" + inventory.access_denied.message() +
-             "); run as root");
-  return true;
-}
-
 }  // namespace
 
-int RunList(StorageSystem& storage, const Options& options) {
-  const Inventory inventory = TakeInventory(storage);
-  if (RefuseIncompleteList(inventory)) return ExitNoAccess;
+int RunList(const StorageChoice& choice, const Options& options) {
+  const std::vector<DiskEntry> disks = TakeInventory(*choice.storage);
   if (options.json) {
     std::printf("[");
-    for (size_t i = 0; i < inventory.disks.size(); ++i) {
-      std::printf("%s\n  %s", i ? "," : "", JsonEntry(inventory.disks[i]).c_str());
+    for (size_t i = 0; i < disks.size(); ++i) {
+      std::printf("%s\n  %s", i ? "," : "", JsonEntry(disks[i]).c_str());
     }
-    std::printf("%s]\n", inventory.disks.empty() ? "" : "\n");
+    std::printf("%s]\n", disks.empty() ? "" : "\n");
     return ExitSuccess;
   }
-  if (inventory.disks.empty()) {
+  if (disks.empty()) {
     std::fprintf(stderr, "No disk that may be copied was found.\n");
     return ExitSuccess;
   }
   std::printf("%-5s %-22s %-10s %-10s %-16s %s\n", "DISK", "DEVICE", "SIZE", "KIND", "VOLUMES",
               "MODEL");
-  for (const DiskEntry& disk : inventory.disks) {
+  for (const DiskEntry& disk : disks) {
     std::string volumes;
     for (const std::string& v : disk.volumes) volumes += (volumes.empty() ? "" : ",") + v;
     std::printf("%-5d %-22s %-10s %-10s %-16s %s\n", disk.number,
                 disk.description.device_path.c_str(),
-                disk.size_status.ok() ? SizeText(disk.size).c_str() : "?",
-                disk.description.removable ? "removable" : "fixed",
+                disk.size ? FormatFormatSizeText(disk.size).c_str() : "?",
+                disk.in_use ? "in use" : disk.description.removable ? "removable" : "fixed",
                 volumes.empty() ? "Unknown" : volumes.c_str(), disk.description.model.c_str());
   }
   return ExitSuccess;
 }
 
-int RunInfo(StorageSystem& storage, const Options& options) {
+int RunInfo(const StorageChoice& choice, const Options& options) {
   DiskEntry disk;
-  const int code = ChooseDisk(storage, options.disk, &disk);
+  const int code = ChooseDisk(choice, options.disk, &disk);
   if (code != ExitSuccess) return code;
   if (options.json) {
     std::printf("%s\n", JsonEntry(disk).c_str());
@@ -106,7 +98,7 @@ int RunInfo(StorageSystem& storage, const Options& options) {
                                                                : disk.description.model.c_str());
   std::printf("Removable: %s\n", disk.description.removable ? "yes" : "no");
   std::printf("Size:      %llu bytes (%s)\n", static_cast<unsigned long long>(disk.size),
-              SizeText(disk.size).c_str());
+              FormatSizeText(disk.size).c_str());
   std::printf("Volumes:  ");
   if (disk.volumes.empty()) std::printf(" none");
   for (const std::string& v : disk.volumes) std::printf(" %s", v.c_str());

@@ -25,27 +25,33 @@ int main(int argc, char** argv) {
     return ExitSuccess;
   }
 
-  std::unique_ptr<orvane::StorageSystem> storage;
-  const int code = OpenStorage(options, &storage);
+  StorageChoice choice;
+  const int code = OpenStorage(options, &choice);
   if (code != ExitSuccess) return code;
-  orvane::SetStorage(storage.get());
+  // Without rights every disk would be left out: that must never pass for "no card here".
+  const orvane::Status access = choice.storage->CheckDiskAccess();
+  if (!access.ok()) {
+    PrintError(access.message());
+    return ExitNoAccess;
+  }
+  orvane::SetStorage(choice.storage.get());
 
   int result = ExitFailed;
   switch (options.command) {
     case Command::List:
-      result = RunList(*storage, options);
+      result = RunList(choice, options);
       break;
     case Command::Info:
-      result = RunInfo(*storage, options);
+      result = RunInfo(choice, options);
       break;
     case Command::Backup:
-      result = RunBackup(*storage, options);
+      result = RunBackup(choice, options);
       break;
     case Command::Restore:
-      result = RunRestore(*storage, options);
+      result = RunRestore(choice, options);
       break;
     case Command::Verify:
-      result = RunVerify(*storage, options);
+      result = RunVerify(choice, options);
       break;
     case Command::Help:
       break;

@@ -3,6 +3,7 @@
 // until its counter reaches zero or the user interrupts.
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <thread>
 
 #include "cli/cli_support.h"
@@ -16,6 +17,7 @@
 #include "commands/recovery_steps.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
+#include "storage/drive_information.h"
 
 namespace orvane::cli {
 
@@ -56,9 +58,9 @@ bool ShowProgress(const Options& options) { return !options.quiet && StandardErr
 
 }  // namespace
 
-int RunBackup(StorageSystem& storage, const Options& options) {
+int RunBackup(const StorageChoice& choice, const Options& options) {
   DiskEntry disk;
-  int code = ChooseDisk(storage, options.disk, &disk);
+  int code = ChooseDisk(choice, options.disk, &disk);
   if (code != ExitSuccess) return code;
   ApplyTransferOptions(options);
   ImagePath = options.image;
@@ -99,12 +101,12 @@ int RunBackup(StorageSystem& storage, const Options& options) {
     return ExitCodeOf(step);
   }
   if (!WatchWorker(BackupRemaining, DriveSize.load(), ShowProgress(options))) return Interrupted();
-  return ReportEnd(FinishBackup(disk.volumes), options.quiet);
+  return ReportEnd(FinishBackup(disk.volumes, std::cerr), options.quiet);
 }
 
-int RunRestore(StorageSystem& storage, const Options& options) {
+int RunRestore(const StorageChoice& choice, const Options& options) {
   DiskEntry disk;
-  int code = ChooseDisk(storage, options.disk, &disk);
+  int code = ChooseDisk(choice, options.disk, &disk);
   if (code != ExitSuccess) return code;
   ApplyTransferOptions(options);
   ImagePath = options.image;
@@ -122,7 +124,7 @@ int RunRestore(StorageSystem& storage, const Options& options) {
 
   const std::string question = RecoveryQuestionText(
       RecoveryDriveName(disk.volumes.empty() ? std::string() : disk.volumes.front()),
-      SizeText(ImageSize.load()));
+      FormatSizeText(ImageSize.load()));
   if (!options.quiet || !options.yes) std::fprintf(stderr, "%s\n", DiskSummary(disk).c_str());
   switch (Ask(question, options.yes)) {
     case Answer::Yes:
@@ -137,7 +139,7 @@ int RunRestore(StorageSystem& storage, const Options& options) {
 
   InstallInterruptHandler();
   VerifyEnabled = options.verify ? 1 : 0;
-  step = ReleaseCardVolumes(disk.volumes);
+  step = ReleaseCardVolumes(disk.volumes, std::cerr);
   if (step.ok()) step = OpenAndLockDisk(disk.number, IDS_RECOVERY_FAILED);
   if (!step.ok()) {
     PrintStep(step);
@@ -156,7 +158,7 @@ int RunRestore(StorageSystem& storage, const Options& options) {
   if (!WatchWorker(RecoveryRemaining, ImageSize.load(), ShowProgress(options))) {
     return Interrupted();
   }
-  return ReportEnd(FinishRecovery(disk.volumes), options.quiet);
+  return ReportEnd(FinishRecovery(disk.volumes, std::cerr), options.quiet);
 }
 
 }  // namespace orvane::cli

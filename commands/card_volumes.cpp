@@ -1,54 +1,38 @@
 #include "commands/card_volumes.h"
 
-#include <chrono>
-#include <thread>
-
 #include "engine/transfer_state.h"
+#include "storage/safe_removal.h"
 
 namespace orvane {
 
 std::vector<std::unique_ptr<DeviceHandle>> CardVolumeHandles;
 
-Status TakeCardVolume(const std::string& name, std::unique_ptr<DeviceHandle>* volume) {
-  Status s = Storage().OpenVolume(name, Access::ReadWrite, volume);
-  if (!s.ok()) return s;
-  Status locked;
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    locked = (*volume)->Lock();
-    if (locked.ok()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+bool TakeCardVolume(const std::string& name, std::unique_ptr<DeviceHandle>* volume,
+                    std::ostream& out) {
+  if (!OpenDriveVolume(Storage(), name, volume, out)) return false;
+  const bool locked = LockDriveVolume(**volume);
+  const bool dismounted = DismountDriveVolume(**volume);
+  if (!locked || !dismounted) {
+    CloseDriveVolume(volume);
+    return false;
   }
-  Status dismounted = (*volume)->Dismount();
-  if (!locked.ok() || !dismounted.ok()) {
-    (*volume)->Close();
-    volume->reset();
-    return locked.ok() ? dismounted : locked;
-  }
-  return Status::Ok();
+  return true;
 }
 
 void ReleaseHeldVolumes() {
   if (VolumeHandle) {
     VolumeHandle->Unlock();
-    VolumeHandle->Close();
-    VolumeHandle.reset();
+    CloseDriveVolume(&VolumeHandle);
   }
   for (auto& volume : CardVolumeHandles) {
     volume->Unlock();
-    volume->Close();
+    CloseDriveVolume(&volume);
   }
   CardVolumeHandles.clear();
 }
 
-void RemoveCardSafely(const std::vector<std::string>& volumes) {
-  for (const std::string& name : volumes) {
-    std::unique_ptr<DeviceHandle> volume;
-    if (!Storage().OpenVolume(name, Access::ReadWrite, &volume).ok()) continue;
-    if (volume->Lock().ok() && volume->Dismount().ok() && volume->SetMediumRemoval(false).ok()) {
-      volume->EjectMedium();
-    }
-    volume->Close();
-  }
+void RemoveCardSafely(const std::vector<std::string>& volumes, std::ostream& out) {
+  for (const std::string& name : volumes) SafelyRemoveDrive(Storage(), name, out);
 }
 
 }  // namespace orvane

@@ -2,6 +2,7 @@
 // go of every volume of the card before its disk is rewritten.
 #pragma once
 
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,14 +16,16 @@ namespace orvane {
 extern std::vector<std::unique_ptr<DeviceHandle>> CardVolumeHandles;
 
 // Opens volume `name`, locks it (up to 20 attempts, half a second apart) and dismounts it;
-// the dismount is asked even when the lock was refused. Either failing fails the whole.
-Status TakeCardVolume(const std::string& name, std::unique_ptr<DeviceHandle>* volume);
+// the dismount is asked even when the lock was refused. False when any of it failed, with
+// nothing left open. Diagnostics go to `out`.
+bool TakeCardVolume(const std::string& name, std::unique_ptr<DeviceHandle>* volume,
+                    std::ostream& out);
 
 // Unlocks and closes VolumeHandle and every handle of CardVolumeHandles.
 void ReleaseHeldVolumes();
 
-// Ejects the card after an operation, volume by volume: lock, dismount, allow removal and
-// eject. Nothing is reported; a volume that is gone is passed over.
-void RemoveCardSafely(const std::vector<std::string>& volumes);
+// Ejects the card after an operation, volume by volume (SafelyRemoveDrive). Nothing is
+// reported but the diagnostics on `out`.
+void RemoveCardSafely(const std::vector<std::string>& volumes, std::ostream& out);
 
 }  // namespace orvane

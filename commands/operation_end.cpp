@@ -25,7 +25,7 @@ StepResult WorkerFailure(int id) {
 
 }  // namespace
 
-OperationEnd FinishBackup(const std::vector<std::string>& volumes) {
+OperationEnd FinishBackup(const std::vector<std::string>& volumes, std::ostream& out) {
   BackupThread.Wait();
   OperationEnd end;
   if (TransferFailed.load() == 1) {
@@ -38,11 +38,11 @@ OperationEnd FinishBackup(const std::vector<std::string>& volumes) {
   }
   TransferState = StateFinished;
   ReleaseDisk();
-  RemoveCardSafely(volumes);
+  RemoveCardSafely(volumes, out);
   return end;
 }
 
-OperationEnd FinishRecovery(const std::vector<std::string>& volumes) {
+OperationEnd FinishRecovery(const std::vector<std::string>& volumes, std::ostream& out) {
   RecoveryThread.Wait();
   OperationEnd end;
   if (TransferFailed.load() == 1) {
@@ -55,7 +55,7 @@ OperationEnd FinishRecovery(const std::vector<std::string>& volumes) {
   TransferState = StateFinished;
   ReleaseHeldVolumes();
   ReleaseDisk();
-  RemoveCardSafely(volumes);
+  RemoveCardSafely(volumes, out);
   return end;
 }
 

@@ -2,6 +2,7 @@
 // FinishRecovery), or when the user stops it (CancelOperation).
 #pragma once
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,11 @@ struct OperationEnd {
 // Waits for the backup worker, reads TransferFailed, deletes a failed backup's image file
 // (only once the worker has let go of it), unlocks and closes the disk, ejects the card's
 // `volumes` safely, and sets TransferState to StateFinished.
-OperationEnd FinishBackup(const std::vector<std::string>& volumes);
+// `out` takes the diagnostics of the safe removal.
+OperationEnd FinishBackup(const std::vector<std::string>& volumes, std::ostream& out = std::cout);
 // The same for a recovery; the image file is kept, the card's volumes are let go first.
-OperationEnd FinishRecovery(const std::vector<std::string>& volumes);
+OperationEnd FinishRecovery(const std::vector<std::string>& volumes,
+                            std::ostream& out = std::cout);
 
 // The user stops the running operation: the counter is set to zero and CancelEvent
 // signalled, the worker finishes its chunk and is waited for without time-out, the card

@@ -1,8 +1,6 @@
 #include "commands/recovery_steps.h"
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "commands/card_volumes.h"
 #include "engine/transfer_geometry.h"
@@ -53,17 +51,14 @@ StepResult PlanRecovery() {
   return StepOk();
 }
 
-StepResult ReleaseCardVolumes(const std::vector<std::string>& volumes) {
+StepResult ReleaseCardVolumes(const std::vector<std::string>& volumes, std::ostream& out) {
   ReleaseHeldVolumes();
   for (const std::string& name : volumes) {
     std::unique_ptr<DeviceHandle> volume;
-    Status s = TakeCardVolume(name, &volume);
-    if (!s.ok()) {
+    if (!TakeCardVolume(name, &volume, out)) {
       ReleaseHeldVolumes();
-      return StepStopped(IDS_RECOVERY_FAILED, BoxKind::Notice, true,
-                         FailureOfOpen(s) == StepFailure::NoAccess ? StepFailure::NoAccess
-                                                                   : StepFailure::InUse,
-                         s);
+      return StepStopped(IDS_RECOVERY_FAILED, BoxKind::Notice, true, StepFailure::InUse,
+                         Status::Error("volume " + name + " cannot be locked and dismounted"));
     }
     if (!VolumeHandle) {
       VolumeHandle = std::move(volume);

@@ -9,6 +9,7 @@
 // does not succeed. The end of the operation is in operation_end.h.
 #pragma once
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,9 @@ StepResult PlanRecovery();
 // Locks (up to 20 attempts, half a second apart) and dismounts each volume of the card and
 // keeps it held in VolumeHandle (the first) or CardVolumeHandles. 109 in a notice when a
 // volume cannot be opened, locked or dismounted; the volumes taken so far are let go.
-StepResult ReleaseCardVolumes(const std::vector<std::string>& volumes);
+// Diagnostics of the volume requests go to `out`.
+StepResult ReleaseCardVolumes(const std::vector<std::string>& volumes,
+                              std::ostream& out = std::cout);
 
 // Removes the disk's partition layout and switches its write cache off. Neither result is
 // judged: the recovery rewrites the layout anyway, and a disk without a cache switch

@@ -114,6 +114,11 @@ class DeviceHandle {
   virtual Status DeleteDriveLayout();
   virtual Status GetCacheInformation(DiskCacheInformation* info);
   virtual Status SetCacheInformation(const DiskCacheInformation& info);
+
+  // True where Lock() is refused for as long as the volume is mounted (Linux: an exclusive
+  // open fails while a file system uses the device), so that a lock can only follow a
+  // dismount. Where a lock is what makes a dismount safe (Win32, simulated) it is false.
+  virtual bool LockRefusedWhileMounted() const { return false; }
 };
 
 // The operating system's disks, volumes, files and drive queries.
@@ -145,6 +150,10 @@ class StorageSystem {
   virtual bool FileExists(const std::string& path) = 0;
   virtual Status FileLength(const std::string& path, uint64_t* length) = 0;
   virtual Status DeleteFile(const std::string& path) = 0;
+
+  // Whether disks can be opened at all (Linux: root rights). A front end shows this
+  // failure instead of an empty drive list, which would look as if no card were there.
+  virtual Status CheckDiskAccess() { return Status::Ok(); }
 
   // The image path the window proposes at start.
   virtual std::string DefaultImagePath() { return "C:\\Drive.bin"; }

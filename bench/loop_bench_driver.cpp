@@ -1,0 +1,85 @@
+// Runs one raw backup or recovery through the engine on a named block device, as the
+// window would (measure, open, lock, start the worker, wait), and prints the throughput.
+//
+//   loop_bench_driver backup   /dev/loopN IMAGE [--verify]
+//   loop_bench_driver recovery /dev/loopN IMAGE [--verify]
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/transfer_state.h"
+#include "engine/worker_support.h"
+#include "engine/workers.h"
+#include "storage/drive_information.h"
+#include "storage/linux/linux_storage.h"
+
+using namespace orvane;
+
+namespace {
+
+int Fail(const std::string& what, const Status& s) {
+  std::fprintf(stderr, "loop_bench_driver: %s: %s\n", what.c_str(), s.message().c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4 || (std::strcmp(argv[1], "backup") != 0 && std::strcmp(argv[1], "recovery") != 0)) {
+    std::fprintf(stderr, "usage: %s backup|recovery DEVICE IMAGE [--verify]\n", argv[0]);
+    return 2;
+  }
+  const bool backup = std::strcmp(argv[1], "backup") == 0;
+  const bool verify = argc > 4 && std::strcmp(argv[4], "--verify") == 0;
+
+  linux_storage::LinuxStorage storage;
+  Status s = storage.CheckDiskAccess();
+  if (!s.ok()) return Fail("disk access", s);
+  int number = -1;
+  s = storage.FindDiskByPath(argv[2], &number);
+  if (!s.ok()) return Fail("disk", s);
+  SetStorage(&storage);
+
+  const DriveEntry entry{number, ""};
+  const DriveMeasurement m = MeasureDrive(storage, &entry);
+  if (m.outcome != MeasureOutcome::Measured) return Fail("measure", m.error);
+  DriveSize = m.size;
+  CardKind = CardKindSd;
+  StartupMode = StartupModeAll;
+  GapSize = 0;
+  TailSize = 0;
+  VerifyEnabled = verify ? 1 : 0;
+  ImagePath = argv[3];
+  if (backup) {
+    BackupSize = m.size;
+  } else {
+    uint64_t length = 0;
+    s = storage.FileLength(ImagePath, &length);
+    if (!s.ok()) return Fail("image", s);
+    ImageSize = length;
+    RecoverySize = length;
+  }
+  s = storage.OpenDisk(number, &DiskHandle);
+  if (!s.ok()) return Fail("open disk", s);
+  s = DiskHandle->Lock();
+  if (!s.ok()) return Fail("lock disk", s);
+
+  const auto start = std::chrono::steady_clock::now();
+  TransferState = backup ? StateBackup : StateRecovery;
+  s = backup ? StartBackupWorker(false) : StartRecoveryWorker(false);
+  if (!s.ok()) return Fail("start worker", s);
+  (backup ? BackupThread : RecoveryThread).Wait();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  DiskHandle->Unlock();
+  DiskHandle.reset();
+  if (TransferFailed.load()) {
+    std::fprintf(stderr, "loop_bench_driver: %s failed: %s\n", argv[1], LastWorkerError().c_str());
+    return 1;
+  }
+  const uint64_t bytes = backup ? m.size : ImageSize.load();
+  std::printf("%s %llu bytes in %.3f s: %.1f MB/s\n", argv[1],
+              static_cast<unsigned long long>(bytes), seconds, bytes / seconds / 1e6);
+  return 0;
+}

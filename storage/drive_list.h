@@ -1,0 +1,48 @@
+// The drive list: the disks the user may copy from or onto, each named by a volume on it
+// (a drive letter, or a kernel name such as "sdb1") and its disk number. Written once over
+// the storage interface, so every backend lists through the same rules.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "storage/storage_device.h"
+
+namespace orvane {
+
+// Disks 0 to 9 are probed; higher numbers never appear.
+inline constexpr int kHighestListedDisk = 9;
+
+// One list item. An empty volume is the no-letter mark: the disk has no volume, and such
+// entries sort after every named one.
+struct DriveEntry {
+  int disk_number = -1;
+  std::string volume;
+
+  bool HasVolume() const { return !volume.empty(); }
+  bool operator==(const DriveEntry& o) const {
+    return disk_number == o.disk_number && volume == o.volume;
+  }
+};
+
+// The list items in order: the index of a selection is the index into this table.
+extern std::vector<DriveEntry> DriveTable;
+// The volume of the running operation's entry; empty when its disk has none (nothing to
+// eject).
+extern std::string ActiveDriveLetter;
+
+// Every volume name in the storage's order, and the excluded ones (those that hold the
+// running system or the current directory).
+void CollectDriveLetters(StorageSystem& storage, std::vector<std::string>* all,
+                         std::vector<std::string>* excluded);
+
+// The entries of disks 0 to 9 in list order: named entries by volume order, then the
+// disks without a volume by disk number. A disk that cannot be opened or measured is left
+// out, and so is every disk holding an excluded volume, including its volumes that come
+// before the excluded one.
+std::vector<DriveEntry> BuildDriveTable(StorageSystem& storage);
+
+// "sdb1 Drive    (Disk 1) ", "E Drive    (Disk 1) ", "Unknown (Disk 2) ".
+std::string DriveItemText(const DriveEntry& entry);
+
+}  // namespace orvane

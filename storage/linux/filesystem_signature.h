@@ -1,0 +1,17 @@
+// Recognises a file system written straight onto a whole disk (a "superfloppy" card without
+// a partition table), which the program then treats as the disk's one volume.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orvane::linux_storage {
+
+// Bytes of the disk's start the probe needs.
+inline constexpr size_t kSignatureProbeBytes = 4096;
+
+// True when `start` (the first `len` bytes of a disk) carries a FAT12/16/32, exFAT, NTFS,
+// ext2/3/4 or XFS superblock. A partition table alone (an MBR's 55 AA) is not a file system.
+bool HasFilesystemSignature(const uint8_t* start, size_t len);
+
+}  // namespace orvane::linux_storage

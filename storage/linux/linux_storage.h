@@ -1,0 +1,105 @@
+// The storage system of a Linux machine: real block devices found through sysfs.
+//
+// Disks are the whole disks that are backed by hardware (and loop devices when asked for),
+// numbered from 0 in kernel-name order (sda, sdb, ..., mmcblk0, ...). A volume is a
+// partition ("sdb1"), or a disk without partitions that carries a file system ("sdc"),
+// named by its kernel name. The disks that hold the running system ("/", "/boot", "/usr",
+// the program itself, the current directory and the swap areas, followed through
+// partitions, device-mapper and RAID members and loop files) are never opened for writing.
+//
+// The numbering is taken when the volumes are listed (VolumeNames, which every fill of the
+// drive list calls first) and kept until the next listing: disk n stays the device it was
+// when the list was shown, and a device that went away or changed in between is refused,
+// never replaced by another one.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "storage/linux/block_topology.h"
+#include "storage/storage_device.h"
+
+namespace orvane::linux_storage {
+
+struct LinuxStorageOptions {
+  // Also number loop devices bound to a file (tests, demos). The environment setting
+  // ORVANE_INCLUDE_LOOP=1 turns this on as well.
+  bool include_loop = false;
+  std::string sys_root = "/sys";
+  std::string dev_root = "/dev";
+  std::string proc_self = "/proc/self";
+  std::string swaps_path = "/proc/swaps";
+};
+
+class LinuxStorage : public StorageSystem {
+ public:
+  explicit LinuxStorage(LinuxStorageOptions options = LinuxStorageOptions());
+
+  // Without root rights no disk can be opened, locked or unmounted.
+  static bool HasDiskAccess();
+  Status CheckDiskAccess() override;
+
+  Status OpenDisk(int number, std::unique_ptr<DeviceHandle>* disk) override;
+  Status OpenVolume(const std::string& name, Access access,
+                    std::unique_ptr<DeviceHandle>* volume) override;
+  Status OpenImageFile(const std::string& path, FileMode mode,
+                       std::unique_ptr<DeviceHandle>* file) override;
+
+  std::vector<std::string> VolumeNames() override;
+  std::vector<std::string> ExcludedVolumeNames() override;
+  DriveType GetDriveType(const std::string& volume) override;
+  std::string CurrentDirectory() override;
+  Status FreeSpace(const std::string& path, uint64_t* free_bytes) override;
+  Status LocatePath(const std::string& path, PathLocation* location) override;
+  Status DescribeDisk(int number, DiskDescription* description) override;
+
+  bool FileExists(const std::string& path) override;
+  Status FileLength(const std::string& path, uint64_t* length) override;
+  Status DeleteFile(const std::string& path) override;
+  std::string DefaultImagePath() override;
+
+  // The disk number of a whole-disk device path ("/dev/sdb", "/dev/loop3"), for a command
+  // line that names the device. A loop device named this way is numbered even when loop
+  // devices are not listed otherwise. A partition, a device that is not offered, and a
+  // disk that holds the running system are refused.
+  Status FindDiskByPath(const std::string& path, int* number);
+
+  // Takes the numbering afresh (VolumeNames does this too).
+  void Rescan();
+  // Kernel names of the whole disks that hold the running system, found afresh.
+  std::set<std::string> SystemDisks();
+  // Kernel name of disk `number` in the current numbering; empty when there is none.
+  std::string DiskName(int number);
+
+ private:
+  struct DiskRecord {
+    std::string name;
+    DeviceNumber number;
+  };
+  struct VolumeRecord {
+    std::string name;
+    std::string disk;
+    int disk_number = -1;
+  };
+
+  void EnsureScanned();
+  std::vector<VolumeRecord> ListVolumes();
+  bool FindVolume(const std::string& name, VolumeRecord* volume);
+  int NumberOf(const std::string& disk);
+  bool IsRemovable(const std::string& disk) const;
+  std::vector<MountEntry> Mounts() const;
+  bool HasWholeDiskFilesystem(const std::string& disk, const std::vector<MountEntry>& mounts);
+  Status OpenBlockDevice(const std::string& name, const std::string& whole_disk, bool is_volume,
+                         int disk_number, Access access, std::unique_ptr<DeviceHandle>* out);
+
+  LinuxStorageOptions options_;
+  BlockTopology topology_;
+  std::mutex mutex_;  // guards disks_ and scanned_
+  std::vector<DiskRecord> disks_;
+  bool scanned_ = false;
+};
+
+}  // namespace orvane::linux_storage
