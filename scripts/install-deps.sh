@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth x11-apps imagemagick openbox
   unzip zip p7zip-full libarchive-tools python3
-  util-linux fdisk dosfstools e2fsprogs kmod
+  util-linux fdisk dosfstools e2fsprogs kmod time
 )
 
 missing=()

@@ -1,0 +1,194 @@
+#include "cli/cli_options.h"
+
+#include <map>
+#include <set>
+
+namespace orvane::cli {
+
+const char* const kUsageText =
+    "Usage:\n"
+    "  orvane-cli list [--json]\n"
+    "  orvane-cli info DISK\n"
+    "  orvane-cli backup DISK IMAGE [--compress] [--no-verify] [--card sd|cfast]\n"
+    "                               [--all | --size BYTES] [--yes] [--quiet]\n"
+    "  orvane-cli restore IMAGE DISK [--no-verify] [--card sd|cfast] [--all | --size BYTES]\n"
+    "                                [--yes] [--quiet]\n"
+    "  orvane-cli verify IMAGE DISK [--card sd|cfast] [--all | --size BYTES] [--quiet]\n"
+    "\n"
+    "DISK is a disk number as `list` shows it, or a block device path (/dev/sdb).\n"
+    "Global options: --simulate DIR (the simulated disks of DIR), --include-loop (list\n"
+    "loop devices; also ORVANE_INCLUDE_LOOP=1).\n"
+    "Exit codes: 0 success, 1 failed, 2 usage, 3 refused before writing, 4 no rights or\n"
+    "disk in use, 130 interrupted.\n";
+
+namespace {
+
+struct CommandSpec {
+  Command command;
+  size_t operands;
+  std::set<std::string> options;
+};
+
+const std::map<std::string, CommandSpec>& Commands() {
+  static const std::map<std::string, CommandSpec> commands = {
+      {"list", {Command::List, 0, {"--json"}}},
+      {"info", {Command::Info, 1, {"--json"}}},
+      {"backup",
+       {Command::Backup, 2,
+        {"--compress", "--no-verify", "--card", "--all", "--size", "--yes", "--quiet"}}},
+      {"restore",
+       {Command::Restore, 2, {"--no-verify", "--card", "--all", "--size", "--yes", "--quiet"}}},
+      {"verify", {Command::Verify, 2, {"--card", "--all", "--size", "--quiet"}}},
+  };
+  return commands;
+}
+
+bool TakesValue(const std::string& option) {
+  return option == "--card" || option == "--size" || option == "--simulate";
+}
+
+}  // namespace
+
+bool ParseByteCount(const std::string& text, uint64_t* value) {
+  if (text.empty() || text.size() > 20) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (v > (UINT64_MAX - digit) / 10) return false;
+    v = v * 10 + digit;
+  }
+  *value = v;
+  return true;
+}
+
+bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
+  *options = Options{};
+  std::vector<std::string> operands;
+  std::vector<std::pair<std::string, std::string>> given;  // command options, checked later
+  bool options_end = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (options_end || arg.size() < 2 || arg[0] != '-') {
+      operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      options->command = Command::Help;
+      return true;
+    }
+    std::string value;
+    const size_t equals = arg.find('=');
+    const bool inline_value = equals != std::string::npos;
+    if (inline_value) {
+      value = arg.substr(equals + 1);
+      arg.resize(equals);
+    }
+    if (TakesValue(arg)) {
+      if (!inline_value) {
+        if (i + 1 >= args.size()) {
+          *error = arg + " needs a value";
+          return false;
+        }
+        value = args[++i];
+      }
+    } else if (inline_value) {
+      *error = arg + " takes no value";
+      return false;
+    }
+    if (arg == "--simulate") {
+      if (value.empty()) {
+        *error = "--simulate needs a folder";
+        return false;
+      }
+      options->simulate_dir = value;
+    } else if (arg == "--include-loop") {
+      options->include_loop = true;
+    } else {
+      given.emplace_back(arg, value);
+    }
+  }
+
+  if (operands.empty()) {
+    *error = "no command given";
+    return false;
+  }
+  const auto found = Commands().find(operands[0]);
+  if (found == Commands().end()) {
+    *error = "unknown command '" + operands[0] + "'";
+    return false;
+  }
+  const CommandSpec& spec = found->second;
+  options->command = spec.command;
+  if (operands.size() - 1 != spec.operands) {
+    *error = operands[0] + " takes " + std::to_string(spec.operands) + " operand" +
+             (spec.operands == 1 ? "" : "s");
+    return false;
+  }
+
+  bool all = false, size = false;
+  for (const auto& [option, value] : given) {
+    if (!spec.options.count(option)) {
+      *error = "option " + option + " does not apply to " + operands[0];
+      return false;
+    }
+    if (option == "--json") {
+      options->json = true;
+    } else if (option == "--compress") {
+      options->compress = true;
+    } else if (option == "--no-verify") {
+      options->verify = false;
+    } else if (option == "--yes") {
+      options->yes = true;
+    } else if (option == "--quiet") {
+      options->quiet = true;
+    } else if (option == "--card") {
+      if (value == "sd") {
+        options->card_kind = 0;
+      } else if (value == "cfast") {
+        options->card_kind = 1;
+      } else {
+        *error = "--card takes sd or cfast, not '" + value + "'";
+        return false;
+      }
+    } else if (option == "--all") {
+      all = true;
+      options->startup_mode = 1;
+    } else if (option == "--size") {
+      if (!ParseByteCount(value, &options->startup_size)) {
+        *error = "--size takes a decimal byte count, not '" + value + "'";
+        return false;
+      }
+      size = true;
+      options->startup_mode = 2;
+    }
+  }
+  if (all && size) {
+    *error = "--all and --size exclude each other";
+    return false;
+  }
+
+  switch (options->command) {
+    case Command::Info:
+      options->disk = operands[1];
+      break;
+    case Command::Backup:
+      options->disk = operands[1];
+      options->image = operands[2];
+      break;
+    case Command::Restore:
+    case Command::Verify:
+      options->image = operands[1];
+      options->disk = operands[2];
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,48 @@
+// The command line of orvane-cli: commands, their operands and options, parsed without
+// touching any disk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvane::cli {
+
+// Exit codes.
+enum ExitCode : int {
+  ExitSuccess = 0,
+  ExitFailed = 1,       // the operation failed (read, write, verify, damaged archive)
+  ExitUsage = 2,        // the command line is wrong
+  ExitRefused = 3,      // refused before anything was written
+  ExitNoAccess = 4,     // no rights to open the disk, or the disk is in use
+  ExitInterrupted = 130,
+};
+
+enum class Command { Help, List, Info, Backup, Restore, Verify };
+
+struct Options {
+  Command command = Command::Help;
+  std::string disk;   // a disk number as `list` shows it, or a block device path
+  std::string image;
+  bool json = false;
+  bool compress = false;
+  bool verify = true;
+  bool yes = false;
+  bool quiet = false;
+  uint8_t card_kind = 0;       // CardKindSd
+  uint32_t startup_mode = 0;   // StartupModeDefault; 1 = --all, 2 = --size
+  uint64_t startup_size = 0;
+  std::string simulate_dir;    // --simulate DIR
+  bool include_loop = false;
+};
+
+// Parses the arguments after the program name. False with a one-line reason for a usage
+// error.
+bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
+
+// A decimal byte count: digits only, within 64 bits.
+bool ParseByteCount(const std::string& text, uint64_t* value);
+
+extern const char* const kUsageText;
+
+}  // namespace orvane::cli

@@ -1,0 +1,98 @@
+#include "cli/cli_support.h"
+
+#include <cstdio>
+
+#include "cli/system_services.h"
+#include "engine/transfer_state.h"
+#include "resources/strings/string_table.h"
+
+namespace orvane::cli {
+
+void PrintError(const std::string& text) {
+  std::fprintf(stderr, "orvane-cli: %s\n", text.c_str());
+}
+
+void PrintStep(const StepResult& step) {
+  std::fprintf(stderr, "%s: %s\n", BoxCaption(step.box), step.text.c_str());
+  if (!step.why.ok() && !step.why.message().empty()) {
+    std::fprintf(stderr, "  (%s)\n", step.why.message().c_str());
+  }
+}
+
+int ExitCodeOf(const StepResult& step) {
+  switch (step.failure) {
+    case StepFailure::None:
+      return ExitSuccess;
+    case StepFailure::Refused:
+      return ExitRefused;
+    case StepFailure::NoAccess:
+    case StepFailure::InUse:
+      return ExitNoAccess;
+    case StepFailure::Failed:
+      break;
+  }
+  return ExitFailed;
+}
+
+int ChooseDisk(const StorageChoice& choice, const std::string& operand, DiskEntry* disk) {
+  std::string why;
+  switch (ResolveDisk(choice, operand, disk, &why)) {
+    case Resolution::Found:
+      break;
+    case Resolution::SystemDisk:
+      PrintError(why);
+      return ExitRefused;
+    case Resolution::NoSuchDisk:
+      PrintError(why);
+      return ExitUsage;
+  }
+  const DriveMeasurement& m = disk->measurement;
+  switch (m.outcome) {
+    case MeasureOutcome::Measured:
+      DriveSize = m.size;
+      return ExitSuccess;
+    case MeasureOutcome::LockRefused:
+      PrintStep(StepStopped(IDS_DRIVE_IN_USE, BoxKind::Notice, false, StepFailure::InUse, m.error));
+      return ExitNoAccess;
+    case MeasureOutcome::NoGeometry:
+      PrintError("Failed to read the device information. (" + m.error.message() + ")");
+      return ExitFailed;
+    case MeasureOutcome::CannotOpen:
+    case MeasureOutcome::NoSelection:
+      break;
+  }
+  PrintError("disk " + std::to_string(disk->number) + " cannot be opened: " + m.error.message());
+  return FailureOfOpen(m.error) == StepFailure::Failed ? ExitFailed : ExitNoAccess;
+}
+
+Answer Ask(const std::string& question, bool yes) {
+  if (yes) return Answer::Yes;
+  if (!StandardInputIsTerminal()) return Answer::NotAsked;
+  std::fprintf(stderr, "%s\n[y/N] ", question.c_str());
+  std::fflush(stderr);
+  std::string line;
+  if (!ReadAnswerLine(&line)) {
+    std::fputc('\n', stderr);
+    return Answer::No;
+  }
+  return line == "y" || line == "Y" || line == "yes" || line == "Yes" ? Answer::Yes : Answer::No;
+}
+
+void ApplyTransferOptions(const Options& options) {
+  CardKind = options.card_kind;
+  StartupMode = options.startup_mode;
+  StartupSize = options.startup_size;
+}
+
+std::string DiskSummary(const DiskEntry& disk) {
+  std::string text = "Disk " + std::to_string(disk.number) + "  " + disk.description.device_path +
+                     "  " + FormatSizeText(disk.size) + " (" + std::to_string(disk.size) + " bytes)";
+  if (!disk.description.model.empty()) text += "  " + disk.description.model;
+  text += disk.description.removable ? "  removable" : "  fixed";
+  text += "  volumes:";
+  if (disk.volumes.empty()) text += " none";
+  for (const std::string& v : disk.volumes) text += " " + v;
+  return text;
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,36 @@
+// What the commands of orvane-cli share: the chosen disk, the printing of a step's message
+// on standard error, its exit code, and the questions.
+#pragma once
+
+#include <string>
+
+#include "cli/cli_options.h"
+#include "cli/disk_inventory.h"
+#include "cli/storage_choice.h"
+#include "commands/step_result.h"
+
+namespace orvane::cli {
+
+// Prints "orvane-cli: TEXT" on standard error.
+void PrintError(const std::string& text);
+
+// Prints a stopped step's text (as its box would show it) and the system's reason.
+void PrintStep(const StepResult& step);
+int ExitCodeOf(const StepResult& step);
+
+// Finds the disk the operand names and measures it into DriveSize. On failure prints why
+// and returns the exit code; ExitSuccess when the disk is ready.
+int ChooseDisk(const StorageChoice& choice, const std::string& operand, DiskEntry* disk);
+
+enum class Answer { Yes, No, NotAsked };
+// Asks `question` on the terminal, or takes --yes. Without a terminal and --yes nothing is
+// asked (NotAsked).
+Answer Ask(const std::string& question, bool yes);
+
+// Sets the transfer state's inputs from the options: card kind, start-up mode and size.
+void ApplyTransferOptions(const Options& options);
+
+// One line about the disk: number, device, capacity, model, volumes.
+std::string DiskSummary(const DiskEntry& disk);
+
+}  // namespace orvane::cli

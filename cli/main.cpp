@@ -1,0 +1,62 @@
+// orvane-cli: the engine without the window, for scripted imaging and benchmarks.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+#include "cli/storage_choice.h"
+#include "engine/transfer_state.h"
+
+int main(int argc, char** argv) {
+  using namespace orvane::cli;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  Options options;
+  std::string error;
+  if (!ParseOptions(args, &options, &error)) {
+    PrintError(error);
+    std::fputs(kUsageText, stderr);
+    return ExitUsage;
+  }
+  if (options.command == Command::Help) {
+    std::fputs(kUsageText, stdout);
+    return ExitSuccess;
+  }
+
+  StorageChoice choice;
+  const int code = OpenStorage(options, &choice);
+  if (code != ExitSuccess) return code;
+  // Without rights every disk would be left out: that must never pass for "no card here".
+  const orvane::Status access = choice.storage->CheckDiskAccess();
+  if (!access.ok()) {
+    PrintError(access.message());
+    return ExitNoAccess;
+  }
+  orvane::SetStorage(choice.storage.get());
+
+  int result = ExitFailed;
+  switch (options.command) {
+    case Command::List:
+      result = RunList(choice, options);
+      break;
+    case Command::Info:
+      result = RunInfo(choice, options);
+      break;
+    case Command::Backup:
+      result = RunBackup(choice, options);
+      break;
+    case Command::Restore:
+      result = RunRestore(choice, options);
+      break;
+    case Command::Verify:
+      result = RunVerify(choice, options);
+      break;
+    case Command::Help:
+      break;
+  }
+  orvane::ResetTransferState();
+  orvane::SetStorage(nullptr);
+  return result;
+}

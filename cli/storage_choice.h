@@ -1,0 +1,24 @@
+// Which storage system the command line works on: the simulated disks of --simulate DIR,
+// or the machine's block devices (loop devices too with --include-loop).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "cli/cli_options.h"
+#include "storage/storage_device.h"
+
+namespace orvane::cli {
+
+struct StorageChoice {
+  std::unique_ptr<StorageSystem> storage;
+  // The disk number of a whole-disk device path. A disk that holds the running system is
+  // refused with *system_disk set.
+  std::function<Status(const std::string& path, int* number, bool* system_disk)> find_by_path;
+};
+
+// Prints why and returns the exit code when no storage system can be opened.
+int OpenStorage(const Options& options, StorageChoice* choice);
+
+}  // namespace orvane::cli

@@ -1,0 +1,26 @@
+// What the command line needs of the operating system beyond the storage interface: the
+// terminal, the interrupt key, and device identity of paths.
+#pragma once
+
+#include <string>
+
+namespace orvane::cli {
+
+bool StandardInputIsTerminal();
+bool StandardErrorIsTerminal();
+
+// Ctrl-C (SIGINT) and SIGTERM only raise a flag; the main thread polls it and cancels.
+void InstallInterruptHandler();
+bool InterruptRequested();
+
+// Reads one line from standard input; false at the end of input or on an interrupt.
+bool ReadAnswerLine(std::string* line);
+
+// True when both paths name the same device or file (after symbolic links), compared by
+// the device number of a device node and by identity otherwise.
+bool SameDevice(const std::string& a, const std::string& b);
+
+// True when the process runs with administrator (root) rights.
+bool HasAdministratorRights();
+
+}  // namespace orvane::cli

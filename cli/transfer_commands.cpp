@@ -1,0 +1,164 @@
+// backup and restore: the checks and preparations of the window's two commands, in the
+// order of a script (every refusal before the first write), then the worker, watched
+// until its counter reaches zero or the user interrupts.
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+#include "cli/progress_line.h"
+#include "cli/system_services.h"
+#include "commands/backup_steps.h"
+#include "commands/disk_steps.h"
+#include "commands/operation_end.h"
+#include "commands/progress_text.h"
+#include "commands/recovery_steps.h"
+#include "engine/transfer_state.h"
+#include "resources/strings/string_table.h"
+#include "storage/drive_information.h"
+
+namespace orvane::cli {
+
+namespace {
+
+// Polls the worker's counter as the window's timer does, but every 10 ms, so that an
+// interrupt is answered at once and the end costs no idle time. Returns false when the
+// user interrupted.
+bool WatchWorker(const std::atomic<uint64_t>& counter, uint64_t total, bool show_progress) {
+  ProgressLine progress(show_progress, total);
+  while (counter.load() != 0) {
+    if (InterruptRequested()) {
+      progress.Clear();
+      return false;
+    }
+    progress.Update(counter.load());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  progress.Clear();
+  return true;
+}
+
+int Interrupted() {
+  CancelOperation();
+  std::fprintf(stderr, "Interrupted: the operation was cancelled.\n");
+  return ExitInterrupted;
+}
+
+int ReportEnd(const OperationEnd& end, bool quiet) {
+  (void)quiet;  // the final line is printed even when quiet
+  std::fprintf(stderr, "%s\n", FinalLine(end.status_text, StartTime.load()).c_str());
+  if (!end.failed) return ExitSuccess;
+  PrintStep(end.failure);
+  return ExitFailed;
+}
+
+bool ShowProgress(const Options& options) { return !options.quiet && StandardErrorIsTerminal(); }
+
+}  // namespace
+
+int RunBackup(const StorageChoice& choice, const Options& options) {
+  DiskEntry disk;
+  int code = ChooseDisk(choice, options.disk, &disk);
+  if (code != ExitSuccess) return code;
+  ApplyTransferOptions(options);
+  ImagePath = options.image;
+
+  if (ImageFileExists(ImagePath)) {
+    switch (Ask(LoadText(IDS_OVERWRITE_QUESTION), options.yes)) {
+      case Answer::Yes:
+        break;
+      case Answer::No:
+        return ExitRefused;
+      case Answer::NotAsked:
+        std::fprintf(stderr, "%s\n", LoadText(IDS_OVERWRITE_QUESTION).c_str());
+        PrintError(ImagePath + " exists; give --yes to overwrite it");
+        return ExitRefused;
+    }
+  }
+  StepResult step = CheckSameDrive(ImagePath, disk.number, disk.volumes);
+  if (step.ok()) step = CheckFreeSpace(ImagePath);
+  if (step.ok()) step = PlanBackup();
+  if (!step.ok()) {
+    PrintStep(step);
+    return ExitCodeOf(step);
+  }
+  if (!(step = CreateImageFile(ImagePath)).ok()) {
+    PrintStep(step);
+    return ExitCodeOf(step);
+  }
+
+  InstallInterruptHandler();
+  TransferState = StateBackup;
+  VerifyEnabled = options.verify ? 1 : 0;
+  StartTime = MillisecondClock();
+  step = OpenAndLockDisk(disk.number, IDS_BACKUP_FAILED);
+  if (step.ok()) step = StartBackup(options.compress);
+  if (!step.ok()) {
+    PrintStep(step);
+    CancelOperation();  // lets go of the disk and deletes the empty image file
+    return ExitCodeOf(step);
+  }
+  if (!WatchWorker(BackupRemaining, DriveSize.load(), ShowProgress(options))) return Interrupted();
+  return ReportEnd(FinishBackup(disk.volumes, std::cerr), options.quiet);
+}
+
+int RunRestore(const StorageChoice& choice, const Options& options) {
+  DiskEntry disk;
+  int code = ChooseDisk(choice, options.disk, &disk);
+  if (code != ExitSuccess) return code;
+  ApplyTransferOptions(options);
+  ImagePath = options.image;
+
+  bool compressed = false;
+  StepResult step = CheckImageExists(ImagePath);
+  if (step.ok()) step = ExamineImage(ImagePath, &compressed);
+  if (step.ok()) step = CheckImageFitsDrive();
+  if (step.ok()) step = CheckSameDrive(ImagePath, disk.number, disk.volumes);
+  if (step.ok()) step = PlanRecovery();
+  if (!step.ok()) {
+    PrintStep(step);
+    return ExitCodeOf(step);
+  }
+
+  const std::string question = RecoveryQuestionText(
+      RecoveryDriveName(disk.volumes.empty() ? std::string() : disk.volumes.front()),
+      FormatSizeText(ImageSize.load()));
+  if (!options.quiet || !options.yes) std::fprintf(stderr, "%s\n", DiskSummary(disk).c_str());
+  switch (Ask(question, options.yes)) {
+    case Answer::Yes:
+      break;
+    case Answer::No:
+      return ExitRefused;
+    case Answer::NotAsked:
+      std::fprintf(stderr, "%s\n", question.c_str());
+      PrintError("not on a terminal; give --yes to write the disk");
+      return ExitRefused;
+  }
+
+  InstallInterruptHandler();
+  VerifyEnabled = options.verify ? 1 : 0;
+  step = ReleaseCardVolumes(disk.volumes, std::cerr);
+  if (step.ok()) step = OpenAndLockDisk(disk.number, IDS_RECOVERY_FAILED);
+  if (!step.ok()) {
+    PrintStep(step);
+    TransferState = StateRecovery;
+    CancelOperation();  // lets go of the volumes and the disk
+    return ExitCodeOf(step);
+  }
+  PrepareDiskForWriting();
+  TransferState = StateRecovery;
+  StartTime = MillisecondClock();
+  if (!(step = StartRecovery(compressed)).ok()) {
+    PrintStep(step);
+    CancelOperation();
+    return ExitCodeOf(step);
+  }
+  if (!WatchWorker(RecoveryRemaining, ImageSize.load(), ShowProgress(options))) {
+    return Interrupted();
+  }
+  return ReportEnd(FinishRecovery(disk.volumes, std::cerr), options.quiet);
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,67 @@
+#include "commands/backup_steps.h"
+
+#include "engine/transfer_geometry.h"
+#include "engine/transfer_state.h"
+#include "engine/workers.h"
+#include "resources/strings/string_table.h"
+
+namespace orvane {
+
+bool ImageFileExists(const std::string& image_path) {
+  return !image_path.empty() && Storage().FileExists(image_path);
+}
+
+StepResult CheckFreeSpace(const std::string& image_path) {
+  uint64_t free_bytes = 0;
+  if (!Storage().FreeSpace(image_path, &free_bytes).ok()) return StepOk();
+  if (free_bytes <= DriveSize.load()) {
+    return StepStopped(IDS_INSUFFICIENT_SPACE, BoxKind::Failure, false, StepFailure::Refused);
+  }
+  return StepOk();
+}
+
+StepResult CreateImageFile(const std::string& image_path) {
+  std::unique_ptr<DeviceHandle> file;
+  Status s = image_path.empty() ? Status::Error("no image file name")
+                                : Storage().OpenImageFile(image_path, FileMode::CreateAlways, &file);
+  if (s.ok()) s = file->Close();
+  if (!s.ok()) {
+    return StepStopped(IDS_FILE_CANNOT_BE_CREATED, BoxKind::Failure, false, StepFailure::Failed, s);
+  }
+  return StepOk();
+}
+
+StepResult PlanBackup() {
+  TransferPlan plan;
+  const PlanRefusal refusal =
+      PlanTransfer(CardKind.load(), StartupMode.load(), StartupSize.load(), DriveSize.load(), &plan);
+  BackupSize = plan.planned_size;
+  if (refusal == PlanRefusal::InvalidSize) {
+    const std::string text = FormatText(LoadText(IDS_INVALID_SIZE).c_str(),
+                                        static_cast<unsigned long long>(plan.planned_size));
+    return StepStoppedWithText(IDS_INVALID_SIZE, text, BoxKind::Failure, true,
+                               StepFailure::Refused);
+  }
+  if (refusal == PlanRefusal::LargerThanDrive) {
+    return StepStopped(IDS_FILE_CANNOT_BE_CREATED, BoxKind::Failure, true, StepFailure::Refused);
+  }
+  TailSize = plan.tail_size;
+  GapSize = plan.gap_size;
+  return StepOk();
+}
+
+StepResult StartBackup(bool compressed) {
+  TransferFailed = 0;
+  CancelEvent.Reset();
+  LastPercent = 0;
+  Status s = StartBackupWorker(compressed);
+  if (!s.ok()) {
+    // No worker will ever count the preloaded counter down: the operation is over.
+    TransferFailed = 1;
+    BackupRemaining = 0;
+    return StepStopped(IDS_BACKUP_FAILED, BoxKind::Failure, true, StepFailure::Failed, s);
+  }
+  return StepOk();
+}
+
+}  // namespace orvane

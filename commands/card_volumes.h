@@ -1,0 +1,31 @@
+// The card's volumes held during a recovery, and their release: the file system must let
+// go of every volume of the card before its disk is rewritten.
+#pragma once
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "storage/storage_device.h"
+
+namespace orvane {
+
+// The card's volumes beyond the first (which is VolumeHandle), held locked and dismounted
+// while a recovery writes the disk.
+extern std::vector<std::unique_ptr<DeviceHandle>> CardVolumeHandles;
+
+// Opens volume `name`, locks it (up to 20 attempts, half a second apart) and dismounts it;
+// the dismount is asked even when the lock was refused. False when any of it failed, with
+// nothing left open. Diagnostics go to `out`.
+bool TakeCardVolume(const std::string& name, std::unique_ptr<DeviceHandle>* volume,
+                    std::ostream& out);
+
+// Unlocks and closes VolumeHandle and every handle of CardVolumeHandles.
+void ReleaseHeldVolumes();
+
+// Ejects the card after an operation, volume by volume (SafelyRemoveDrive). Nothing is
+// reported but the diagnostics on `out`.
+void RemoveCardSafely(const std::vector<std::string>& volumes, std::ostream& out);
+
+}  // namespace orvane

@@ -1,0 +1,55 @@
+#include "commands/disk_steps.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/transfer_state.h"
+#include "resources/strings/string_table.h"
+
+namespace orvane {
+
+namespace {
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+StepResult CheckSameDrive(const std::string& image_path, int disk_number,
+                          const std::vector<std::string>& disk_volumes) {
+  PathLocation location;
+  // A path whose volume cannot be found lies on no listed disk; creating or opening the
+  // file then decides.
+  if (!Storage().LocatePath(image_path, &location).ok()) return StepOk();
+  bool same = location.disk_number >= 0 && location.disk_number == disk_number;
+  for (const std::string& volume : disk_volumes) {
+    if (!location.volume.empty() && SameNameIgnoringCase(location.volume, volume)) same = true;
+  }
+  if (same) return StepStopped(IDS_SAME_DRIVE, BoxKind::Notice, false, StepFailure::Refused);
+  return StepOk();
+}
+
+StepResult OpenAndLockDisk(int disk_number, int failure_id) {
+  DiskHandle.reset();
+  Status s = Storage().OpenDisk(disk_number, &DiskHandle);
+  if (!s.ok()) {
+    DiskHandle.reset();
+    return StepStopped(failure_id, BoxKind::Failure, true, FailureOfOpen(s), s);
+  }
+  s = DiskHandle->Lock();
+  if (!s.ok()) {
+    DiskHandle->Close();
+    DiskHandle.reset();
+    const StepFailure failure = FailureOfOpen(s) == StepFailure::NoAccess ? StepFailure::NoAccess
+                                                                          : StepFailure::InUse;
+    return StepStopped(IDS_DRIVE_IN_USE, BoxKind::Notice, true, failure, s);
+  }
+  return StepOk();
+}
+
+}  // namespace orvane

@@ -1,0 +1,24 @@
+// The steps that the backup and recovery commands share: refusing an image file that lies
+// on the card itself, and taking the card's disk for the operation.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "commands/step_result.h"
+
+namespace orvane {
+
+// Refuses (124, notice) an image file that lies on disk `disk_number`, whatever the
+// spelling of its path: the file's volume is located by the storage system and compared
+// by disk number, and by volume name (without case) with `disk_volumes`, the volumes the
+// drive list shows for that disk.
+StepResult CheckSameDrive(const std::string& image_path, int disk_number,
+                          const std::vector<std::string>& disk_volumes);
+
+// Opens disk `disk_number` into DiskHandle and takes its exclusive lock. A disk that cannot
+// be opened gives `failure_id` (108 for a backup, 109 for a recovery) in a failure box; a
+// refused lock gives 115 in a notice and leaves DiskHandle empty.
+StepResult OpenAndLockDisk(int disk_number, int failure_id);
+
+}  // namespace orvane

@@ -1,0 +1,56 @@
+// The checks and preparations of the recovery command, in the order the command calls them:
+//
+//   CheckImageExists -> ExamineImage -> [ask RecoveryQuestionText] -> CheckImageFitsDrive
+//   -> CheckSameDrive -> [running look, VerifyEnabled] -> PlanRecovery
+//   -> ReleaseCardVolumes -> OpenAndLockDisk(n, 109) -> PrepareDiskForWriting
+//   -> [TransferState = StateRecovery] -> StartRecovery
+//
+// Each returns StepOk() or the text and box to show; the command stops at the first that
+// does not succeed. The end of the operation is in operation_end.h.
+#pragma once
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "commands/step_result.h"
+
+namespace orvane {
+
+// 112 when the image file does not exist.
+StepResult CheckImageExists(const std::string& image_path);
+
+// Recognises a compressed image by its local header; sets ImageSize, CompressedSize and
+// CompressedOffset, and *compressed. A raw image's size is the file's length.
+StepResult ExamineImage(const std::string& image_path, bool* compressed);
+
+// The name the question gives the card: its volume's name, or "Unkown" for a card without
+// one (the window has always spelt it so).
+std::string RecoveryDriveName(const std::string& volume);
+// Question 111 with the drive name and the capacity text of ImageSize.
+std::string RecoveryQuestionText(const std::string& drive_name, const std::string& capacity);
+
+// 113 when ImageSize exceeds DriveSize.
+StepResult CheckImageFitsDrive();
+
+// Plans the recovery into RecoverySize, TailSize and GapSize: 126 with the size when it is
+// not a multiple of 512, 113 when it exceeds the drive. The window keeps its running look.
+StepResult PlanRecovery();
+
+// Locks (up to 20 attempts, half a second apart) and dismounts each volume of the card and
+// keeps it held in VolumeHandle (the first) or CardVolumeHandles. 109 in a notice when a
+// volume cannot be opened, locked or dismounted; the volumes taken so far are let go.
+// Diagnostics of the volume requests go to `out`.
+StepResult ReleaseCardVolumes(const std::vector<std::string>& volumes,
+                              std::ostream& out = std::cout);
+
+// Removes the disk's partition layout and switches its write cache off. Neither result is
+// judged: the recovery rewrites the layout anyway, and a disk without a cache switch
+// writes through.
+void PrepareDiskForWriting();
+
+// Starts the recovery worker (compressed or raw) on RecoveryThread, the counter loaded
+// first. A thread that cannot be started is a failure (109).
+StepResult StartRecovery(bool compressed);
+
+}  // namespace orvane

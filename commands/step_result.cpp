@@ -1,0 +1,43 @@
+#include "commands/step_result.h"
+
+#include <cerrno>
+#include <utility>
+
+#include "resources/strings/string_table.h"
+
+namespace orvane {
+
+StepResult StepOk() { return StepResult(); }
+
+StepResult StepStopped(int id, BoxKind box, bool window_busy, StepFailure failure, Status why) {
+  return StepStoppedWithText(id, LoadText(id), box, window_busy, failure, std::move(why));
+}
+
+StepResult StepStoppedWithText(int id, std::string text, BoxKind box, bool window_busy,
+                               StepFailure failure, Status why) {
+  StepResult result;
+  result.string_id = id;
+  result.box = box;
+  result.window_busy = window_busy;
+  result.failure = failure;
+  result.text = std::move(text);
+  result.why = std::move(why);
+  return result;
+}
+
+const char* BoxCaption(BoxKind box) { return box == BoxKind::Failure ? "Error" : "Message"; }
+
+StepFailure FailureOfOpen(const Status& why) {
+  switch (why.code()) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return StepFailure::NoAccess;
+    case EBUSY:
+      return StepFailure::InUse;
+    default:
+      return StepFailure::Failed;
+  }
+}
+
+}  // namespace orvane

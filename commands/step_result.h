@@ -1,0 +1,53 @@
+// What one step of a backup or recovery command answers: success, or the text that the
+// window shows in its box (and the command line prints on standard error), the kind of
+// box, and whether the window stays in its running look afterwards.
+#pragma once
+
+#include <string>
+
+#include "storage/status.h"
+
+namespace orvane {
+
+enum class BoxKind {
+  None,
+  Failure,  // caption "Error", error icon
+  Notice,   // caption "Message", information icon, OK
+};
+
+// Why a step stopped the command, for front ends that answer with a code.
+enum class StepFailure {
+  None,
+  Refused,   // a check refused the input before anything was written
+  NoAccess,  // no rights to open the disk or volume
+  InUse,     // the disk or its volume is held by someone else
+  Failed,    // anything else that went wrong
+};
+
+struct StepResult {
+  int string_id = 0;  // 0: the step succeeded
+  BoxKind box = BoxKind::None;
+  bool window_busy = false;  // the window keeps its running look after this failure
+  StepFailure failure = StepFailure::None;
+  std::string text;  // the message in the current language, placeholders filled
+  Status why;        // the system's own reason, where there is one
+
+  bool ok() const { return string_id == 0; }
+};
+
+StepResult StepOk();
+// Loads string `id` into the result's text.
+StepResult StepStopped(int id, BoxKind box, bool window_busy, StepFailure failure,
+                       Status why = Status());
+// The same with a text already formatted (a string with placeholders).
+StepResult StepStoppedWithText(int id, std::string text, BoxKind box, bool window_busy,
+                               StepFailure failure, Status why = Status());
+
+// "Error" or "Message".
+const char* BoxCaption(BoxKind box);
+
+// The failure category of a system call that could not open or lock a device: rights,
+// a holder, or anything else.
+StepFailure FailureOfOpen(const Status& why);
+
+}  // namespace orvane
