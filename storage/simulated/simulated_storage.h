@@ -7,7 +7,7 @@
 //
 //   current-directory C:\Work
 //   disk 1 file=card.img size=2000000000 [sector=512] [reported-size=N] [geometry=ex|legacy|none]
-//          [removable=yes] [ejectable=yes] [held=yes] [model=TEXT]
+//          [removable=yes] [ejectable=yes] [held=yes] [model=TEXT_WITH_UNDERSCORES]
 //   volume E disk=1 [type=removable|fixed|cdrom|remote|ramdisk] [root=DIR] [free=N]
 //          [extents=fail] [held=yes]
 //   fault disk=1 read-error-at=N | write-error-at=N | flip-on-write-at=N | short-reads=N
@@ -34,8 +34,6 @@
 #include "storage/storage_device.h"
 
 namespace orvane {
-
-class SimulatedStorage;
 
 // Reads `folder`/disks.conf. Fails with the line number on a malformed statement.
 Status OpenSimulatedStorage(const std::string& folder, std::unique_ptr<StorageSystem>* storage);

@@ -1,0 +1,48 @@
+#include "storage/simulated/fault_injector.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace orvane {
+
+namespace {
+bool Covers(uint64_t offset, uint32_t len, const std::optional<uint64_t>& at) {
+  return at && *at >= offset && *at - offset < len;
+}
+}  // namespace
+
+Status FaultInjector::BeforeRead(uint64_t offset, uint32_t* len) const {
+  if (Vanished()) return Status::FromOsError("read: the medium is gone", ENODEV);
+  if (Covers(offset, *len, plan_.read_error_at)) {
+    return Status::FromOsError("read at offset " + std::to_string(offset), EIO);
+  }
+  if (plan_.zero_read_at) {
+    uint64_t end = *plan_.zero_read_at;
+    *len = offset >= end ? 0 : static_cast<uint32_t>(std::min<uint64_t>(*len, end - offset));
+  }
+  if (plan_.short_reads) *len = std::min(*len, plan_.short_reads);
+  return Status::Ok();
+}
+
+Status FaultInjector::BeforeWrite(uint64_t offset, uint32_t len) const {
+  if (Vanished()) return Status::FromOsError("write: the medium is gone", ENODEV);
+  if (Covers(offset, len, plan_.write_error_at)) {
+    return Status::FromOsError("write at offset " + std::to_string(offset), EIO);
+  }
+  return Status::Ok();
+}
+
+const uint8_t* FaultInjector::Corrupt(uint64_t offset, const uint8_t* data, uint32_t len,
+                                      std::vector<uint8_t>* scratch) const {
+  if (!Covers(offset, len, plan_.flip_on_write_at)) return data;
+  scratch->assign(data, data + len);
+  (*scratch)[*plan_.flip_on_write_at - offset] ^= 0xFF;
+  return scratch->data();
+}
+
+void FaultInjector::Moved(uint64_t bytes) {
+  uint64_t total = medium_->bytes_moved.fetch_add(bytes) + bytes;
+  if (plan_.vanish_after && total >= *plan_.vanish_after) medium_->vanished.store(true);
+}
+
+}  // namespace orvane

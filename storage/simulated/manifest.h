@@ -1,0 +1,58 @@
+// The manifest of a simulated disk folder, parsed apart from its use.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "storage/storage_device.h"
+
+namespace orvane {
+
+struct FaultPlan {
+  std::optional<uint64_t> read_error_at;
+  std::optional<uint64_t> write_error_at;
+  std::optional<uint64_t> flip_on_write_at;
+  std::optional<uint64_t> zero_read_at;
+  std::optional<uint64_t> vanish_after;
+  uint32_t short_reads = 0;  // 0: reads are not cut
+};
+
+enum class GeometryAnswer { Extended, LegacyOnly, None };
+
+struct SimulatedDiskSpec {
+  int number = -1;
+  std::string file;
+  uint64_t size = 0;
+  uint32_t sector = 512;
+  std::optional<uint64_t> reported_size;
+  GeometryAnswer geometry = GeometryAnswer::Extended;
+  bool removable = false;
+  bool ejectable = false;
+  bool held = false;
+  std::string model;
+  FaultPlan faults;
+};
+
+struct SimulatedVolumeSpec {
+  std::string name;
+  int disk = -1;
+  std::optional<DriveType> type;  // default: removable on a removable disk, else fixed
+  std::string root;
+  std::optional<uint64_t> free;
+  bool extents_fail = false;
+  bool held = false;
+};
+
+struct SimulatedManifest {
+  std::string current_directory;
+  std::vector<SimulatedDiskSpec> disks;
+  std::vector<SimulatedVolumeSpec> volumes;
+  FaultPlan image_faults;
+};
+
+// Parses the manifest text; a malformed statement fails with its line number.
+Status ParseManifest(const std::string& text, SimulatedManifest* manifest);
+
+}  // namespace orvane

@@ -1,0 +1,111 @@
+// The handles of the simulated backend: image files, whole disks and volumes.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "storage/posix/posix_file.h"
+#include "storage/simulated/fault_injector.h"
+#include "storage/simulated/manifest.h"
+
+namespace orvane {
+
+// Who holds the lock of a disk or volume (a handle's address), shared by all its handles.
+struct LockOwner {
+  std::mutex mutex;
+  const void* holder = nullptr;
+};
+
+struct SimulatedDiskState {
+  SimulatedDiskSpec spec;
+  std::string path;  // the backing file
+  std::shared_ptr<MediumState> medium = std::make_shared<MediumState>();
+  LockOwner lock;
+  std::atomic<bool> ejected{false};  // an ejected medium is also gone
+  std::atomic<bool> write_cache{true};
+
+  bool Gone() const { return medium->vanished.load(); }
+  uint64_t ReportedSize() const { return spec.reported_size.value_or(spec.size); }
+};
+
+struct SimulatedVolumeState {
+  SimulatedVolumeSpec spec;
+  std::string root_path;  // the folder that holds the volume's files
+  std::shared_ptr<SimulatedDiskState> disk;  // null for a volume on no disk
+  LockOwner lock;
+  std::atomic<bool> dismounted{false};
+};
+
+// A file whose transfers pass through a fault plan, and which ends at `limit` bytes when
+// one is given (a disk's readable size).
+class SimulatedFile : public DeviceHandle {
+ public:
+  SimulatedFile(std::unique_ptr<PosixFile> file, FaultInjector faults,
+                std::optional<uint64_t> limit = std::nullopt);
+
+  Status Read(void* buffer, uint32_t len, uint32_t* got) override;
+  Status Write(const void* buffer, uint32_t len, uint32_t* written) override;
+  Status Seek(int64_t distance, SeekFrom from, uint64_t* new_position = nullptr) override;
+  Status Flush() override;
+  Status Close() override;
+
+ protected:
+  bool Gone() const { return faults_.Vanished(); }
+
+ private:
+  std::unique_ptr<PosixFile> file_;
+  FaultInjector faults_;
+  std::optional<uint64_t> limit_;
+};
+
+class SimulatedDisk : public SimulatedFile {
+ public:
+  SimulatedDisk(std::unique_ptr<PosixFile> file, std::shared_ptr<SimulatedDiskState> state);
+  ~SimulatedDisk() override;
+
+  Status GetDriveGeometry(DiskGeometry* geometry) override;
+  Status GetDriveGeometryEx(DiskGeometryEx* geometry) override;
+  Status Lock() override;
+  Status Unlock() override;
+  Status SetMediumRemoval(bool prevent) override;
+  Status EjectMedium() override;
+  Status DeleteDriveLayout() override;
+  Status GetCacheInformation(DiskCacheInformation* info) override;
+  Status SetCacheInformation(const DiskCacheInformation& info) override;
+
+ private:
+  std::shared_ptr<SimulatedDiskState> state_;
+};
+
+class SimulatedVolume : public DeviceHandle {
+ public:
+  explicit SimulatedVolume(std::shared_ptr<SimulatedVolumeState> state);
+  ~SimulatedVolume() override;
+
+  // A volume's data is not read or written through this backend.
+  Status Read(void* buffer, uint32_t len, uint32_t* got) override;
+  Status Write(const void* buffer, uint32_t len, uint32_t* written) override;
+  Status Seek(int64_t distance, SeekFrom from, uint64_t* new_position = nullptr) override;
+  Status Flush() override;
+  Status Close() override;
+
+  Status GetVolumeDiskNumber(int* disk_number) override;
+  Status Lock() override;
+  Status Unlock() override;
+  Status Dismount() override;
+  Status SetMediumRemoval(bool prevent) override;
+  Status EjectMedium() override;
+
+ private:
+  Status CheckOpen(const char* what) const;
+  std::shared_ptr<SimulatedVolumeState> state_;
+  bool closed_ = false;
+};
+
+// Takes the lock for `holder` unless another handle has it or `held` says another program
+// uses the device.
+Status TakeLock(LockOwner& lock, const void* holder, bool held, const std::string& what);
+void ReleaseLock(LockOwner& lock, const void* holder);
+
+}  // namespace orvane

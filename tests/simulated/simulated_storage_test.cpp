@@ -1,0 +1,162 @@
+// Risk: the simulated disks answering a request differently from a real system, so that
+// tests pass against behaviour no real card has; or a fault that silently does not fire.
+#include <gtest/gtest.h>
+
+#include "engine/worker_support.h"
+#include "storage/simulated/manifest.h"
+#include "tests/support/simulated_cards.h"
+
+namespace orvane {
+namespace {
+
+using testing::PatternBytes;
+using testing::SimulatedCards;
+
+constexpr uint64_t MiB = 1024 * 1024;
+
+TEST(SimulatedManifest, MalformedStatementsNameTheirLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"disk x file=a.img size=1", "line 1"},
+      {"disk 1 size=10", "needs file="},
+      {"\ndisk 1 file=a.img size=ten", "line 2"},
+      {"volume E disk=1", "missing disk"},
+      {"disk 1 file=a size=1\nfault disk=2 read-error-at=5", "not declared"},
+      {"frobnicate", "unknown statement"},
+  };
+  for (const auto& [text, expected] : cases) {
+    SimulatedManifest manifest;
+    Status s = ParseManifest(text, &manifest);
+    EXPECT_FALSE(s.ok()) << text;
+    EXPECT_NE(s.message().find(expected), std::string::npos) << s.message();
+  }
+}
+
+TEST(SimulatedDisks, ReadsStopAtReadableSizeWhileGeometryReportsLess) {
+  SimulatedCards cards("disk 1 file=c.img size=1049600 reported-size=1048576\n");
+  std::unique_ptr<DeviceHandle> disk;
+  ASSERT_TRUE(cards.storage().OpenDisk(1, &disk).ok());
+  DiskGeometryEx geometry;
+  ASSERT_TRUE(disk->GetDriveGeometryEx(&geometry).ok());
+  EXPECT_EQ(geometry.disk_size, 1048576u);
+  EXPECT_EQ(geometry.geometry.bytes_per_sector, 512u);
+
+  std::vector<uint8_t> buffer(4096);
+  uint32_t got = 0;
+  ASSERT_TRUE(disk->Seek(1048576, SeekFrom::Begin).ok());
+  ASSERT_TRUE(disk->Read(buffer.data(), 4096, &got).ok());
+  EXPECT_EQ(got, 1024u) << "the readable tail past the reported size";
+  ASSERT_TRUE(disk->Read(buffer.data(), 4096, &got).ok());
+  EXPECT_EQ(got, 0u) << "past the medium a read gives no bytes";
+  uint32_t written = 0;
+  EXPECT_FALSE(disk->Write(buffer.data(), 512, &written).ok()) << "writes past the end fail";
+}
+
+TEST(SimulatedDisks, LegacyOnlyAndSilentGeometry) {
+  SimulatedCards cards(
+      "disk 1 file=a.img size=8225280 geometry=legacy\n"
+      "disk 2 file=b.img size=8225280 geometry=none\n");
+  std::unique_ptr<DeviceHandle> legacy, silent;
+  ASSERT_TRUE(cards.storage().OpenDisk(1, &legacy).ok());
+  ASSERT_TRUE(cards.storage().OpenDisk(2, &silent).ok());
+  DiskGeometryEx ex;
+  DiskGeometry g;
+  EXPECT_FALSE(legacy->GetDriveGeometryEx(&ex).ok());
+  ASSERT_TRUE(legacy->GetDriveGeometry(&g).ok());
+  EXPECT_EQ(g.cylinders * g.tracks_per_cylinder * g.sectors_per_track * g.bytes_per_sector,
+            8225280u);
+  EXPECT_FALSE(silent->GetDriveGeometry(&g).ok());
+}
+
+TEST(SimulatedDisks, LockIsExclusiveAndRefusedWhenHeld) {
+  SimulatedCards cards(
+      "disk 1 file=a.img size=1048576\n"
+      "disk 2 file=b.img size=1048576 held=yes\n"
+      "volume F disk=2 held=yes\n");
+  std::unique_ptr<DeviceHandle> first, second, held, volume;
+  ASSERT_TRUE(cards.storage().OpenDisk(1, &first).ok());
+  ASSERT_TRUE(cards.storage().OpenDisk(1, &second).ok());
+  ASSERT_TRUE(first->Lock().ok());
+  EXPECT_FALSE(second->Lock().ok());
+  first.reset();  // the lock goes with the handle
+  EXPECT_TRUE(second->Lock().ok());
+  ASSERT_TRUE(cards.storage().OpenDisk(2, &held).ok());
+  EXPECT_FALSE(held->Lock().ok());
+  ASSERT_TRUE(cards.storage().OpenVolume("F", Access::ReadWrite, &volume).ok());
+  EXPECT_FALSE(volume->Lock().ok());
+  EXPECT_FALSE(volume->Dismount().ok());
+}
+
+TEST(SimulatedDisks, EjectedCardIsGoneWithItsVolume) {
+  SimulatedCards cards("disk 1 file=a.img size=1048576 removable=yes ejectable=yes\nvolume E disk=1\n");
+  std::unique_ptr<DeviceHandle> volume, disk;
+  ASSERT_TRUE(cards.storage().OpenVolume("E", Access::ReadWrite, &volume).ok());
+  EXPECT_EQ(cards.storage().GetDriveType("E"), DriveType::Removable);
+  ASSERT_TRUE(volume->Lock().ok());
+  ASSERT_TRUE(volume->Dismount().ok());
+  ASSERT_TRUE(volume->SetMediumRemoval(false).ok());
+  ASSERT_TRUE(volume->EjectMedium().ok());
+  EXPECT_EQ(cards.storage().GetDriveType("E"), DriveType::NoRootDir);
+  EXPECT_FALSE(cards.storage().OpenDisk(1, &disk).ok());
+  EXPECT_TRUE(cards.storage().VolumeNames().empty());
+}
+
+TEST(SimulatedDisks, FlippedByteReachesTheMediumAndIsReadBack) {
+  SimulatedCards cards("disk 1 file=a.img size=1048576\nfault disk=1 flip-on-write-at=700\n");
+  std::unique_ptr<DeviceHandle> disk;
+  ASSERT_TRUE(cards.storage().OpenDisk(1, &disk).ok());
+  std::vector<uint8_t> data = PatternBytes(4096, 1), back(4096);
+  uint32_t n = 0;
+  ASSERT_TRUE(disk->Write(data.data(), 4096, &n).ok());
+  ASSERT_TRUE(disk->Seek(0, SeekFrom::Begin).ok());
+  ASSERT_TRUE(disk->Read(back.data(), 4096, &n).ok());
+  EXPECT_EQ(back[700], data[700] ^ 0xFF);
+  back[700] = data[700];
+  EXPECT_TRUE(back == data);
+}
+
+TEST(SimulatedDisks, DeleteDriveLayoutWipesBothEnds) {
+  SimulatedCards cards("disk 1 file=a.img size=4194304\n");
+  cards.WriteFile("a.img", 0, PatternBytes(4 * MiB, 2));
+  std::unique_ptr<DeviceHandle> disk;
+  ASSERT_TRUE(cards.storage().OpenDisk(1, &disk).ok());
+  ASSERT_TRUE(disk->DeleteDriveLayout().ok());
+  EXPECT_EQ(cards.ReadFile("a.img", 0, 34 * 512), std::vector<uint8_t>(34 * 512, 0));
+  EXPECT_EQ(cards.ReadFile("a.img", 4 * MiB - 33 * 512, 33 * 512), std::vector<uint8_t>(33 * 512, 0));
+  EXPECT_NE(cards.ReadFile("a.img", 34 * 512, 512), std::vector<uint8_t>(512, 0));
+}
+
+TEST(SimulatedPaths, DriveLettersMapToVolumeFoldersAndLocateTheirDisk) {
+  SimulatedCards cards(
+      "current-directory C:\\Users\\Tech\n"
+      "disk 0 file=sys.img size=1048576\nvolume C disk=0 type=fixed free=5000\n"
+      "disk 1 file=card.img size=1048576 removable=yes\nvolume E disk=1\n");
+  StorageSystem& storage = cards.storage();
+  std::unique_ptr<DeviceHandle> file;
+  ASSERT_TRUE(storage.OpenImageFile("e:\\Backup.bin", FileMode::CreateAlways, &file).ok());
+  file.reset();
+  EXPECT_TRUE(storage.FileExists("E:\\Backup.bin")) << "letters compare without case";
+
+  PathLocation location;
+  ASSERT_TRUE(storage.LocatePath("e:\\Backup.bin", &location).ok());
+  EXPECT_EQ(location.volume, "E");
+  EXPECT_EQ(location.disk_number, 1);
+  ASSERT_TRUE(storage.LocatePath("card.bin", &location).ok());
+  EXPECT_EQ(location.volume, "C") << "a relative path lies in the current directory";
+  ASSERT_TRUE(storage.LocatePath(cards.folder() + "/volumes/E/Backup.bin", &location).ok());
+  EXPECT_EQ(location.disk_number, 1) << "the host spelling of the same file";
+
+  uint64_t free_bytes = 0;
+  ASSERT_TRUE(storage.FreeSpace("C:\\Drive.bin", &free_bytes).ok());
+  EXPECT_EQ(free_bytes, 5000u);
+  EXPECT_EQ(storage.ExcludedVolumeNames(), std::vector<std::string>{"C"});
+}
+
+TEST(SimulatedPaths, CurrentDirectoryOnAnotherDriveIsExcludedToo) {
+  SimulatedCards cards(
+      "current-directory D:\\Work\n"
+      "disk 0 file=sys.img size=1048576\nvolume C disk=0\nvolume D disk=0\n");
+  EXPECT_EQ(cards.storage().ExcludedVolumeNames(), (std::vector<std::string>{"C", "D"}));
+}
+
+}  // namespace
+}  // namespace orvane

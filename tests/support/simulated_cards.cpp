@@ -1,0 +1,164 @@
+#include "tests/support/simulated_cards.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "engine/transfer_state.h"
+#include "engine/worker_support.h"
+#include "engine/workers.h"
+#include "storage/simulated/simulated_storage.h"
+
+namespace orvane::testing {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed) {
+  std::vector<uint8_t> bytes(size);
+  std::mt19937_64 random(seed);
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t v = random();
+    std::memcpy(&bytes[i], &v, 8);
+  }
+  for (; i < size; ++i) bytes[i] = static_cast<uint8_t>(random());
+  return bytes;
+}
+
+SimulatedCards::SimulatedCards(const std::string& manifest) {
+  ResetTransferState();
+  std::string pattern = (fs::temp_directory_path() / "orvane-test-XXXXXX").string();
+  char* made = ::mkdtemp(pattern.data());
+  if (!made) throw std::runtime_error("mkdtemp failed");
+  folder_ = made;
+  std::ofstream(folder_ + "/disks.conf") << manifest;
+  Status s = OpenSimulatedStorage(folder_, &storage_);
+  if (!s.ok()) throw std::runtime_error(s.message());
+  SetStorage(storage_.get());
+}
+
+SimulatedCards::~SimulatedCards() {
+  ResetTransferState();
+  SetStorage(nullptr);
+  storage_.reset();
+  std::error_code ignored;
+  fs::remove_all(folder_, ignored);
+}
+
+void SimulatedCards::WriteFile(const std::string& name, uint64_t offset,
+                               const std::vector<uint8_t>& data) {
+  std::fstream f(Path(name), std::ios::in | std::ios::out | std::ios::binary);
+  if (!f) f.open(Path(name), std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  ASSERT_TRUE(f.good()) << "writing " << name;
+}
+
+std::vector<uint8_t> SimulatedCards::ReadFile(const std::string& name, uint64_t offset,
+                                              size_t size) const {
+  std::ifstream f(Path(name), std::ios::binary);
+  f.seekg(static_cast<std::streamoff>(offset));
+  std::vector<uint8_t> data(size);
+  f.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size));
+  data.resize(static_cast<size_t>(f.gcount()));
+  return data;
+}
+
+std::vector<uint8_t> SimulatedCards::ReadWholeFile(const std::string& name) const {
+  return ReadFile(name, 0, FileSize(name));
+}
+
+uint64_t SimulatedCards::FileSize(const std::string& name) const {
+  std::error_code error;
+  uint64_t size = fs::file_size(Path(name), error);
+  return error ? 0 : size;
+}
+
+uint64_t ReportedSize(int disk) {
+  std::unique_ptr<DeviceHandle> handle;
+  if (!Storage().OpenDisk(disk, &handle).ok()) return 0;
+  DiskGeometryEx geometry;
+  return handle->GetDriveGeometryEx(&geometry).ok() ? geometry.disk_size : 0;
+}
+
+namespace {
+
+bool PrepareOperation(int disk, uint8_t card_kind, uint32_t startup_mode, uint64_t startup_size,
+                      uint64_t* planned) {
+  DriveSize = ReportedSize(disk);
+  CardKind = card_kind;
+  StartupMode = startup_mode;
+  StartupSize = startup_size;
+  TransferPlan plan;
+  EXPECT_EQ(PlanTransfer(card_kind, startup_mode, startup_size, DriveSize, &plan),
+            PlanRefusal::None);
+  *planned = plan.planned_size;
+  TailSize = plan.tail_size;
+  GapSize = plan.gap_size;
+  Status s = Storage().OpenDisk(disk, &DiskHandle);
+  EXPECT_TRUE(s.ok()) << s.message();
+  if (!s.ok()) return false;
+  s = DiskHandle->Lock();
+  EXPECT_TRUE(s.ok()) << s.message();
+  return s.ok();
+}
+
+Outcome Finish(WorkerThread& thread, std::atomic<uint64_t>& counter) {
+  thread.Wait();
+  Outcome outcome{TransferFailed.load() == 1, counter.load(), LastWorkerError()};
+  if (DiskHandle) DiskHandle->Unlock();
+  DiskHandle.reset();
+  VolumeHandle.reset();
+  return outcome;
+}
+
+}  // namespace
+
+void BeginBackup(int disk, const std::string& image, bool compressed, uint8_t card_kind,
+                 uint32_t startup_mode, uint64_t startup_size, bool verify) {
+  uint64_t planned = 0;
+  if (!PrepareOperation(disk, card_kind, startup_mode, startup_size, &planned)) return;
+  BackupSize = planned;
+  ImagePath = image;
+  VerifyEnabled = verify ? 1 : 0;
+  TransferState = StateBackup;
+  Status s = StartBackupWorker(compressed);
+  EXPECT_TRUE(s.ok()) << s.message();
+}
+
+void BeginRecovery(int disk, const std::string& image, bool compressed, uint8_t card_kind,
+                   uint32_t startup_mode, uint64_t startup_size, bool verify) {
+  uint64_t planned = 0;
+  if (!PrepareOperation(disk, card_kind, startup_mode, startup_size, &planned)) return;
+  RecoverySize = planned;
+  ImagePath = image;
+  if (!compressed) {
+    uint64_t length = 0;
+    Storage().FileLength(image, &length);
+    ImageSize = length;
+  }
+  VerifyEnabled = verify ? 1 : 0;
+  TransferState = StateRecovery;
+  Status s = StartRecoveryWorker(compressed);
+  EXPECT_TRUE(s.ok()) << s.message();
+}
+
+Outcome WaitForBackup() { return Finish(BackupThread, BackupRemaining); }
+Outcome WaitForRecovery() { return Finish(RecoveryThread, RecoveryRemaining); }
+
+Outcome RunBackup(int disk, const std::string& image, bool compressed, uint8_t card_kind,
+                  uint32_t startup_mode, uint64_t startup_size, bool verify) {
+  BeginBackup(disk, image, compressed, card_kind, startup_mode, startup_size, verify);
+  return WaitForBackup();
+}
+
+Outcome RunRecovery(int disk, const std::string& image, bool compressed, uint8_t card_kind,
+                    uint32_t startup_mode, uint64_t startup_size, bool verify) {
+  BeginRecovery(disk, image, compressed, card_kind, startup_mode, startup_size, verify);
+  return WaitForRecovery();
+}
+
+}  // namespace orvane::testing

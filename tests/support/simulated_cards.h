@@ -1,0 +1,64 @@
+// A folder of simulated disks for one test, installed as the storage system the workers
+// use, and the steps the window takes around one operation.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/transfer_geometry.h"
+#include "storage/storage_device.h"
+
+namespace orvane::testing {
+
+// Deterministic bytes that differ at every offset (no two 16 MiB chunks alike).
+std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed);
+
+class SimulatedCards {
+ public:
+  // Writes `manifest` as disks.conf into a new temporary folder and installs the storage.
+  explicit SimulatedCards(const std::string& manifest);
+  ~SimulatedCards();
+
+  StorageSystem& storage() { return *storage_; }
+  const std::string& folder() const { return folder_; }
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+
+  // Host-file helpers for disk images and image files in the folder.
+  void WriteFile(const std::string& name, uint64_t offset, const std::vector<uint8_t>& data);
+  std::vector<uint8_t> ReadFile(const std::string& name, uint64_t offset, size_t size) const;
+  std::vector<uint8_t> ReadWholeFile(const std::string& name) const;
+  uint64_t FileSize(const std::string& name) const;
+
+ private:
+  std::string folder_;
+  std::unique_ptr<StorageSystem> storage_;
+};
+
+// What the window would see at the end of one operation.
+struct Outcome {
+  bool failed = false;
+  uint64_t counter = 0;   // the worker's counter after it ended
+  std::string error;      // LastWorkerError()
+};
+
+// Plans, opens and locks disk `disk` as the commands do and starts the worker; the Wait
+// functions wait for it and release the disk.
+void BeginBackup(int disk, const std::string& image, bool compressed, uint8_t card_kind,
+                 uint32_t startup_mode, uint64_t startup_size, bool verify = true);
+void BeginRecovery(int disk, const std::string& image, bool compressed, uint8_t card_kind,
+                   uint32_t startup_mode, uint64_t startup_size, bool verify = true);
+Outcome WaitForBackup();
+Outcome WaitForRecovery();
+
+// Begin and wait in one.
+Outcome RunBackup(int disk, const std::string& image, bool compressed, uint8_t card_kind,
+                  uint32_t startup_mode, uint64_t startup_size, bool verify = true);
+Outcome RunRecovery(int disk, const std::string& image, bool compressed, uint8_t card_kind,
+                    uint32_t startup_mode, uint64_t startup_size, bool verify = true);
+
+// The drive size the measurement would give: the reported size of disk `disk`.
+uint64_t ReportedSize(int disk);
+
+}  // namespace orvane::testing

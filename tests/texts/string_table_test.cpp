@@ -1,0 +1,85 @@
+// Risk: a message shown in the wrong language, with a lost placeholder, or missing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "resources/strings/string_table.h"
+
+namespace orvane {
+namespace {
+
+const int kIds[] = {103, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115,
+                    116, 117, 118, 119, 120, 121, 122, 123, 124, 126, 127};
+
+class LanguageGuard {
+ public:
+  explicit LanguageGuard(Language language) : saved_(CurrentLanguage()) { SetLanguage(language); }
+  ~LanguageGuard() { SetLanguage(saved_); }
+
+ private:
+  Language saved_;
+};
+
+TEST(StringTable, EveryIdExistsInBothLanguagesAndTheyDiffer) {
+  for (int id : kIds) {
+    std::string english, japanese;
+    {
+      LanguageGuard guard(Language::English);
+      ASSERT_TRUE(LoadText(id, &english)) << id;
+    }
+    {
+      LanguageGuard guard(Language::Japanese);
+      ASSERT_TRUE(LoadText(id, &japanese)) << id;
+    }
+    EXPECT_FALSE(english.empty()) << id;
+    EXPECT_NE(english, japanese) << id;
+  }
+}
+
+TEST(StringTable, PlaceholdersSurviveLoadingInBothLanguages) {
+  for (Language language : {Language::English, Language::Japanese}) {
+    LanguageGuard guard(language);
+    EXPECT_NE(LoadText(126).find("%llu"), std::string::npos);
+    EXPECT_NE(LoadText(110).find("%s"), std::string::npos);
+    const std::string confirm = LoadText(111);
+    EXPECT_NE(confirm.find("%s"), confirm.rfind("%s")) << "string 111 needs two %s";
+  }
+}
+
+TEST(StringTable, UnknownIdLeavesTextAsItWas) {
+  std::string text = "previous";
+  EXPECT_FALSE(LoadText(125, &text));
+  EXPECT_EQ(text, "previous");
+}
+
+TEST(StringTable, ExactEnglishTextsWithLineBreaks) {
+  LanguageGuard guard(Language::English);
+  EXPECT_EQ(LoadText(115),
+            "Specified drive is being used.\nQuit the application, and execute it again.");
+  EXPECT_EQ(FormatText(LoadText(126).c_str(), 1000ull),
+            "The specified size is Invalid.\n\n(Specified size : 1000)");
+}
+
+struct EnvironmentCase {
+  const char* lang;
+  Language expected;
+};
+
+TEST(StringTable, LanguageFollowsTheUserInterfaceLanguage) {
+  const EnvironmentCase cases[] = {{"ja_JP.UTF-8", Language::Japanese},
+                                   {"en_US.UTF-8", Language::English},
+                                   {"de_DE.UTF-8", Language::English},
+                                   {"C", Language::English}};
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) ::unsetenv(name);
+  for (const auto& c : cases) {
+    ::setenv("LANG", c.lang, 1);
+    EXPECT_EQ(UserInterfaceLanguage(), c.expected) << c.lang;
+  }
+  ::setenv("LANG", "en_US.UTF-8", 1);
+  ::setenv("LC_ALL", "ja_JP.UTF-8", 1);
+  EXPECT_EQ(UserInterfaceLanguage(), Language::Japanese) << "LC_ALL overrides LANG";
+  ::unsetenv("LC_ALL");
+}
+
+}  // namespace
+}  // namespace orvane
