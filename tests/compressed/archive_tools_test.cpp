@@ -118,26 +118,27 @@ TEST_F(ForeignArchives, StreamedOrStoredEntriesAreNotCompressedImages) {
 
 // Small archives of every kind for the fuzzer to start from; written only when asked.
 TEST(FuzzSeeds, WrittenWhenAsked) {
-  const char* folder = std::getenv("ORVANE_FUZZ_SEEDS");
-  if (!folder) GTEST_SKIP() << "ORVANE_FUZZ_SEEDS names no folder";
-  std::filesystem::create_directories(folder);
+  const char* asked = std::getenv("ORVANE_FUZZ_SEEDS");
+  if (!asked) GTEST_SKIP() << "ORVANE_FUZZ_SEEDS names no folder";
+  std::filesystem::create_directories(asked);
+  const std::string folder = std::filesystem::absolute(asked).string();
   SimulatedCards cards(CardManifest(0x100000000ull));
   cards.WriteFile("card.img", 0, CardLikeBytes(256 * 1024, 13));
   const std::pair<uint8_t, const char*> kinds[] = {{CardKindSd, "sd-tail"}, {CardKindCFast, "cfast"}};
   for (const auto& [card, name] : kinds) {
     // Small planned sizes; the large disk gives the ZIP64 form.
     ASSERT_FALSE(testing::RunBackup(1, cards.Path(name), true, card, StartupModeSize, 64 * 1024).failed);
-    std::filesystem::copy_file(cards.Path(name), std::string(folder) + "/" + name + "-zip64.zip",
+    std::filesystem::copy_file(cards.Path(name), folder + "/" + name + "-zip64.zip",
                                std::filesystem::copy_options::overwrite_existing);
   }
   SimulatedCards small(CardManifest(96 * 1024));
   small.WriteFile("card.img", 0, CardLikeBytes(96 * 1024, 14));
   ASSERT_FALSE(testing::RunBackup(1, small.Path("plain"), true, CardKindSd, StartupModeAll, 0).failed);
-  std::filesystem::copy_file(small.Path("plain"), std::string(folder) + "/plain.zip",
+  std::filesystem::copy_file(small.Path("plain"), folder + "/plain.zip",
                              std::filesystem::copy_options::overwrite_existing);
   ASSERT_EQ(Shell("cd " + Quoted(small.folder()) + " && head -c 30000 card.img > c.bin && " +
-                  "zip -q -1 " + Quoted(std::string(folder) + "/infozip.zip") + " c.bin"), 0);
-  EXPECT_TRUE(std::filesystem::exists(std::string(folder) + "/infozip.zip"));
+                  "zip -q -1 " + Quoted(folder + "/infozip.zip") + " c.bin"), 0);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/infozip.zip"));
 }
 
 }  // namespace
