@@ -11,9 +11,10 @@ namespace orvane {
 void RawBackupWorker() {
   BackupRemaining.store(DriveSize.load());
   uint8_t* in = BackupInBuffer.data();
+  uint8_t* spare = RecoveryInBuffer.data();  // idle in this direction: holds the chunk read ahead
   uint8_t* verify = VerifyBuffer.data();
-  if (!in || !verify || !DiskHandle) {
-    MarkFailed(BackupRemaining, Status::Error(in && verify ? "no disk is open"
+  if (!in || !spare || !verify || !DiskHandle) {
+    MarkFailed(BackupRemaining, Status::Error(in && spare && verify ? "no disk is open"
                                                            : "no memory for the transfer buffers"));
     return;
   }
@@ -41,6 +42,7 @@ void RawBackupWorker() {
     plan.tail = tail;
     plan.verify = VerifyEnabled.load() != 0;
     plan.buffer = in;
+    plan.spare = spare;
     plan.scratch = verify;
     s = CopyFirstPartGapTail(plan, BackupRemaining);
   }

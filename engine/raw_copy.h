@@ -20,11 +20,13 @@ struct RawCopyPlan {
   uint64_t tail = 0;            // at most TransferChunkSize
   bool verify = false;
   uint8_t* buffer = nullptr;    // TransferBufferSize bytes, aligned
+  uint8_t* spare = nullptr;     // the same, for the chunk read ahead
   uint8_t* scratch = nullptr;   // for the read-back
 };
 
 // Copies per `plan`, polling cancel and pause before every chunk and sleeping 1 ms after
-// each. `counter` starts at its loaded value and is lowered after each chunk has been
+// each. The source is read one chunk ahead, alternating between `buffer` and `spare`, so
+// reading overlaps writing; a cancel or pause stops the writing at a chunk boundary. `counter` starts at its loaded value and is lowered after each chunk has been
 // written and, when enabled, verified; it reaches zero when the copy is complete. Returns
 // the first failure, or a cancelled status.
 Status CopyFirstPartGapTail(const RawCopyPlan& plan, std::atomic<uint64_t>& counter);

@@ -11,9 +11,10 @@ namespace orvane {
 void RawRecoveryWorker() {
   RecoveryRemaining.store(ImageSize.load());
   uint8_t* in = RecoveryInBuffer.data();
+  uint8_t* spare = BackupInBuffer.data();  // idle in this direction: holds the chunk read ahead
   uint8_t* verify = VerifyBuffer.data();
-  if (!in || !verify || !DiskHandle) {
-    MarkFailed(RecoveryRemaining, Status::Error(in && verify ? "no disk is open"
+  if (!in || !spare || !verify || !DiskHandle) {
+    MarkFailed(RecoveryRemaining, Status::Error(in && spare && verify ? "no disk is open"
                                                              : "no memory for the transfer buffers"));
     return;
   }
@@ -45,6 +46,7 @@ void RawRecoveryWorker() {
     plan.tail = tail;
     plan.verify = VerifyEnabled.load() != 0;
     plan.buffer = in;
+    plan.spare = spare;
     plan.scratch = verify;
     s = CopyFirstPartGapTail(plan, RecoveryRemaining);
   }
