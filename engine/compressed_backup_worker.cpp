@@ -3,7 +3,9 @@
 // with one entry. The archive is completed on every path, also after a failure or cancel.
 #include <algorithm>
 #include <memory>
+#include <vector>
 
+#include "engine/read_ahead.h"
 #include "engine/transfer_buffers.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
@@ -15,80 +17,125 @@ namespace orvane {
 
 namespace {
 
-// The disk side: the next chunk in the order the raw backup reads it. `left` is the
-// counter's value: disk bytes not yet passed, gap included.
+// The disk side: the chunks in the order the raw backup reads them, read one chunk ahead
+// on the reader's thread so that reading overlaps compressing.
 class DiskChunks {
  public:
-  DiskChunks(uint64_t drive, uint64_t gap, uint64_t tail)
-      : left_(drive), first_left_(drive - gap - tail), gap_(gap), tail_left_(tail) {}
+  DiskChunks(DeviceHandle& disk, uint64_t drive, uint64_t gap, uint64_t tail, uint8_t* buffer,
+             uint8_t* spare)
+      : reader_(disk, buffer, spare), left_(drive), gap_(gap) {
+    const uint64_t first = drive - gap - tail;
+    for (uint64_t at = 0; at < first; at += TransferChunkSize) {
+      chunks_.push_back({0, static_cast<uint32_t>(std::min<uint64_t>(first - at, TransferChunkSize))});
+    }
+    first_count_ = chunks_.size();
+    if (tail != 0) chunks_.push_back({gap, static_cast<uint32_t>(tail)});
+  }
 
+  Status Start() {
+    Status s = reader_.Start();
+    if (s.ok() && !chunks_.empty()) reader_.Queue(chunks_[0].skip, chunks_[0].len);
+    return s;
+  }
+
+  // Disk bytes not yet passed, gap included: the counter's value.
   uint64_t left() const { return left_; }
 
-  // Reads the next chunk into `buffer` and lowers the counter by it (and by the gap when
-  // it is skipped). *got is 0 once the disk has been passed.
-  Status ReadNext(DeviceHandle& disk, uint8_t* buffer, std::atomic<uint64_t>& counter,
-                  uint32_t* got) {
-    *got = 0;
-    uint32_t len;
-    bool first = first_left_ > 0;
-    if (first) {
-      len = static_cast<uint32_t>(std::min<uint64_t>(first_left_, TransferChunkSize));
-    } else {
-      if (!gap_done_) {
-        gap_done_ = true;
-        if (gap_ != 0) {
-          Status s = disk.Seek(static_cast<int64_t>(gap_), SeekFrom::Current);
-          if (!s.ok()) return s;
-          left_ -= gap_;
-          counter.store(left_);
-        }
-      }
-      len = static_cast<uint32_t>(tail_left_);
+  // Gives the next chunk and lowers the counter by it, and by the gap when the gap is
+  // passed. *len is 0 once the disk has been passed (nothing is read then).
+  Status Next(const uint8_t** data, uint32_t* len, std::atomic<uint64_t>& counter) {
+    *len = 0;
+    if (next_ == first_count_ && gap_ != 0) {
+      left_ -= std::min(left_, gap_);
+      counter.store(left_);
     }
-    if (len > 0) {
-      Status s = ReadFully(disk, buffer, len, "read the disk");
-      if (!s.ok()) return s;
+    if (next_ == chunks_.size()) {
+      left_ = 0;
+      counter.store(0);
+      ++next_;
+      return Status::Ok();
     }
-    (first ? first_left_ : tail_left_) -= len;
-    left_ -= len;
+    // The chunk before this one has been used up: its buffer may take the one after.
+    if (next_ + 1 < chunks_.size()) reader_.Queue(chunks_[next_ + 1].skip, chunks_[next_ + 1].len);
+    Status s = reader_.Next(data);
+    if (!s.ok()) return s;
+    *len = chunks_[next_].len;
+    ++next_;
+    left_ -= std::min<uint64_t>(left_, *len);
     counter.store(left_);
-    *got = len;
     return Status::Ok();
   }
 
  private:
+  struct Chunk {
+    uint64_t skip;  // disk bytes passed over before the chunk
+    uint32_t len;
+  };
+  ReadAhead reader_;
+  std::vector<Chunk> chunks_;
+  size_t first_count_ = 0;
+  size_t next_ = 0;
   uint64_t left_;
-  uint64_t first_left_;
   uint64_t gap_;
-  uint64_t tail_left_;
-  bool gap_done_ = false;
 };
 
-// Writes one output block to the image and, when verifying, reads it back and compares.
-Status WriteOutputBlock(DeviceHandle& image, const uint8_t* block, uint32_t len,
-                        uint8_t* verify_buffer, bool verify) {
-  if (len == 0) return Status::Ok();
-  Status s = WriteFully(image, block, len, "write the image file");
-  if (s.ok() && verify) {
-    s = ReadBackAndCompare(image, block, len, verify_buffer, "verify the image file");
-  }
-  return s;
-}
+// The image side: deflate output gathered in 16 MiB blocks. The first block carries the
+// local header in front of the deflate data, so every full block starts on an aligned file
+// offset and can bypass the system's cache.
+class OutputBlocks {
+ public:
+  OutputBlocks(DeviceHandle& image, uint8_t* buffer, uint8_t* verify_buffer, bool verify)
+      : image_(image), buffer_(buffer), verify_buffer_(verify_buffer), verify_(verify) {}
 
-// Deflates the disk into `image` after the local header. Returns the first failure or
-// the cancel; `entry` receives the CRC-32 and the compressed size of what was written.
-Status DeflateDisk(DeviceHandle& disk, DeviceHandle& image, DiskChunks& chunks,
-                   ZipEntry* entry, uint8_t* in, uint8_t* out, uint8_t* verify_buffer) {
+  // Places the local header's bytes at the front of the first block, when the header starts
+  // at an aligned offset (it starts at 0 in a new file).
+  void LeadWithHeader(const ZipEntry& entry) {
+    if (entry.local_header_offset % kDirectAlignment != 0) return;
+    lead_ = EncodeLocalHeader(entry, buffer_);
+    lead_offset_ = entry.local_header_offset;
+  }
+
+  void Reset(CodecBuffers& io) const {
+    io.next_out = buffer_ + lead_;
+    io.avail_out = TransferChunkSize - lead_;
+  }
+
+  // Writes the block the codec filled (and reads it back when verifying); returns the
+  // deflate bytes it held in *deflated.
+  Status Write(CodecBuffers& io, uint64_t* deflated) {
+    const uint32_t len = TransferChunkSize - io.avail_out;
+    *deflated = len - lead_;
+    Status s;
+    if (lead_ != 0) s = image_.Seek(static_cast<int64_t>(lead_offset_), SeekFrom::Begin);
+    if (s.ok()) s = WriteFully(image_, buffer_, len, "write the image file");
+    if (s.ok() && verify_) {
+      s = ReadBackAndCompare(image_, buffer_, len, verify_buffer_, "verify the image file");
+    }
+    lead_ = 0;
+    Reset(io);
+    return s;
+  }
+
+ private:
+  DeviceHandle& image_;
+  uint8_t* buffer_;
+  uint8_t* verify_buffer_;
+  bool verify_;
+  uint32_t lead_ = 0;  // header bytes in front of the first block's deflate data
+  uint64_t lead_offset_ = 0;
+};
+
+// Deflates the disk into `image` after the local header. Returns the first failure or the
+// cancel; `entry` receives the CRC-32 and the size of the deflate data written.
+Status DeflateDisk(DiskChunks& chunks, OutputBlocks& blocks, ZipEntry* entry) {
   const Codec& codec = ActiveCodec();
   std::unique_ptr<DeflateStream> deflater;
   Status s = codec.NewDeflateStream(&deflater);
+  if (s.ok()) s = chunks.Start();
   if (!s.ok()) return s;
-  const bool verify = VerifyEnabled.load() != 0;
 
   CodecBuffers io;
-  io.next_in = in;
-  io.next_out = out;
-  io.avail_out = TransferChunkSize;
+  blocks.Reset(io);
   for (;;) {
     Gate gate = PollGate();
     if (gate == Gate::Cancelled) return Status::Error("cancelled by the user");
@@ -98,12 +145,13 @@ Status DeflateDisk(DeviceHandle& disk, DeviceHandle& image, DiskChunks& chunks,
     }
 
     if (io.avail_in == 0 && chunks.left() != 0) {
-      uint32_t got = 0;
-      s = chunks.ReadNext(disk, in, BackupRemaining, &got);
+      const uint8_t* data = nullptr;
+      uint32_t len = 0;
+      s = chunks.Next(&data, &len, BackupRemaining);
       if (!s.ok()) return s;
-      entry->crc32 = codec.Crc32(entry->crc32, in, got);
-      io.next_in = in;
-      io.avail_in = got;
+      entry->crc32 = codec.Crc32(entry->crc32, data, len);
+      io.next_in = data;
+      io.avail_in = len;
     }
 
     const uint32_t in_before = io.avail_in, out_before = io.avail_out;
@@ -112,12 +160,10 @@ Status DeflateDisk(DeviceHandle& disk, DeviceHandle& image, DiskChunks& chunks,
     const bool moved = io.avail_in != in_before || io.avail_out != out_before;
 
     if (result == CodecResult::StreamEnd || io.avail_out == 0) {
-      const uint32_t len = TransferChunkSize - io.avail_out;
-      s = WriteOutputBlock(image, out, len, verify_buffer, verify);
+      uint64_t deflated = 0;
+      s = blocks.Write(io, &deflated);
       if (!s.ok()) return s;
-      entry->compressed_size += len;
-      io.next_out = out;
-      io.avail_out = TransferChunkSize;
+      entry->compressed_size += deflated;
     }
     if (result == CodecResult::StreamEnd) return Status::Ok();
     // Every call with input or output room moves something; one that does not would
@@ -133,10 +179,11 @@ void CompressedBackupWorker() {
   const uint64_t drive = DriveSize.load(), gap = GapSize.load(), tail = TailSize.load();
   BackupRemaining.store(drive);
   uint8_t* in = BackupInBuffer.data();
+  uint8_t* spare = RecoveryInBuffer.data();  // idle in this direction: holds the chunk read ahead
   uint8_t* out = DeflateOutBuffer.data();
   uint8_t* verify = VerifyBuffer.data();
-  if (!in || !out || !verify || !DiskHandle) {
-    MarkFailed(BackupRemaining, Status::Error(in && out && verify
+  if (!in || !spare || !out || !verify || !DiskHandle) {
+    MarkFailed(BackupRemaining, Status::Error(in && spare && out && verify
                                                   ? "no disk is open"
                                                   : "no memory for the transfer buffers"));
     return;
@@ -162,8 +209,10 @@ void CompressedBackupWorker() {
   s = WriteLocalHeader(*image, &entry);
   if (s.ok() && !geometry_fits) s = Status::Error("the planned gap and tail do not fit the drive");
   if (s.ok()) {
-    DiskChunks chunks(drive, gap, tail);
-    s = DeflateDisk(*DiskHandle, *image, chunks, &entry, in, out, verify);
+    DiskChunks chunks(*DiskHandle, drive, gap, tail, in, spare);
+    OutputBlocks blocks(*image, out, verify, VerifyEnabled.load() != 0);
+    blocks.LeadWithHeader(entry);
+    s = DeflateDisk(chunks, blocks, &entry);
   }
   if (!s.ok()) MarkFailed(BackupRemaining, s);
 

@@ -65,21 +65,33 @@ uint64_t LocalHeaderSize(const ZipEntry& entry) {
   return zip::local::kFixedSize + entry.name.size() + (entry.zip64 ? zip::zip64_extra::kBlockSize : 0);
 }
 
+namespace {
+
+ZipRecord LocalHeaderRecord(const ZipEntry& entry) {
+  ZipEntry blank = entry;
+  blank.crc32 = 0;
+  blank.compressed_size = 0;
+  ZipRecord r{};
+  r.signature = zip::kLocalHeaderSignature;
+  FillCommonHeaderFields(blank, &r);
+  FillNameAndZip64Extra(blank, &r);
+  return r;
+}
+
+}  // namespace
+
+uint32_t EncodeLocalHeader(const ZipEntry& entry, uint8_t* out) {
+  if (entry.name.size() > zip::kMaxNameLength) return 0;
+  return EncodeZipRecord(LocalHeaderRecord(entry), out);
+}
+
 Status WriteLocalHeader(DeviceHandle& file, ZipEntry* entry) {
   if (entry->name.size() > zip::kMaxNameLength) return Status::Error("entry name too long");
   uint64_t at = 0;
   Status s = file.Seek(0, SeekFrom::Current, &at);
   if (!s.ok()) return s;
   entry->local_header_offset = at;
-  ZipEntry blank = *entry;
-  blank.crc32 = 0;
-  blank.compressed_size = 0;
-  ZipRecord r{};
-  r.signature = zip::kLocalHeaderSignature;
-  FillCommonHeaderFields(blank, &r);
-  r.crc32 = 0;
-  FillNameAndZip64Extra(blank, &r);
-  return WriteZipRecord(file, r);
+  return WriteZipRecord(file, LocalHeaderRecord(*entry));
 }
 
 Status CompleteArchive(DeviceHandle& file, const ZipEntry& entry) {

@@ -30,6 +30,10 @@ bool EntryNeedsZip64(uint64_t drive_size, uint64_t planned_size);
 // in the ZIP64 form).
 uint64_t LocalHeaderSize(const ZipEntry& entry);
 
+// The local header's bytes (LocalHeaderSize of them, at most 309), with CRC-32 and
+// compressed size as 0.
+uint32_t EncodeLocalHeader(const ZipEntry& entry, uint8_t* out);
+
 // Writes the local header at the current position, recording that position in the entry.
 // CRC-32 and compressed size are written as 0; CompleteArchive patches them.
 Status WriteLocalHeader(DeviceHandle& file, ZipEntry* entry);
