@@ -2,7 +2,11 @@
 // chunks of at most 16 MiB, the gap skipped once, the tail), deflated into a ZIP archive
 // with one entry. The archive is completed on every path, also after a failure or cancel.
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/read_ahead.h"
@@ -79,50 +83,132 @@ class DiskChunks {
   uint64_t gap_;
 };
 
-// The image side: deflate output gathered in 16 MiB blocks. The first block carries the
-// local header in front of the deflate data, so every full block starts on an aligned file
-// offset and can bypass the system's cache.
+// Writes output blocks on a thread of its own, so that writing (and verifying) block k
+// overlaps compressing block k+1. One block is in flight at a time; only this thread
+// touches the image file until Finish() returns.
+class BlockWriter {
+ public:
+  BlockWriter(DeviceHandle& image, uint8_t* verify_buffer, bool verify)
+      : image_(image), verify_buffer_(verify_buffer), verify_(verify) {}
+  ~BlockWriter() { Finish(); }
+
+  Status Start() {
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error& e) {
+      return Status::FromOsError("start the writing thread", e.code().value());
+    }
+    return Status::Ok();
+  }
+
+  // Waits until the block before has been written, then hands this one over: its buffer
+  // must stay untouched until the next Submit or Finish returns. Returns the failure of an
+  // earlier block, if any. `seek_to` >= 0 moves the image there before the write.
+  Status Submit(const uint8_t* data, uint32_t len, int64_t seek_to) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    if (!failure_.ok()) return failure_;
+    job_ = Job{data, len, seek_to};
+    busy_ = true;
+    changed_.notify_all();
+    return Status::Ok();
+  }
+
+  // Waits for the block in flight and ends the thread; returns the first failure.
+  Status Finish() {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return !busy_; });
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return failure_;
+  }
+
+ private:
+  struct Job {
+    const uint8_t* data;
+    uint32_t len;
+    int64_t seek_to;
+  };
+
+  void Run() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return stopping_ || busy_; });
+        if (!busy_) return;
+        job = job_;
+      }
+      Status s;
+      if (job.seek_to >= 0) s = image_.Seek(job.seek_to, SeekFrom::Begin);
+      if (s.ok()) s = WriteFully(image_, job.data, job.len, "write the image file");
+      if (s.ok() && verify_) {
+        s = ReadBackAndCompare(image_, job.data, job.len, verify_buffer_, "verify the image file");
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failure_.ok()) failure_ = s;
+        busy_ = false;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  DeviceHandle& image_;
+  uint8_t* verify_buffer_;
+  bool verify_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Job job_{};
+  bool busy_ = false;
+  bool stopping_ = false;
+  Status failure_;
+  std::thread thread_;
+};
+
+// The image side: deflate output gathered in 16 MiB blocks, two buffers taking turns so the
+// codec fills one while the other is written. The first block carries the local header in
+// front of the deflate data, so every full block starts on an aligned file offset and can
+// bypass the system's cache.
 class OutputBlocks {
  public:
-  OutputBlocks(DeviceHandle& image, uint8_t* buffer, uint8_t* verify_buffer, bool verify)
-      : image_(image), buffer_(buffer), verify_buffer_(verify_buffer), verify_(verify) {}
+  OutputBlocks(BlockWriter& writer, uint8_t* first, uint8_t* second)
+      : writer_(writer), buffers_{first, second} {}
 
   // Places the local header's bytes at the front of the first block, when the header starts
   // at an aligned offset (it starts at 0 in a new file).
   void LeadWithHeader(const ZipEntry& entry) {
     if (entry.local_header_offset % kDirectAlignment != 0) return;
-    lead_ = EncodeLocalHeader(entry, buffer_);
-    lead_offset_ = entry.local_header_offset;
+    lead_ = EncodeLocalHeader(entry, buffers_[current_]);
+    lead_offset_ = static_cast<int64_t>(entry.local_header_offset);
   }
 
   void Reset(CodecBuffers& io) const {
-    io.next_out = buffer_ + lead_;
+    io.next_out = buffers_[current_] + lead_;
     io.avail_out = TransferChunkSize - lead_;
   }
 
-  // Writes the block the codec filled (and reads it back when verifying); returns the
-  // deflate bytes it held in *deflated.
+  // Hands the block the codec filled to the writer and gives the codec the other buffer;
+  // returns the deflate bytes the block held in *deflated.
   Status Write(CodecBuffers& io, uint64_t* deflated) {
     const uint32_t len = TransferChunkSize - io.avail_out;
     *deflated = len - lead_;
-    Status s;
-    if (lead_ != 0) s = image_.Seek(static_cast<int64_t>(lead_offset_), SeekFrom::Begin);
-    if (s.ok()) s = WriteFully(image_, buffer_, len, "write the image file");
-    if (s.ok() && verify_) {
-      s = ReadBackAndCompare(image_, buffer_, len, verify_buffer_, "verify the image file");
-    }
+    Status s = writer_.Submit(buffers_[current_], len, lead_ != 0 ? lead_offset_ : -1);
     lead_ = 0;
+    current_ ^= 1;
     Reset(io);
     return s;
   }
 
  private:
-  DeviceHandle& image_;
-  uint8_t* buffer_;
-  uint8_t* verify_buffer_;
-  bool verify_;
+  BlockWriter& writer_;
+  uint8_t* buffers_[2];
+  int current_ = 0;
   uint32_t lead_ = 0;  // header bytes in front of the first block's deflate data
-  uint64_t lead_offset_ = 0;
+  int64_t lead_offset_ = -1;
 };
 
 // Deflates the disk into `image` after the local header. Returns the first failure or the
@@ -181,9 +267,10 @@ void CompressedBackupWorker() {
   uint8_t* in = BackupInBuffer.data();
   uint8_t* spare = RecoveryInBuffer.data();  // idle in this direction: holds the chunk read ahead
   uint8_t* out = DeflateOutBuffer.data();
+  uint8_t* out_spare = InflateOutBuffer.data();  // idle in this direction: the block being written
   uint8_t* verify = VerifyBuffer.data();
-  if (!in || !spare || !out || !verify || !DiskHandle) {
-    MarkFailed(BackupRemaining, Status::Error(in && spare && out && verify
+  if (!in || !spare || !out || !out_spare || !verify || !DiskHandle) {
+    MarkFailed(BackupRemaining, Status::Error(in && spare && out && out_spare && verify
                                                   ? "no disk is open"
                                                   : "no memory for the transfer buffers"));
     return;
@@ -210,9 +297,16 @@ void CompressedBackupWorker() {
   if (s.ok() && !geometry_fits) s = Status::Error("the planned gap and tail do not fit the drive");
   if (s.ok()) {
     DiskChunks chunks(*DiskHandle, drive, gap, tail, in, spare);
-    OutputBlocks blocks(*image, out, verify, VerifyEnabled.load() != 0);
-    blocks.LeadWithHeader(entry);
-    s = DeflateDisk(chunks, blocks, &entry);
+    BlockWriter writer(*image, verify, VerifyEnabled.load() != 0);
+    s = writer.Start();
+    if (s.ok()) {
+      OutputBlocks blocks(writer, out, out_spare);
+      blocks.LeadWithHeader(entry);
+      s = DeflateDisk(chunks, blocks, &entry);
+    }
+    // Every block handed over is in the file (or has failed) before the trailer follows.
+    Status written = writer.Finish();
+    if (s.ok()) s = written;
   }
   if (!s.ok()) MarkFailed(BackupRemaining, s);
 
