@@ -77,7 +77,7 @@ int RunList(const StorageChoice& choice, const Options& options) {
     for (const std::string& v : disk.volumes) volumes += (volumes.empty() ? "" : ",") + v;
     std::printf("%-5d %-22s %-10s %-10s %-16s %s\n", disk.number,
                 disk.description.device_path.c_str(),
-                disk.size ? FormatFormatSizeText(disk.size).c_str() : "?",
+                disk.size ? FormatSizeText(disk.size).c_str() : "?",
                 disk.in_use ? "in use" : disk.description.removable ? "removable" : "fixed",
                 volumes.empty() ? "Unknown" : volumes.c_str(), disk.description.model.c_str());
   }
