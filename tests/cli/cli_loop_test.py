@@ -99,8 +99,6 @@ class LoopDevices(unittest.TestCase):
     def test_compressed_round_trip_on_loop_devices(self):
         image = os.path.join(self.folder, "card.zip")
         r = cli("backup", self.source.device, image, "--all", "--compress", "--yes")
-        if "not available in this build" in r.stderr:
-            self.skipTest("this build has no compressed images")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.ok("restore", image, self.target.device, "--all", "--yes")
         self.assertEqual(self.target.read(), self.data)
