@@ -1,5 +1,6 @@
 #include "commands/backup_steps.h"
 
+#include "commands/disk_steps.h"
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
 #include "engine/workers.h"
@@ -31,24 +32,7 @@ StepResult CreateImageFile(const std::string& image_path) {
   return StepOk();
 }
 
-StepResult PlanBackup() {
-  TransferPlan plan;
-  const PlanRefusal refusal =
-      PlanTransfer(CardKind.load(), StartupMode.load(), StartupSize.load(), DriveSize.load(), &plan);
-  BackupSize = plan.planned_size;
-  if (refusal == PlanRefusal::InvalidSize) {
-    const std::string text = FormatText(LoadText(IDS_INVALID_SIZE).c_str(),
-                                        static_cast<unsigned long long>(plan.planned_size));
-    return StepStoppedWithText(IDS_INVALID_SIZE, text, BoxKind::Failure, true,
-                               StepFailure::Refused);
-  }
-  if (refusal == PlanRefusal::LargerThanDrive) {
-    return StepStopped(IDS_FILE_CANNOT_BE_CREATED, BoxKind::Failure, true, StepFailure::Refused);
-  }
-  TailSize = plan.tail_size;
-  GapSize = plan.gap_size;
-  return StepOk();
-}
+StepResult PlanBackup() { return PlanOperation(BackupSize, IDS_FILE_CANNOT_BE_CREATED); }
 
 StepResult StartBackup(bool compressed) {
   TransferFailed = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
 
@@ -31,6 +32,25 @@ StepResult CheckSameDrive(const std::string& image_path, int disk_number,
     if (!location.volume.empty() && SameNameIgnoringCase(location.volume, volume)) same = true;
   }
   if (same) return StepStopped(IDS_SAME_DRIVE, BoxKind::Notice, false, StepFailure::Refused);
+  return StepOk();
+}
+
+StepResult PlanOperation(std::atomic<uint64_t>& planned, int too_large_id) {
+  TransferPlan plan;
+  const PlanRefusal refusal =
+      PlanTransfer(CardKind.load(), StartupMode.load(), StartupSize.load(), DriveSize.load(), &plan);
+  planned = plan.planned_size;
+  if (refusal == PlanRefusal::InvalidSize) {
+    const std::string text = FormatText(LoadText(IDS_INVALID_SIZE).c_str(),
+                                        static_cast<unsigned long long>(plan.planned_size));
+    return StepStoppedWithText(IDS_INVALID_SIZE, text, BoxKind::Failure, true,
+                               StepFailure::Refused);
+  }
+  if (refusal == PlanRefusal::LargerThanDrive) {
+    return StepStopped(too_large_id, BoxKind::Failure, true, StepFailure::Refused);
+  }
+  TailSize = plan.tail_size;
+  GapSize = plan.gap_size;
   return StepOk();
 }
 

@@ -2,6 +2,8 @@
 // on the card itself, and taking the card's disk for the operation.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,12 @@ namespace orvane {
 // drive list shows for that disk.
 StepResult CheckSameDrive(const std::string& image_path, int disk_number,
                           const std::vector<std::string>& disk_volumes);
+
+// Plans the operation from CardKind, StartupMode, StartupSize and DriveSize: P into
+// `planned` (BackupSize or RecoverySize), then TailSize and GapSize. A size that is zero or
+// not a multiple of 512 gives 126 with the size; one larger than the drive gives
+// `too_large_id` (114 for a backup, 113 for a recovery). The window stays busy after either.
+StepResult PlanOperation(std::atomic<uint64_t>& planned, int too_large_id);
 
 // Opens disk `disk_number` into DiskHandle and takes its exclusive lock. A disk that cannot
 // be opened gives `failure_id` (108 for a backup, 109 for a recovery) in a failure box; a

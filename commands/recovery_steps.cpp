@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "commands/card_volumes.h"
+#include "commands/disk_steps.h"
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
 #include "engine/workers.h"
@@ -32,24 +33,7 @@ StepResult CheckImageFitsDrive() {
   return StepOk();
 }
 
-StepResult PlanRecovery() {
-  TransferPlan plan;
-  const PlanRefusal refusal =
-      PlanTransfer(CardKind.load(), StartupMode.load(), StartupSize.load(), DriveSize.load(), &plan);
-  RecoverySize = plan.planned_size;
-  if (refusal == PlanRefusal::InvalidSize) {
-    const std::string text = FormatText(LoadText(IDS_INVALID_SIZE).c_str(),
-                                        static_cast<unsigned long long>(plan.planned_size));
-    return StepStoppedWithText(IDS_INVALID_SIZE, text, BoxKind::Failure, true,
-                               StepFailure::Refused);
-  }
-  if (refusal == PlanRefusal::LargerThanDrive) {
-    return StepStopped(IDS_RECOVERY_TOO_LARGE, BoxKind::Failure, true, StepFailure::Refused);
-  }
-  TailSize = plan.tail_size;
-  GapSize = plan.gap_size;
-  return StepOk();
-}
+StepResult PlanRecovery() { return PlanOperation(RecoverySize, IDS_RECOVERY_TOO_LARGE); }
 
 StepResult ReleaseCardVolumes(const std::vector<std::string>& volumes, std::ostream& out) {
   ReleaseHeldVolumes();

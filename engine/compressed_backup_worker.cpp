@@ -269,12 +269,7 @@ void CompressedBackupWorker() {
   uint8_t* out = DeflateOutBuffer.data();
   uint8_t* out_spare = InflateOutBuffer.data();  // idle in this direction: the block being written
   uint8_t* verify = VerifyBuffer.data();
-  if (!in || !spare || !out || !out_spare || !verify || !DiskHandle) {
-    MarkFailed(BackupRemaining, Status::Error(in && spare && out && out_spare && verify
-                                                  ? "no disk is open"
-                                                  : "no memory for the transfer buffers"));
-    return;
-  }
+  if (!WorkerCanStart(BackupRemaining, {in, spare, out, out_spare, verify})) return;
   BackupInBuffer.Clear();
   DeflateOutBuffer.Clear();
   VerifyBuffer.Clear();

@@ -142,12 +142,7 @@ void CompressedRecoveryWorker() {
   uint8_t* in = RecoveryInBuffer.data();
   uint8_t* out = InflateOutBuffer.data();
   uint8_t* verify = VerifyBuffer.data();
-  if (!in || !out || !verify || !DiskHandle) {
-    MarkFailed(RecoveryRemaining, Status::Error(in && out && verify
-                                                    ? "no disk is open"
-                                                    : "no memory for the transfer buffers"));
-    return;
-  }
+  if (!WorkerCanStart(RecoveryRemaining, {in, out, verify})) return;
   RecoveryInBuffer.Clear();
   InflateOutBuffer.Clear();
   VerifyBuffer.Clear();

@@ -13,11 +13,7 @@ void RawBackupWorker() {
   uint8_t* in = BackupInBuffer.data();
   uint8_t* spare = RecoveryInBuffer.data();  // idle in this direction: holds the chunk read ahead
   uint8_t* verify = VerifyBuffer.data();
-  if (!in || !spare || !verify || !DiskHandle) {
-    MarkFailed(BackupRemaining, Status::Error(in && spare && verify ? "no disk is open"
-                                                           : "no memory for the transfer buffers"));
-    return;
-  }
+  if (!WorkerCanStart(BackupRemaining, {in, spare, verify})) return;
   BackupInBuffer.Clear();
   VerifyBuffer.Clear();
 

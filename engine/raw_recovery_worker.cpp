@@ -13,11 +13,7 @@ void RawRecoveryWorker() {
   uint8_t* in = RecoveryInBuffer.data();
   uint8_t* spare = BackupInBuffer.data();  // idle in this direction: holds the chunk read ahead
   uint8_t* verify = VerifyBuffer.data();
-  if (!in || !spare || !verify || !DiskHandle) {
-    MarkFailed(RecoveryRemaining, Status::Error(in && spare && verify ? "no disk is open"
-                                                             : "no memory for the transfer buffers"));
-    return;
-  }
+  if (!WorkerCanStart(RecoveryRemaining, {in, spare, verify})) return;
   RecoveryInBuffer.Clear();
   VerifyBuffer.Clear();
 

@@ -107,6 +107,20 @@ void MarkFailed(std::atomic<uint64_t>& counter, const Status& why) {
   counter.store(0);
 }
 
+bool WorkerCanStart(std::atomic<uint64_t>& counter, std::initializer_list<const uint8_t*> buffers) {
+  for (const uint8_t* buffer : buffers) {
+    if (!buffer) {
+      MarkFailed(counter, Status::Error("no memory for the transfer buffers"));
+      return false;
+    }
+  }
+  if (!DiskHandle) {
+    MarkFailed(counter, Status::Error("no disk is open"));
+    return false;
+  }
+  return true;
+}
+
 void BackupImageCannotBeCreated(const Status& why) {
   RecordWorkerError(why);
   if (DiskHandle) DiskHandle->Unlock();

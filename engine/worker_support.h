@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "storage/storage_device.h"
@@ -44,6 +45,10 @@ Status ReadBackAndCompare(DeviceHandle& handle, const uint8_t* expected, uint32_
 // finished.
 void BackupImageCannotBeCreated(const Status& why);
 void RecoveryImageCannotBeOpened(const Status& why);
+
+// A worker's first check: every buffer it needs was allocated and the window handed it an
+// open disk. Otherwise the operation fails at once (counter zero) and false is returned.
+bool WorkerCanStart(std::atomic<uint64_t>& counter, std::initializer_list<const uint8_t*> buffers);
 
 // The failure end's first act: TransferFailed before the zero counter, in that order.
 void MarkFailed(std::atomic<uint64_t>& counter, const Status& why);
