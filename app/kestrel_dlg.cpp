@@ -1,6 +1,5 @@
 #include "app/kestrel_dlg.h"
 
-#include "app/version.h"
 #include "resources/resource_ids.h"
 
 namespace orvane {
@@ -27,8 +26,6 @@ void CKestrelDlg::DeclareMessageMap(fw::MessageMap& map) {
   map.OnCommand(Notification::EditChange, IDC_DRIVE_LIST, [this] { OnDriveEditChange(); });
   map.OnDropFiles([this](const fw::DroppedFiles& files) { OnDropFiles(files); });
 }
-
-std::string VersionText() { return std::string(" Version ") + kProductVersion; }
 
 void CKestrelDlg::ShowVersionText() { SetItemText(IDC_VERSION, VersionText()); }
 

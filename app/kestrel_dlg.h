@@ -41,7 +41,8 @@ class CKestrelDlg : public fw::Dialog {
   void ClearDriveTable();
 };
 
-// " Version 1, 0, 3, 0": the text ShowVersionText puts on control 1019.
+// " Version 1, 0, 3, 0": the text ShowVersionText puts on control 1019. On Windows it is
+// read from the program's own version resource, and empty when that cannot be read.
 std::string VersionText();
 
 }  // namespace orvane

@@ -8,8 +8,8 @@
 #include "app/framework/platform.h"
 #include "app/machine_storage.h"
 #include "app/rights.h"
+#include "app/simulated_cards.h"
 #include "engine/transfer_state.h"
-#include "storage/simulated/simulated_storage.h"
 
 namespace orvane {
 namespace {
@@ -29,7 +29,7 @@ bool Install(std::unique_ptr<StorageSystem> storage) {
 
 bool OpenSimulated(const std::string& folder) {
   std::unique_ptr<StorageSystem> storage;
-  const Status status = OpenSimulatedStorage(folder, &storage);
+  const Status status = OpenSimulatedCards(folder, &storage);
   if (!status.ok()) {
     ShowError("The simulated cards in \"" + folder + "\" cannot be used.\n\n" + status.message());
     return false;
@@ -46,7 +46,7 @@ bool OpenDemo() {
     return false;
   }
   if (!std::filesystem::exists(std::filesystem::path(folder) / "disks.conf")) {
-    const Status status = WriteDemoCards(folder);
+    const Status status = WriteDemoCardsInto(folder);
     if (!status.ok()) {
       ShowError("The demo cards cannot be written.\n\n" + status.message());
       return false;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the Windows cross build and its Wine test run need, on top of
 # scripts/install-deps.sh: the MinGW-w64 compiler (posix threads), zlib built for MinGW,
-# GoogleTest's sources and Wine. Safe to run again: only missing packages are installed.
+# GoogleTest's sources, Wine, the SVG renderer and ImageMagick that turn the artwork into
+# bitmaps, icons and clips, and the virtual X server (with its tools) the window runs on. Safe to run again: only missing packages are installed.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,8 @@ packages=(
   libz-mingw-w64-dev
   googletest
   wine wine64
+  python3 librsvg2-bin imagemagick
+  xvfb x11-utils xdotool
 )
 
 missing=()

@@ -1,0 +1,31 @@
+// The program's entry point with the native Win32 window.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "app/cancel_event_win32.h"
+#include "app/framework/win32/win32_platform.h"
+#include "app/framework/win32/win32_text.h"
+#include "app/kestrel_app.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // The arguments as the system splits them (blanks separate, double quotes group), in
+  // UTF-8, without the program name.
+  std::vector<std::string> args;
+  int count = 0;
+  if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    for (int i = 1; i < count; ++i) args.push_back(orvane::fw::win32::Utf8(argv[i]));
+    LocalFree(argv);
+  }
+
+  orvane::PublishCancelEvent();
+  orvane::fw::win32::Win32Platform platform(instance);
+  orvane::fw::SetPlatform(&platform);
+  orvane::CKestrelApp app(std::move(args));
+  app.InitInstance();
+  orvane::fw::SetPlatform(nullptr);
+  return 0;
+}

@@ -1,0 +1,76 @@
+// Rights on Windows: an elevated token opens disks. The manifest asks for administrator
+// rights at every start, so a copy without them was started in a way that skipped the
+// manifest; the re-launch asks again through the "runas" verb (the elevation prompt).
+#include "app/rights.h"
+
+#include "storage/win32/win32_error.h"
+#include "storage/win32/windows_api.h"
+#include <shellapi.h>
+
+namespace orvane {
+namespace {
+
+// One argument quoted as the C runtime splits them: backslashes before a quote doubled.
+std::string QuotedArgument(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+  std::string quoted = "\"";
+  size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted.push_back(c);
+  }
+  quoted.append(backslashes * 2, '\\');
+  quoted.push_back('"');
+  return quoted;
+}
+
+std::string OwnExecutable() {
+  char path[MAX_PATH + 1] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (n == 0 || n >= sizeof path) return std::string();
+  return std::string(path, n);
+}
+
+}  // namespace
+
+bool HasDiskRights() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  const bool elevated =
+      GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+      elevation.TokenIsElevated != 0;
+  CloseHandle(token);
+  return elevated;
+}
+
+Status RelaunchWithDiskRights(const std::vector<std::string>& args) {
+  const std::string exe = OwnExecutable();
+  if (exe.empty()) return Win32Error("finding the program's own file", GetLastError());
+  std::string parameters;
+  for (const std::string& arg : args) {
+    if (!parameters.empty()) parameters.push_back(' ');
+    parameters += QuotedArgument(arg);
+  }
+  SHELLEXECUTEINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOASYNC;
+  info.lpVerb = "runas";
+  info.lpFile = exe.c_str();
+  info.lpParameters = parameters.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExA(&info)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_CANCELLED) return Status::Error("Administrator rights were not granted.");
+    return Win32Error("starting the program with administrator rights", error);
+  }
+  return Status::Ok();
+}
+
+}  // namespace orvane
