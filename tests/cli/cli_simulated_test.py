@@ -112,10 +112,9 @@ class RoundTrips(CliTest):
     def test_compressed_round_trip_restores_the_source(self):
         image = self.sim.path("card.zip")
         r = run(self.sim, "backup", "1", image, "--all", "--compress")
-        if "not available in this build" in r.stderr:
-            self.skipTest("this build has no compressed images")
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertLess(os.path.getsize(image), self.sim.size + 4096)
+        # Deflate adds a few bytes per block to incompressible data, never more than 0.1 %.
+        self.assertLess(os.path.getsize(image), self.sim.size * 1.001)
         listing = subprocess.run(["python3", "-c", "import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]);"
                                   "sys.stdout.buffer.write(z.read(z.namelist()[0]))", image],
                                  capture_output=True)
@@ -149,8 +148,6 @@ class Verify(CliTest):
     def test_damaged_archive_fails(self):
         image = self.sim.path("card.zip")
         r = run(self.sim, "backup", "1", image, "--all", "--compress")
-        if "not available in this build" in r.stderr:
-            self.skipTest("this build has no compressed images")
         self.ok("restore", image, "2", "--all", "--yes")
         with open(image, "r+b") as f:
             f.seek(os.path.getsize(image) // 2)

@@ -1,0 +1,187 @@
+// The compressed recovery: the deflate data that the probe located is inflated and written
+// to the disk as the raw recovery writes an image: the first part from offset 0, the gap
+// skipped once where the image's tail begins, then the tail. What reaches the disk is
+// checked against the archive's CRC-32 and size before the recovery counts as a success.
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "engine/transfer_buffers.h"
+#include "engine/transfer_state.h"
+#include "engine/worker_support.h"
+#include "engine/workers.h"
+#include "imageformat/codec.h"
+#include "imageformat/image_probe.h"
+
+namespace orvane {
+
+namespace {
+
+// The disk side: places each inflated block, cutting it where the image's tail begins.
+class DiskPlacement {
+ public:
+  DiskPlacement(DeviceHandle& disk, uint64_t image_size, uint64_t gap, uint64_t tail,
+                uint8_t* verify_buffer, bool verify, const Codec& codec)
+      : disk_(disk), left_(image_size), gap_(gap), tail_(tail), verify_buffer_(verify_buffer),
+        verify_(verify), codec_(codec) {}
+
+  uint64_t left() const { return left_; }
+  uint32_t crc32() const { return crc_; }
+
+  // Writes `produced` bytes of `block`; lowers the counter by what was written.
+  Status Place(const uint8_t* block, uint32_t produced, std::atomic<uint64_t>& counter) {
+    if (produced > left_) {
+      return Status::Error("the compressed image holds more data than its header says");
+    }
+    uint64_t first = produced, tail_part = 0;
+    if (left_ >= tail_ && left_ - tail_ < produced) {
+      first = left_ - tail_;
+      tail_part = produced - first;
+    }
+    Status s = Write(block, static_cast<uint32_t>(first), counter);
+    if (s.ok() && tail_part > 0) {
+      if (gap_ != 0) s = disk_.Seek(static_cast<int64_t>(gap_), SeekFrom::Current);
+      if (s.ok()) s = Write(block + first, static_cast<uint32_t>(tail_part), counter);
+    }
+    return s;
+  }
+
+ private:
+  Status Write(const uint8_t* data, uint32_t len, std::atomic<uint64_t>& counter) {
+    if (len == 0) return Status::Ok();
+    Status s = WriteFully(disk_, data, len, "write the disk");
+    if (s.ok() && verify_) s = ReadBackAndCompare(disk_, data, len, verify_buffer_, "verify the disk");
+    if (!s.ok()) return s;
+    crc_ = codec_.Crc32(crc_, data, len);
+    left_ -= len;
+    counter.store(left_);
+    return Status::Ok();
+  }
+
+  DeviceHandle& disk_;
+  uint64_t left_;
+  const uint64_t gap_;
+  const uint64_t tail_;
+  uint8_t* verify_buffer_;
+  const bool verify_;
+  const Codec& codec_;
+  uint32_t crc_ = 0;
+};
+
+// Inflates `compressed` bytes of deflate data from the image's current position onto the
+// disk. Returns the first failure or the cancel.
+Status InflateOntoDisk(DeviceHandle& image, uint64_t compressed, DiskPlacement& placement,
+                       uint8_t* in, uint8_t* out) {
+  std::unique_ptr<InflateStream> inflater;
+  Status s = ActiveCodec().NewInflateStream(&inflater);
+  if (!s.ok()) return s;
+
+  uint64_t compressed_left = compressed;
+  CodecBuffers io;
+  io.next_in = in;
+  io.next_out = out;
+  io.avail_out = TransferChunkSize;
+  for (;;) {
+    Gate gate = PollGate();
+    if (gate == Gate::Cancelled) return Status::Error("cancelled by the user");
+    if (gate == Gate::Paused) {
+      SleepOneMillisecond();
+      continue;
+    }
+
+    if (io.avail_in == 0 && compressed_left > 0) {
+      const auto len = static_cast<uint32_t>(std::min<uint64_t>(compressed_left, TransferChunkSize));
+      s = ReadFully(image, in, len, "read the image file");
+      if (!s.ok()) return s;
+      compressed_left -= len;
+      io.next_in = in;
+      io.avail_in = len;
+    }
+
+    const uint32_t in_before = io.avail_in, out_before = io.avail_out;
+    const CodecResult result = inflater->Inflate(io);
+    if (result == CodecResult::Error) return Status::Error("the compressed data is damaged");
+    const bool moved = io.avail_in != in_before || io.avail_out != out_before;
+
+    if (result == CodecResult::StreamEnd || io.avail_out == 0) {
+      s = placement.Place(out, TransferChunkSize - io.avail_out, RecoveryRemaining);
+      if (!s.ok()) return s;
+      io.next_out = out;
+      io.avail_out = TransferChunkSize;
+    }
+    if (result == CodecResult::StreamEnd) return Status::Ok();
+    if (!moved) {
+      // With room for output, the decoder stalls only when its input is used up.
+      return Status::Error("the compressed data ends before its deflate stream does");
+    }
+    SleepOneMillisecond();
+  }
+}
+
+// The local header read again through the open handle: the CRC-32 to check against, and
+// proof that the file is still the one the window probed.
+Status ReadEntryHeader(DeviceHandle& image, uint64_t size, uint64_t compressed, uint64_t offset,
+                       ZipRecord* header) {
+  uint64_t data_offset = 0;
+  if (!ProbeImageHandle(image, header, &data_offset)) {
+    return Status::Error("the image file is no longer a compressed image");
+  }
+  if (header->uncompressed_size != size || header->compressed_size != compressed ||
+      data_offset != offset) {
+    return Status::Error("the compressed image changed since it was chosen");
+  }
+  return image.Seek(static_cast<int64_t>(offset), SeekFrom::Begin);
+}
+
+}  // namespace
+
+void CompressedRecoveryWorker() {
+  const uint64_t size = ImageSize.load(), gap = GapSize.load(), tail = TailSize.load();
+  const uint64_t compressed = CompressedSize.load(), offset = CompressedOffset.load();
+  RecoveryRemaining.store(size);
+  uint8_t* in = RecoveryInBuffer.data();
+  uint8_t* out = InflateOutBuffer.data();
+  uint8_t* verify = VerifyBuffer.data();
+  if (!in || !out || !verify || !DiskHandle) {
+    MarkFailed(RecoveryRemaining, Status::Error(in && out && verify
+                                                    ? "no disk is open"
+                                                    : "no memory for the transfer buffers"));
+    return;
+  }
+  RecoveryInBuffer.Clear();
+  InflateOutBuffer.Clear();
+  VerifyBuffer.Clear();
+
+  std::unique_ptr<DeviceHandle> image;
+  Status s = Storage().OpenImageFile(ImagePath, FileMode::OpenExistingRead, &image);
+  if (!s.ok()) {
+    RecoveryImageCannotBeOpened(s);
+    return;
+  }
+
+  ZipRecord header{};
+  s = ReadEntryHeader(*image, size, compressed, offset, &header);
+  if (s.ok() && size < tail) {
+    // Nothing is written: such an image has no first part to put before its tail.
+    s = Status::Error("the image (" + std::to_string(size) + " bytes) is shorter than the " +
+                      std::to_string(tail) + "-byte tail");
+  }
+  if (s.ok() && tail > TransferChunkSize) s = Status::Error("the planned tail is larger than one chunk");
+
+  DiskPlacement placement(*DiskHandle, size, gap, tail, verify, VerifyEnabled.load() != 0,
+                          ActiveCodec());
+  if (s.ok()) s = InflateOntoDisk(*image, compressed, placement, in, out);
+  if (s.ok() && placement.left() != 0) {
+    s = Status::Error("the compressed data ended after " + std::to_string(size - placement.left()) +
+                      " of " + std::to_string(size) + " bytes");
+  }
+  if (s.ok() && placement.crc32() != header.crc32) {
+    s = Status::Error("the data does not match the image's CRC-32: the image is damaged");
+  }
+  // The card counts as written only once its data is on the medium.
+  if (s.ok()) s = DiskHandle->Flush();
+  if (!s.ok()) MarkFailed(RecoveryRemaining, s);
+  image->Close();
+}
+
+}  // namespace orvane

@@ -1,0 +1,103 @@
+#include "tests/compressed/compressed_support.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstdio>
+#include <random>
+#include <sys/wait.h>
+
+#include "engine/transfer_state.h"
+#include "imageformat/image_probe.h"
+
+namespace orvane::testing {
+
+bool ProbeForRecovery(const std::string& image) {
+  ZipRecord record{};
+  uint64_t offset = 0;
+  const bool compressed = ProbeImageFile(Storage(), image, &record, &offset);
+  ImageSize = compressed ? record.uncompressed_size : 0;
+  CompressedSize = compressed ? record.compressed_size : 0;
+  CompressedOffset = compressed ? offset : 0;
+  return compressed;
+}
+
+Outcome RunCompressedRecovery(int disk, const std::string& image, uint8_t card_kind,
+                              uint32_t startup_mode, uint64_t startup_size, bool verify) {
+  EXPECT_TRUE(ProbeForRecovery(image)) << image << " is not a compressed image";
+  return RunRecovery(disk, image, true, card_kind, startup_mode, startup_size, verify);
+}
+
+bool InflateWithZlib(const uint8_t* data, size_t size, std::vector<uint8_t>* out) {
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(size);
+  std::vector<uint8_t> block(1 << 20);
+  int rc;
+  do {
+    z.next_out = block.data();
+    z.avail_out = static_cast<uInt>(block.size());
+    rc = inflate(&z, Z_NO_FLUSH);
+    out->insert(out->end(), block.data(), z.next_out);
+  } while (rc == Z_OK);
+  inflateEnd(&z);
+  return rc == Z_STREAM_END;
+}
+
+uint32_t ZipCrc(const std::vector<uint8_t>& data) {
+  return static_cast<uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
+}
+
+uint64_t LittleEndian(const std::vector<uint8_t>& bytes, size_t at, int width) {
+  uint64_t v = 0;
+  for (int i = width - 1; i >= 0; --i) v = (v << 8) | bytes.at(at + i);
+  return v;
+}
+
+int Shell(const std::string& command, std::string* output) {
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  std::array<char, 4096> chunk;
+  std::string text;
+  size_t n;
+  while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) text.append(chunk.data(), n);
+  const int status = ::pclose(pipe);
+  if (output) *output = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quoted(const std::string& path) {
+  std::string q = "'";
+  for (char c : path) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+CodecScope::CodecScope(CodecKind kind) : previous_(ActiveCodec().kind()) {
+  EXPECT_TRUE(SetCodec(kind));
+}
+
+CodecScope::~CodecScope() { SetCodec(previous_); }
+
+std::vector<uint8_t> CardLikeBytes(size_t size, uint32_t seed) {
+  std::vector<uint8_t> data(size, 0);
+  std::mt19937 random(seed);
+  const std::string text = "FAT32   \x55\xAA config.sys autoexec.bat HORM=1 ";
+  for (size_t i = 0; i < size;) {
+    const size_t run = std::min<size_t>(size - i, 4096 + random() % 200000);
+    switch (random() % 3) {
+      case 0:
+        break;  // zeros
+      case 1:
+        for (size_t k = 0; k < run; ++k) data[i + k] = static_cast<uint8_t>(text[(i + k) % text.size()]);
+        break;
+      default:
+        for (size_t k = 0; k < run; ++k) data[i + k] = static_cast<uint8_t>(random());
+    }
+    i += run;
+  }
+  return data;
+}
+
+}  // namespace orvane::testing

@@ -1,0 +1,141 @@
+// Risk: a codec that writes streams other tools cannot read, that the other codec cannot
+// read, a CRC-32 that is not ZIP's, or a damaged stream accepted as good.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "imageformat/codec.h"
+
+namespace orvane {
+namespace {
+
+std::vector<uint8_t> CardLikeData(size_t size) {
+  std::vector<uint8_t> data(size, 0);
+  std::mt19937 random(42);
+  for (size_t i = 0; i < size; ++i) {
+    const size_t region = (i / 65536) % 3;  // zeros, text-like, random
+    if (region == 1) data[i] = static_cast<uint8_t>("FAT32 boot sector "[i % 18]);
+    if (region == 2) data[i] = static_cast<uint8_t>(random());
+  }
+  return data;
+}
+
+// Drives a whole stream through `codec` with small buffers, so that every call boundary
+// (input used up, output full) is crossed many times.
+std::vector<uint8_t> Compress(const Codec& codec, const std::vector<uint8_t>& data) {
+  std::unique_ptr<DeflateStream> z;
+  EXPECT_TRUE(codec.NewDeflateStream(&z).ok());
+  std::vector<uint8_t> out;
+  uint8_t block[4096];
+  size_t fed = 0;
+  CodecBuffers io;
+  for (int calls = 0; calls < 1000000; ++calls) {
+    if (io.avail_in == 0 && fed < data.size()) {
+      const size_t piece = std::min<size_t>(10000, data.size() - fed);
+      io.next_in = data.data() + fed;
+      io.avail_in = static_cast<uint32_t>(piece);
+      fed += piece;
+    }
+    io.next_out = block;
+    io.avail_out = sizeof block;
+    const CodecResult r = z->Deflate(io, fed == data.size());
+    EXPECT_NE(r, CodecResult::Error);
+    out.insert(out.end(), block, io.next_out);
+    if (r != CodecResult::Progress) break;
+  }
+  return out;
+}
+
+CodecResult Decompress(const Codec& codec, const std::vector<uint8_t>& stream,
+                       std::vector<uint8_t>* out) {
+  std::unique_ptr<InflateStream> z;
+  EXPECT_TRUE(codec.NewInflateStream(&z).ok());
+  uint8_t block[3000];
+  CodecBuffers io;
+  io.next_in = stream.data();
+  io.avail_in = static_cast<uint32_t>(stream.size());
+  for (;;) {
+    io.next_out = block;
+    io.avail_out = sizeof block;
+    const uint32_t in_before = io.avail_in;
+    const CodecResult r = z->Inflate(io);
+    out->insert(out->end(), block, io.next_out);
+    if (r != CodecResult::Progress) return r;
+    if (io.avail_in == in_before && io.avail_out == sizeof block) return CodecResult::Progress;
+  }
+}
+
+std::vector<const Codec*> BuiltCodecs() {
+  std::vector<const Codec*> codecs{&ZlibCodec()};
+  if (const Codec* isal = IsalCodecIfBuilt()) codecs.push_back(isal);
+  return codecs;
+}
+
+TEST(Codec, IsalIsBuiltWhereTheBuildFoundIt) {
+  EXPECT_EQ(IsalCodecIfBuilt() != nullptr, ORVANE_ISAL_BUILT != 0);
+  EXPECT_EQ(FindCodec(CodecKind::Isal), IsalCodecIfBuilt());
+}
+
+TEST(Codec, Crc32IsZipsCrc) {
+  const std::string check = "123456789";
+  for (const Codec* codec : BuiltCodecs()) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(check.data());
+    EXPECT_EQ(codec->Crc32(0, bytes, check.size()), 0xCBF43926u) << codec->name();
+    // Continued over pieces, as the workers feed it.
+    EXPECT_EQ(codec->Crc32(codec->Crc32(0, bytes, 4), bytes + 4, 5), 0xCBF43926u);
+  }
+}
+
+TEST(Codec, EveryCodecReadsEveryCodecsStreams) {
+  const auto data = CardLikeData(700000);
+  for (const Codec* maker : BuiltCodecs()) {
+    const auto stream = Compress(*maker, data);
+    EXPECT_LT(stream.size(), data.size() * 3 / 4) << maker->name();
+    for (const Codec* reader : BuiltCodecs()) {
+      std::vector<uint8_t> back;
+      EXPECT_EQ(Decompress(*reader, stream, &back), CodecResult::StreamEnd)
+          << maker->name() << " -> " << reader->name();
+      EXPECT_TRUE(back == data) << maker->name() << " -> " << reader->name();
+    }
+  }
+}
+
+TEST(Codec, EmptyInputGivesAFinishedStream) {
+  for (const Codec* codec : BuiltCodecs()) {
+    const auto stream = Compress(*codec, {});
+    std::vector<uint8_t> back;
+    EXPECT_EQ(Decompress(*codec, stream, &back), CodecResult::StreamEnd) << codec->name();
+    EXPECT_TRUE(back.empty());
+  }
+}
+
+TEST(Codec, DamagedStreamIsAnErrorOrNeverEnds) {
+  const auto data = CardLikeData(300000);
+  for (const Codec* codec : BuiltCodecs()) {
+    auto stream = Compress(*codec, data);
+    // Garbage: a reserved block type (BTYPE 11) is invalid for every decoder.
+    std::vector<uint8_t> garbage{0x07, 0xFF, 0xFF, 0xFF};
+    std::vector<uint8_t> out;
+    EXPECT_EQ(Decompress(*codec, garbage, &out), CodecResult::Error) << codec->name();
+    // Cut short: never a stream end, whatever the decoder does with what it has.
+    std::vector<uint8_t> cut(stream.begin(), stream.begin() + static_cast<long>(stream.size() / 2));
+    out.clear();
+    EXPECT_NE(Decompress(*codec, cut, &out), CodecResult::StreamEnd) << codec->name();
+  }
+}
+
+TEST(Codec, SetCodecChoosesTheActiveCodec) {
+  ASSERT_TRUE(SetCodec(CodecKind::Zlib));
+  EXPECT_EQ(ActiveCodec().kind(), CodecKind::Zlib);
+  if (IsalCodecIfBuilt()) {
+    ASSERT_TRUE(SetCodec(CodecKind::Isal));
+    EXPECT_EQ(ActiveCodec().kind(), CodecKind::Isal);
+  } else {
+    EXPECT_FALSE(SetCodec(CodecKind::Isal));
+    EXPECT_EQ(ActiveCodec().kind(), CodecKind::Zlib);
+  }
+}
+
+}  // namespace
+}  // namespace orvane
