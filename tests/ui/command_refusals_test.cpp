@@ -109,14 +109,14 @@ TEST_F(CommandRefusalsTest, CardHeldByAnotherProgramStopsBothCommandsWithDriveIn
     ASSERT_TRUE(cards_->storage().OpenDisk(1, &other).ok());
     ASSERT_TRUE(other->Lock().ok());
   };
-  Check({"backup", "", "", "C:\\new.bin", {}, LoadText(IDS_DRIVE_IN_USE), kNotice, true,
+  Check({"backup", "", "MODE=ALL", "C:\\new.bin", {}, LoadText(IDS_DRIVE_IN_USE), kNotice, true,
          StateBackup},
         IDC_BACKUP_BUTTON, hold_card);
   other.reset();
   platform_.boxes.clear();
   // A recovery takes the card's volume first, then is refused the disk: the window keeps
   // its running look but stays idle, so exit asks nothing.
-  Check({"recovery", "", "", "C:\\image.bin", {fw::kIdYes}, LoadText(IDS_DRIVE_IN_USE),
+  Check({"recovery", "", "MODE=ALL", "C:\\image.bin", {fw::kIdYes}, LoadText(IDS_DRIVE_IN_USE),
          kNotice, true, StateIdle},
         IDC_RECOVERY_BUTTON, hold_card);
   EXPECT_EQ(platform_.boxes.size(), 2u);

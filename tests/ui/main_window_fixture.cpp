@@ -44,6 +44,7 @@ void MainWindowTest::TearDown() {
 }
 
 void MainWindowTest::Install(const std::string& manifest, bool pattern_disk1) {
+  cards_.reset();  // its destructor uninstalls the storage
   cards_ = std::make_unique<SimulatedCards>(manifest);
   if (pattern_disk1) {
     const uint64_t size = cards_->FileSize("card.img");
