@@ -19,7 +19,8 @@ class CKestrelDlg : public fw::Dialog {
   void FillDriveList();
   void ReadDriveInformation();
 
-  // Handlers (ui/kestrel_handlers.cpp).
+  // Handlers (ui/: backup_command, recovery_command, progress_timer, exit_command,
+  // selection_events).
   void OnBackupButton();
   void OnRecoveryButton();
   void OnExitButton();

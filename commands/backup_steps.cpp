@@ -3,6 +3,7 @@
 #include "commands/disk_steps.h"
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
+#include "engine/worker_support.h"
 #include "engine/workers.h"
 #include "resources/strings/string_table.h"
 
@@ -41,6 +42,7 @@ StepResult StartBackup(bool compressed) {
   Status s = StartBackupWorker(compressed);
   if (!s.ok()) {
     // No worker will ever count the preloaded counter down: the operation is over.
+    RecordWorkerError(s);
     TransferFailed = 1;
     BackupRemaining = 0;
     return StepStopped(IDS_BACKUP_FAILED, BoxKind::Failure, true, StepFailure::Failed, s);

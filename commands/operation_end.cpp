@@ -25,24 +25,28 @@ StepResult WorkerFailure(int id) {
 
 }  // namespace
 
-OperationEnd FinishBackup(const std::vector<std::string>& volumes, std::ostream& out) {
+OperationEnd AwaitBackupEnd() {
   BackupThread.Wait();
   OperationEnd end;
   if (TransferFailed.load() == 1) {
     end.failed = true;
     end.status_text = "Read Error.";
     end.failure = WorkerFailure(IDS_BACKUP_FAILED);
-    Storage().DeleteFile(ImagePath);
   } else {
     end.status_text = "Reading is completed.";
   }
   TransferState = StateFinished;
-  ReleaseDisk();
-  RemoveCardSafely(volumes, out);
   return end;
 }
 
-OperationEnd FinishRecovery(const std::vector<std::string>& volumes, std::ostream& out) {
+void ReleaseAfterBackup(const OperationEnd& end, const std::vector<std::string>& volumes,
+                        std::ostream& out) {
+  if (end.failed) Storage().DeleteFile(ImagePath);
+  ReleaseDisk();
+  RemoveCardSafely(volumes, out);
+}
+
+OperationEnd AwaitRecoveryEnd() {
   RecoveryThread.Wait();
   OperationEnd end;
   if (TransferFailed.load() == 1) {
@@ -53,9 +57,24 @@ OperationEnd FinishRecovery(const std::vector<std::string>& volumes, std::ostrea
     end.status_text = "Writing is completed.";
   }
   TransferState = StateFinished;
+  return end;
+}
+
+void ReleaseAfterRecovery(const std::vector<std::string>& volumes, std::ostream& out) {
   ReleaseHeldVolumes();
   ReleaseDisk();
   RemoveCardSafely(volumes, out);
+}
+
+OperationEnd FinishBackup(const std::vector<std::string>& volumes, std::ostream& out) {
+  OperationEnd end = AwaitBackupEnd();
+  ReleaseAfterBackup(end, volumes, out);
+  return end;
+}
+
+OperationEnd FinishRecovery(const std::vector<std::string>& volumes, std::ostream& out) {
+  OperationEnd end = AwaitRecoveryEnd();
+  ReleaseAfterRecovery(volumes, out);
   return end;
 }
 

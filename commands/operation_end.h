@@ -18,12 +18,20 @@ struct OperationEnd {
   StepResult failure;
 };
 
-// Waits for the backup worker, reads TransferFailed, deletes a failed backup's image file
-// (only once the worker has let go of it), unlocks and closes the disk, ejects the card's
-// `volumes` safely, and sets TransferState to StateFinished.
-// `out` takes the diagnostics of the safe removal.
-OperationEnd FinishBackup(const std::vector<std::string>& volumes, std::ostream& out = std::cout);
+// The end in two halves, so that a window can show its texts and boxes in between:
+// AwaitBackupEnd waits for the backup worker to end, reads TransferFailed and sets
+// TransferState to StateFinished; ReleaseAfterBackup deletes a failed backup's image file
+// (only now that the worker has let go of it), unlocks and closes the disk and ejects the
+// card's `volumes` safely. `out` takes the diagnostics of the safe removal.
+OperationEnd AwaitBackupEnd();
+void ReleaseAfterBackup(const OperationEnd& end, const std::vector<std::string>& volumes,
+                        std::ostream& out = std::cout);
 // The same for a recovery; the image file is kept, the card's volumes are let go first.
+OperationEnd AwaitRecoveryEnd();
+void ReleaseAfterRecovery(const std::vector<std::string>& volumes, std::ostream& out = std::cout);
+
+// Both halves in one, for front ends that report afterwards.
+OperationEnd FinishBackup(const std::vector<std::string>& volumes, std::ostream& out = std::cout);
 OperationEnd FinishRecovery(const std::vector<std::string>& volumes,
                             std::ostream& out = std::cout);
 

@@ -48,9 +48,13 @@ std::string FormatElapsedTime(uint32_t milliseconds) {
 }
 
 int ProgressPercent(uint64_t total, uint64_t remaining) {
+  if (total == 0 || remaining > total) return 0;
+  if (total < 1000) {
+    // No whole thousand to count in: count the bytes themselves.
+    return static_cast<int>(((total - remaining) * 100) / total);
+  }
   const uint64_t t = total / 1000;
   const uint64_t r = remaining / 1000;
-  if (t == 0 || r > t) return 0;
   return static_cast<int>(((t - r) * 100) / t);
 }
 

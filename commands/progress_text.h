@@ -21,7 +21,7 @@ std::string FormatElapsedTime(uint32_t milliseconds);
 
 // The percentage of `total` done while `remaining` bytes are left, counted in whole
 // thousands of bytes as the progress bar does. A total below 1000 bytes has no whole
-// thousand to divide by: it shows 0 until the counter reaches zero.
+// thousand to divide by and is counted in bytes. A counter above the total shows 0.
 int ProgressPercent(uint64_t total, uint64_t remaining);
 
 }  // namespace orvane

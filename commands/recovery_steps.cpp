@@ -6,6 +6,7 @@
 #include "commands/disk_steps.h"
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
+#include "engine/worker_support.h"
 #include "engine/workers.h"
 #include "resources/strings/string_table.h"
 
@@ -70,6 +71,7 @@ StepResult StartRecovery(bool compressed) {
   Status s = StartRecoveryWorker(compressed);
   if (!s.ok()) {
     // No worker will ever count the preloaded counter down: the operation is over.
+    RecordWorkerError(s);
     TransferFailed = 1;
     RecoveryRemaining = 0;
     return StepStopped(IDS_RECOVERY_FAILED, BoxKind::Failure, true, StepFailure::Failed, s);

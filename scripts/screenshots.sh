@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Pictures the card-kind dialog, the CFast warning and the main window (on demo cards)
-# under a virtual X server with a window manager, into docs/screenshots/.
+# Pictures the card-kind dialog, the CFast warning, the main window and a backup running
+# (on demo cards) under a virtual X server with a window manager, into docs/screenshots/,
+# and prints the texts the window showed during a backup and a recovery of the demo card.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,7 +23,12 @@ export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 &
 wm=$!
-sleep 1
+# A window pictured before the window manager runs has no frame (or no size at all).
+for _ in $(seq 50); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+sleep 1  # and until it has settled
 
 mkdir -p docs/screenshots
 QT_QPA_PLATFORM=xcb LANG=C.UTF-8 "$build/tests/qt/orvane_screenshot_tour" docs/screenshots

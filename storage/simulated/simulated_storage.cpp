@@ -236,6 +236,11 @@ class SimulatedStorage : public StorageSystem {
     return Status::Ok();
   }
 
+  bool Ejected(int number) const {
+    auto state = FindDisk(number);
+    return state && state->ejected.load();
+  }
+
  private:
   static Status EnsureBackingFile(const std::string& path, uint64_t size) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -314,6 +319,11 @@ Status OpenSimulatedStorage(const std::string& folder, std::unique_ptr<StorageSy
   if (!s.ok()) return s;
   *storage = std::move(simulated);
   return Status::Ok();
+}
+
+bool SimulatedMediumEjected(StorageSystem& storage, int disk_number) {
+  auto* simulated = dynamic_cast<SimulatedStorage*>(&storage);
+  return simulated && simulated->Ejected(disk_number);
 }
 
 }  // namespace orvane

@@ -38,6 +38,10 @@ namespace orvane {
 // Reads `folder`/disks.conf. Fails with the line number on a malformed statement.
 Status OpenSimulatedStorage(const std::string& folder, std::unique_ptr<StorageSystem>* storage);
 
+// Whether the medium of simulated disk `disk_number` was ejected (false for any other
+// storage system).
+bool SimulatedMediumEjected(StorageSystem& storage, int disk_number);
+
 // Writes a demo folder: a system disk C: and two cards (an SD card with one volume and a
 // CFast card without volumes), their images partly filled with card-like data.
 Status WriteDemoCards(const std::string& folder);

@@ -31,7 +31,10 @@ TEST(ProgressPercent, CountsInWholeThousands) {
   EXPECT_EQ(ProgressPercent(1019215872, 509607936), 50);
   EXPECT_EQ(ProgressPercent(1019215872, 999), 100);
   EXPECT_EQ(ProgressPercent(1019215872, 1019215872), 0);
-  EXPECT_EQ(ProgressPercent(999, 500), 0) << "a total below 1000 bytes must not divide by zero";
+  // A total below 1000 bytes must not divide by zero: it is counted in bytes.
+  EXPECT_EQ(ProgressPercent(999, 500), 49);
+  EXPECT_EQ(ProgressPercent(512, 512), 0);
+  EXPECT_EQ(ProgressPercent(512, 1), 99);
   EXPECT_EQ(ProgressPercent(1000000, UINT64_MAX - 5), 0) << "a wrapped counter shows no progress";
 }
 

@@ -269,14 +269,17 @@ int HeadlessPlatform::RunModal(Dialog& dialog, const DialogTemplate& tmpl) {
 }
 
 int HeadlessPlatform::AnswerBox(MessageBoxRecord record) {
-  if (!box_answers_.empty()) {
-    record.answer = box_answers_.front();
-    box_answers_.pop_front();
-  } else {
-    record.answer = (record.style & kBoxYesNo) ? kIdNo : kIdOk;
-  }
+  // Recorded when shown, so that boxes opened under this one come after it.
+  const size_t index = boxes.size();
   boxes.push_back(record);
-  return record.answer;
+  int answer = (record.style & kBoxYesNo) ? kIdNo : kIdOk;
+  if (!box_answers_.empty()) {
+    BoxAnswer next = std::move(box_answers_.front());
+    box_answers_.pop_front();
+    answer = next(record);
+  }
+  boxes[index].answer = answer;
+  return answer;
 }
 
 bool HeadlessPlatform::NextFileChoice(std::string* path) {

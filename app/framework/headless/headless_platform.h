@@ -143,7 +143,12 @@ class HeadlessPlatform : public Platform {
   void OnDialog(int template_id, Script script);
   // Answers of the coming message boxes, in order; without one a Yes/No box is answered
   // No and any other box OK.
-  void QueueBoxAnswer(int answer) { box_answers_.push_back(answer); }
+  void QueueBoxAnswer(int answer) {
+    box_answers_.push_back([answer](const MessageBoxRecord&) { return answer; });
+  }
+  // The next message box runs `action` while it is open and answers what it returns. Timer
+  // ticks go on under a real box: the action may fire the window's timers.
+  void QueueBoxAction(BoxAnswer action) { box_answers_.push_back(std::move(action)); }
   // The next file dialog returns this path, or is cancelled for std::nullopt.
   void QueueFileChoice(std::optional<std::string> path) { file_choices_.push_back(path); }
 
@@ -151,7 +156,7 @@ class HeadlessPlatform : public Platform {
   std::vector<int> opened;     // template ids in the order their windows were made
   std::vector<int> shown;      // those that became visible
   std::vector<int> left_open;  // dialogs that no script ended
-  std::vector<MessageBoxRecord> boxes;
+  std::vector<MessageBoxRecord> boxes;  // in the order they were shown
   std::vector<FileDialogRequest> file_dialogs;
   std::vector<std::pair<std::string, std::string>> forward_requests;  // (marker, caption)
   std::vector<std::pair<std::string, std::string>> WorkerBoxes() const;
@@ -178,7 +183,7 @@ class HeadlessPlatform : public Platform {
   bool NextFileChoice(std::string* path);
 
   std::map<int, std::deque<Script>> scripts_;
-  std::deque<int> box_answers_;
+  std::deque<BoxAnswer> box_answers_;
   std::deque<std::optional<std::string>> file_choices_;
   std::vector<HeadlessWindow*> open_;
   std::set<std::string> markers_;

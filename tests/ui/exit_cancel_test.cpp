@@ -1,0 +1,197 @@
+// Risk: stopping an operation through the exit button loses or repeats data when the user
+// goes on, leaves a partial image behind, deletes the image a recovery reads, leaves the
+// card held, or reports a cancelled operation as ended.
+#include <chrono>
+#include <thread>
+
+#include "engine/transfer_state.h"
+#include "resources/resource_ids.h"
+#include "resources/strings/string_table.h"
+#include "storage/simulated/simulated_storage.h"
+#include "ui/main_window_fixture.h"
+
+namespace orvane {
+namespace {
+
+using fw::HeadlessWindow;
+using testing::MainWindowTest;
+
+constexpr uint64_t kCardSize = 192ull << 20;
+
+class ExitCancelTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    Install(testing::TwoCardManifest(kCardSize));
+  }
+  // A raw image of the source card on C:, to be recovered onto disk 2.
+  void PutImage() { cards_->WriteFile("drive-c/image.bin", 0, source_); }
+};
+
+// The counter once the worker has stopped at a chunk boundary (it moves at most one more
+// chunk after the pause flag is set).
+uint64_t SettledCounter(const std::atomic<uint64_t>& counter) {
+  uint64_t last = counter.load();
+  for (int i = 0; i < 200; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const uint64_t now = counter.load();
+    if (now == last) return now;
+    last = now;
+  }
+  ADD_FAILURE() << "the worker did not pause";
+  return last;
+}
+
+TEST_F(ExitCancelTest, ExitWithNothingRunningOrAfterTheEndClosesWithoutAQuestion) {
+  RunWindow("", [](HeadlessWindow& w) {
+    w.Click(IDC_EXIT_BUTTON);
+    EXPECT_TRUE(w.Ended());
+  });
+  EXPECT_TRUE(platform_.boxes.empty());
+
+  RunWindow("SIZE=16777728", [&](HeadlessWindow& w) {
+    w.Click(IDC_BACKUP_BUTTON);
+    RunToEnd(w, 0);
+    w.Click(IDC_EXIT_BUTTON);
+    EXPECT_TRUE(w.Ended());
+  });
+  ASSERT_EQ(platform_.boxes.size(), 1u);  // the final notice only
+  EXPECT_TRUE(cards_->storage().FileExists("C:\\Drive.bin"));
+}
+
+TEST_F(ExitCancelTest, BackupAnsweredNoResumesWithoutSkippingOrRepeatingData) {
+  uint64_t while_asked = 0, after_pause = 0;
+  platform_.QueueBoxAction([&](const fw::MessageBoxRecord&) {
+    while_asked = SettledCounter(BackupRemaining);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    after_pause = BackupRemaining.load();
+    return fw::kIdNo;
+  });
+  RunWindow("MODE=ALL", [&](HeadlessWindow& w) {
+    w.Click(IDC_COMPRESS);  // raw: the image is the card's bytes
+    w.Click(IDC_BACKUP_BUTTON);
+    w.Click(IDC_EXIT_BUTTON);
+    EXPECT_FALSE(w.Ended());
+    EXPECT_EQ(TransferPaused.load(), 0u);
+    const std::vector<std::string>& log = w.AnimationLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "stop");
+    EXPECT_EQ(log.back(), "play -1 -1 -1");
+    RunToEnd(w, 0);
+    EXPECT_EQ(w.ItemText(IDC_STATUS), "Reading is completed.");
+  });
+  ASSERT_GE(platform_.boxes.size(), 2u);
+  EXPECT_EQ(platform_.boxes[0].text, LoadText(IDS_STOP_BACKUP_QUESTION));
+  EXPECT_EQ(platform_.boxes[0].style, fw::kBoxIconInformation | fw::kBoxYesNo);
+  EXPECT_GT(while_asked, 0u) << "the backup ended before it could be paused";
+  EXPECT_EQ(after_pause, while_asked) << "the worker went on while the question was open";
+  const std::vector<uint8_t> image = cards_->ReadWholeFile("drive-c/Drive.bin");
+  ASSERT_EQ(image.size(), source_.size());
+  const auto diff = std::mismatch(image.begin(), image.end(), source_.begin());
+  EXPECT_TRUE(diff.first == image.end()) << "first difference at " << (diff.first - image.begin());
+}
+
+TEST_F(ExitCancelTest, BackupAnsweredYesDeletesThePartialImageEjectsAndCloses) {
+  platform_.QueueBoxAnswer(fw::kIdYes);
+  RunWindow("MODE=ALL", [&](HeadlessWindow& w) {
+    w.Click(IDC_BACKUP_BUTTON);
+    w.FireTimer(0);
+    w.Click(IDC_EXIT_BUTTON);
+    EXPECT_TRUE(w.Ended());
+    EXPECT_FALSE(w.TimerRunning(0));
+    EXPECT_FALSE(BackupThread.Active()) << "the worker was not waited for";
+  });
+  ASSERT_EQ(platform_.boxes.size(), 1u);  // no error, no final notice
+  EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin"));
+  EXPECT_TRUE(SimulatedMediumEjected(cards_->storage(), 1));
+  EXPECT_EQ(DiskHandle, nullptr);
+}
+
+TEST_F(ExitCancelTest, RecoveryAnsweredYesKeepsTheImageEjectsAndCloses) {
+  PutImage();
+  platform_.QueueBoxAnswer(fw::kIdYes);  // the recovery question
+  platform_.QueueBoxAnswer(fw::kIdYes);  // stop recovering
+  RunWindow("MODE=ALL", [&](HeadlessWindow& w) {
+    w.SelectComboItem(IDC_DRIVE_LIST, ItemOfDisk(w, 2));
+    w.TypeText(IDC_FILE_NAME, "C:\\image.bin");
+    w.Click(IDC_RECOVERY_BUTTON);
+    ASSERT_EQ(TransferState.load(), StateRecovery);
+    w.Click(IDC_EXIT_BUTTON);
+    EXPECT_TRUE(w.Ended());
+    EXPECT_FALSE(RecoveryThread.Active());
+  });
+  ASSERT_EQ(platform_.boxes.size(), 2u);
+  EXPECT_EQ(platform_.boxes[1].text, LoadText(IDS_STOP_RECOVERY_QUESTION));
+  EXPECT_TRUE(cards_->ReadWholeFile("drive-c/image.bin") == source_);
+  EXPECT_TRUE(SimulatedMediumEjected(cards_->storage(), 2));
+  EXPECT_EQ(DiskHandle, nullptr);
+  EXPECT_EQ(VolumeHandle, nullptr);
+}
+
+// The worker ends just before the user answers: the timer ends the operation under the
+// question, holding back a backup's success texts; the answer then finds it finished.
+TEST_F(ExitCancelTest, OperationEndingUnderTheExitQuestionIsReportedOnce) {
+  PutImage();
+  struct Case {
+    const char* name;
+    const char* argument;
+    int command, timer;
+    int answer;
+    const char* status;  // after the end under the question
+    bool clip_finished;
+  };
+  const Case cases[] = {
+      {"backup, No", "SIZE=16777728", IDC_BACKUP_BUTTON, 0, fw::kIdNo, "Reading...", false},
+      {"backup, Yes", "SIZE=16777728", IDC_BACKUP_BUTTON, 0, fw::kIdYes, "Reading...", false},
+      {"recovery, Yes", "MODE=ALL", IDC_RECOVERY_BUTTON, 1, fw::kIdYes, "Writing is completed.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform_.boxes.clear();
+    if (c.command == IDC_RECOVERY_BUTTON) platform_.QueueBoxAnswer(fw::kIdYes);
+    HeadlessWindow* window = nullptr;
+    platform_.QueueBoxAction([&](const fw::MessageBoxRecord&) {
+      window->FireTimer(c.timer);
+      return c.answer;
+    });
+    RunWindow(c.argument, [&](HeadlessWindow& w) {
+      window = &w;
+      if (c.command == IDC_RECOVERY_BUTTON) {
+        w.SelectComboItem(IDC_DRIVE_LIST, ItemOfDisk(w, 2));
+        w.TypeText(IDC_FILE_NAME, "C:\\image.bin");
+      }
+      w.Click(c.command);
+      (c.timer == 0 ? BackupThread : RecoveryThread).Wait();
+      w.Click(IDC_EXIT_BUTTON);
+      EXPECT_EQ(w.ItemText(IDC_STATUS), c.status);
+      EXPECT_EQ(w.Animation(IDC_ANIMATION).clip == 0, c.clip_finished);
+      EXPECT_EQ(TransferState.load(), StateFinished);
+      EXPECT_EQ(w.Ended(), c.answer == fw::kIdYes);
+    });
+    const size_t first = c.command == IDC_RECOVERY_BUTTON ? 1 : 0;
+    ASSERT_EQ(platform_.boxes.size(), first + 2);
+    EXPECT_EQ(platform_.boxes[first + 1].text.rfind("Quit the application", 0), 0u);
+    // The finished image is kept whatever the answer.
+    if (c.timer == 0) {
+      EXPECT_TRUE(cards_->storage().FileExists("C:\\Drive.bin"));
+      cards_->storage().DeleteFile("C:\\Drive.bin");
+    }
+  }
+}
+
+TEST_F(ExitCancelTest, BackupFailedPastItsPointOfNoReturnAsksAndDeletesTheEmptyImage) {
+  platform_.QueueBoxAnswer(fw::kIdOk);   // string 126
+  platform_.QueueBoxAnswer(fw::kIdYes);  // stop backupping
+  RunWindow("SIZE=1000", [&](HeadlessWindow& w) {
+    w.Click(IDC_BACKUP_BUTTON);
+    EXPECT_TRUE(cards_->storage().FileExists("C:\\Drive.bin"));
+    w.Click(IDC_EXIT_BUTTON);
+    EXPECT_TRUE(w.Ended());
+  });
+  ASSERT_EQ(platform_.boxes.size(), 2u);
+  EXPECT_EQ(platform_.boxes[1].text, LoadText(IDS_STOP_BACKUP_QUESTION));
+  EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin"));
+}
+
+}  // namespace
+}  // namespace orvane

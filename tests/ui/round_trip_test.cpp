@@ -1,0 +1,194 @@
+// Risk: a backup or recovery started from the window copies the wrong bytes (gap, tail,
+// compression, verify), reports a failure as success, keeps a failed image, or leaves the
+// card held; the percentage runs backwards or never reaches 100.
+#include <cstdio>
+#include <regex>
+
+#include "engine/transfer_state.h"
+#include "resources/resource_ids.h"
+#include "resources/strings/string_table.h"
+#include "storage/drive_information.h"
+#include "storage/simulated/simulated_storage.h"
+#include "ui/main_window_fixture.h"
+
+namespace orvane {
+namespace {
+
+using fw::HeadlessWindow;
+using testing::MainWindowTest;
+
+constexpr uint64_t kCardSize = 40ull << 20;
+constexpr char kImageHostPath[] = "drive-c/Drive.bin";
+
+// The entry of a compressed image, unpacked by Python's zipfile.
+std::vector<uint8_t> UnzipOnlyEntry(const std::string& archive) {
+  const std::string command =
+      "python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+      "assert len(z.namelist()) == 1; sys.stdout.buffer.write(z.read(z.namelist()[0]))' '" +
+      archive + "'";
+  std::vector<uint8_t> out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  uint8_t buffer[1 << 16];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.insert(out.end(), buffer, buffer + n);
+  EXPECT_EQ(::pclose(pipe), 0) << "zipfile refused " << archive;
+  return out;
+}
+
+void ExpectFinalNotice(const fw::MessageBoxRecord& box) {
+  EXPECT_EQ(box.caption, "Message");
+  EXPECT_EQ(box.style, fw::kBoxIconInformation);
+  EXPECT_TRUE(std::regex_match(box.text, std::regex("Quit the application, and eject the drive "
+                                                    "from the PC\\.\n\nElapsed time : "
+                                                    "([0-9]+ (day|hour|min) )*[0-9]+ sec \n")))
+      << box.text;
+}
+
+class RoundTripTest : public MainWindowTest {
+ protected:
+  // The bytes an image of the card holds for an operation of `planned` bytes: the first
+  // part, then the last 512 bytes when there is a gap.
+  std::vector<uint8_t> ExpectedImage(uint64_t planned) const {
+    if (planned == kCardSize) return source_;
+    std::vector<uint8_t> image(source_.begin(), source_.begin() + (planned - 512));
+    image.insert(image.end(), source_.end() - 512, source_.end());
+    return image;
+  }
+};
+
+struct RoundTrip {
+  const char* name;
+  bool compressed;
+  bool verify;
+  const char* argument;
+  uint64_t planned;
+};
+
+TEST_F(RoundTripTest, BackupThenRecoveryCopiesExactlyThePlannedBytes) {
+  const RoundTrip cases[] = {
+      {"raw, verify, whole card", false, true, "MODE=ALL", kCardSize},
+      {"raw, no verify, first part and tail", false, false, "SIZE=16777728", 16777728},
+      {"compressed, verify, first part and tail", true, true, "SIZE=25166336", 25166336},
+      {"compressed, no verify, whole card", true, false, "MODE=ALL", kCardSize},
+  };
+  for (const RoundTrip& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install(testing::TwoCardManifest(kCardSize));
+    platform_.boxes.clear();
+    percents_.clear();
+
+    RunWindow(c.argument, [&](HeadlessWindow& w) {
+      ASSERT_EQ(ItemOfDisk(w, 1), 0);
+      if (!c.compressed) w.Click(IDC_COMPRESS);
+      if (!c.verify) w.Click(IDC_VERIFY);
+      w.Click(IDC_BACKUP_BUTTON);
+      EXPECT_EQ(w.ItemText(IDC_STATUS), "Reading...");
+      EXPECT_EQ(TransferState.load(), StateBackup);
+      EXPECT_EQ(w.Animation(IDC_ANIMATION).clip, IDR_CLIP_BACKUP);
+      EXPECT_FALSE(w.IsItemEnabled(IDC_FILE_NAME));
+      EXPECT_EQ(w.ButtonImage(IDC_BACKUP_BUTTON), IDB_BACKUP_GREY);
+      w.Click(IDC_BACKUP_BUTTON);  // a second click while it runs does nothing
+      RunToEnd(w, 0);
+      EXPECT_EQ(w.ItemText(IDC_STATUS), "Reading is completed.");
+      EXPECT_EQ(w.ItemText(IDC_PERCENT), "100");
+      EXPECT_EQ(w.ProgressPosition(IDC_PROGRESS), 100);
+      EXPECT_EQ(w.Animation(IDC_ANIMATION).clip, 0);
+      EXPECT_EQ(TransferState.load(), StateFinished);
+      EXPECT_FALSE(w.IsItemEnabled(IDC_DRIVE_LIST));
+    });
+    EXPECT_TRUE(platform_.left_open.empty());
+    ASSERT_EQ(platform_.boxes.size(), 1u) << platform_.boxes.front().text;
+    ExpectFinalNotice(platform_.boxes[0]);
+    EXPECT_TRUE(std::is_sorted(percents_.begin(), percents_.end()));
+    EXPECT_NE(diagnostics_.str().find("Media in Drive E has been ejected safely."),
+              std::string::npos);
+    EXPECT_TRUE(SimulatedMediumEjected(cards_->storage(), 1));
+
+    const std::vector<uint8_t> image = cards_->ReadWholeFile(kImageHostPath);
+    if (c.compressed) {
+      ASSERT_GE(image.size(), 4u);
+      EXPECT_EQ(std::string(image.begin(), image.begin() + 4), std::string("PK\3\4"));
+      EXPECT_TRUE(UnzipOnlyEntry(cards_->Path(kImageHostPath)) == ExpectedImage(c.planned));
+    } else {
+      EXPECT_TRUE(image == ExpectedImage(c.planned));
+    }
+
+    // The image back onto the blank card, whatever the Compress box says.
+    platform_.boxes.clear();
+    percents_.clear();
+    platform_.QueueBoxAnswer(fw::kIdYes);
+    RunWindow(c.argument, [&](HeadlessWindow& w) {
+      const int item = ItemOfDisk(w, 2);
+      ASSERT_GE(item, 0);
+      w.SelectComboItem(IDC_DRIVE_LIST, item);
+      if (c.compressed) w.Click(IDC_COMPRESS);
+      if (!c.verify) w.Click(IDC_VERIFY);
+      w.Click(IDC_RECOVERY_BUTTON);
+      EXPECT_EQ(w.ItemText(IDC_STATUS), "Writing...");
+      EXPECT_EQ(w.Animation(IDC_ANIMATION).clip, IDR_CLIP_RECOVERY);
+      RunToEnd(w, 1);
+      EXPECT_EQ(w.ItemText(IDC_STATUS), "Writing is completed.");
+      EXPECT_EQ(w.ItemText(IDC_PERCENT), "100");
+    });
+    ASSERT_EQ(platform_.boxes.size(), 2u);
+    EXPECT_EQ(platform_.boxes[0].text,
+              FormatText(LoadText(IDS_RECOVERY_CONFIRM).c_str(), "Unkown",
+                         FormatSizeText(c.planned).c_str()));
+    ExpectFinalNotice(platform_.boxes[1]);
+    EXPECT_TRUE(std::is_sorted(percents_.begin(), percents_.end()));
+
+    const std::vector<uint8_t> written = cards_->ReadWholeFile("blank.img");
+    ASSERT_EQ(written.size(), kCardSize);
+    const uint64_t first = c.planned == kCardSize ? kCardSize : c.planned - 512;
+    EXPECT_TRUE(std::equal(written.begin(), written.begin() + first, source_.begin()));
+    EXPECT_TRUE(std::equal(written.end() - 512, written.end(), source_.end() - 512));
+    if (first < kCardSize) {
+      EXPECT_TRUE(std::all_of(written.begin() + first, written.end() - 512,
+                              [](uint8_t b) { return b == 0; }))
+          << "the gap was written";
+    }
+    EXPECT_TRUE(platform_.WorkerBoxes().empty());
+    cards_.reset();
+  }
+}
+
+TEST_F(RoundTripTest, FailedBackupShowsReadErrorDeletesTheImageAndStillEjects) {
+  Install(testing::TwoCardManifest(kCardSize, "fault disk=1 read-error-at=20971520\n"));
+  RunWindow("MODE=ALL", [&](HeadlessWindow& w) {
+    w.Click(IDC_BACKUP_BUTTON);
+    RunToEnd(w, 0);
+    EXPECT_EQ(w.ItemText(IDC_STATUS), "Read Error.");
+    EXPECT_NE(w.ItemText(IDC_PERCENT), "100");
+    EXPECT_EQ(w.Animation(IDC_ANIMATION).clip, 0);
+  });
+  ASSERT_EQ(platform_.boxes.size(), 2u);
+  EXPECT_EQ(platform_.boxes[0].text, "Failed to backup the data.");
+  EXPECT_EQ(platform_.boxes[0].caption, "Error");
+  EXPECT_EQ(platform_.boxes[0].style, fw::kBoxIconError);
+  ExpectFinalNotice(platform_.boxes[1]);
+  EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin"));
+  EXPECT_TRUE(SimulatedMediumEjected(cards_->storage(), 1));
+}
+
+TEST_F(RoundTripTest, FailedRecoveryShowsWriteErrorAndKeepsTheImage) {
+  Install(testing::TwoCardManifest(kCardSize, "fault disk=2 write-error-at=1048576\n"));
+  const std::vector<uint8_t> image = testing::PatternBytes(8 << 20, 3);
+  cards_->WriteFile("drive-c/image.bin", 0, image);
+  platform_.QueueBoxAnswer(fw::kIdYes);
+  RunWindow("MODE=ALL", [&](HeadlessWindow& w) {
+    w.SelectComboItem(IDC_DRIVE_LIST, ItemOfDisk(w, 2));
+    w.TypeText(IDC_FILE_NAME, "C:\\image.bin");
+    w.Click(IDC_RECOVERY_BUTTON);
+    RunToEnd(w, 1);
+    EXPECT_EQ(w.ItemText(IDC_STATUS), "Write Error.");
+  });
+  ASSERT_EQ(platform_.boxes.size(), 3u);
+  EXPECT_EQ(platform_.boxes[1].text, "Failed to recovery the data.");
+  EXPECT_EQ(platform_.boxes[1].caption, "Error");
+  ExpectFinalNotice(platform_.boxes[2]);
+  EXPECT_TRUE(cards_->ReadWholeFile("drive-c/image.bin") == image);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,67 @@
+// The backup command (button 1000 "CF -> IMG"): its checks and questions, then the image
+// file, the plan, the card's disk and the worker, and the timer that watches it.
+#include "app/kestrel_dlg.h"
+#include "commands/backup_steps.h"
+#include "commands/disk_steps.h"
+#include "commands/progress_text.h"
+#include "engine/transfer_state.h"
+#include "resources/resource_ids.h"
+#include "resources/strings/string_table.h"
+#include "ui/command_support.h"
+#include "ui/control_states.h"
+
+namespace orvane {
+
+void CKestrelDlg::OnBackupButton() {
+  if (BackupButtonActive == 0) return;
+  if (TransferState.load() != StateIdle) return;
+  if (RefreshCommandImages(*this) == 0) return;
+  DriveEntry drive;
+  if (!SelectedDrive(*this, &drive)) return;
+
+  ImagePath = ImagePathFromField(*this);
+  if (ImageFileExists(ImagePath) && !AskQuestion(*this, LoadText(IDS_OVERWRITE_QUESTION))) {
+    RefreshCommandImages(*this);
+    SetCommandImages(*this, 1, RecoveryButtonActive);
+    return;
+  }
+  // An image written onto the card being read would change the card under the copy and
+  // could fill it: refused like a recovery from the card itself, before anything is made.
+  const std::vector<std::string> volumes = VolumesOfDisk(drive.disk_number);
+  StepResult step = CheckSameDrive(ImagePath, drive.disk_number, volumes);
+  if (step.ok()) step = CheckFreeSpace(ImagePath);
+  if (step.ok()) step = CreateImageFile(ImagePath);
+  if (!step.ok()) {
+    ShowStepBox(*this, step);
+    return;
+  }
+
+  // From here on the window is busy, whatever happens.
+  TransferState = StateBackup;
+  EnterRunningLook(*this);
+  VerifyEnabled = IsChecked(IDC_VERIFY) ? 1 : 0;
+  step = PlanBackup();
+  if (step.ok()) {
+    StartTime = MillisecondClock();
+    step = OpenAndLockDisk(drive.disk_number, IDS_BACKUP_FAILED);
+  }
+  if (!step.ok()) {
+    ShowStepBox(*this, step);
+    return;
+  }
+  ActiveDriveLetter = drive.volume;
+  ActiveCardVolumes = volumes;
+  step = StartBackup(IsChecked(IDC_COMPRESS));
+  LastPercent = 0;
+  if (!step.ok()) {
+    // No worker runs: the failure is reported, and the disk and the empty file let go of,
+    // through the end of a failed backup.
+    OnTimer(BackupTimer);
+    return;
+  }
+  SetTimer(BackupTimer, kPollMilliseconds);
+  ShowStatus(*this, "Reading...");
+  StartClip(*this, IDR_CLIP_BACKUP);
+}
+
+}  // namespace orvane

@@ -1,0 +1,69 @@
+// The one-second timer of a running operation: the percentage while the worker's counter
+// is not zero; at zero the end: the worker waited for, the outcome shown, the card released
+// and ejected, and the final notice with the elapsed time.
+#include "app/kestrel_dlg.h"
+#include "commands/operation_end.h"
+#include "commands/progress_text.h"
+#include "engine/transfer_state.h"
+#include "ui/command_support.h"
+#include "ui/control_states.h"
+
+namespace orvane {
+
+namespace {
+
+// Writes the percentage only when it changed since the last tick.
+void ShowProgress(fw::Window& window, uint64_t total, uint64_t remaining) {
+  const int percent = ProgressPercent(total, remaining);
+  if (percent == LastPercent.load()) return;
+  ShowPercent(window, percent);
+  LastPercent = percent;
+}
+
+void ShowFinalNotice(fw::Window& window) { ShowNotice(window, FinalNoticeText()); }
+
+}  // namespace
+
+void CKestrelDlg::OnTimer(int timer_id) {
+  if (timer_id == BackupTimer) {
+    const uint64_t remaining = BackupRemaining.load();
+    if (remaining != 0) {
+      ShowProgress(*this, DriveSize.load(), remaining);
+      return;
+    }
+    KillTimer(BackupTimer);
+    const OperationEnd end = AwaitBackupEnd();
+    // While the exit question is open the user may yet stop the backup: no success shown.
+    const bool paused = TransferPaused.load() != 0;
+    if (end.failed) {
+      ShowStatus(*this, end.status_text);
+      ShowStepBox(*this, end.failure);
+    } else if (!paused) {
+      ShowPercent(*this, 100);
+      ShowStatus(*this, end.status_text);
+    }
+    ReleaseAfterBackup(end, ActiveCardVolumes);
+    if (!paused) FinishClip(*this);
+    ShowFinalNotice(*this);
+  } else if (timer_id == RecoveryTimer) {
+    const uint64_t remaining = RecoveryRemaining.load();
+    if (remaining != 0) {
+      ShowProgress(*this, ImageSize.load(), remaining);
+      return;
+    }
+    KillTimer(RecoveryTimer);
+    const OperationEnd end = AwaitRecoveryEnd();
+    if (end.failed) {
+      ShowStatus(*this, end.status_text);
+      ShowStepBox(*this, end.failure);
+    } else {
+      ShowPercent(*this, 100);
+      ShowStatus(*this, end.status_text);
+    }
+    ReleaseAfterRecovery(ActiveCardVolumes);
+    if (TransferPaused.load() == 0) FinishClip(*this);
+    ShowFinalNotice(*this);
+  }
+}
+
+}  // namespace orvane

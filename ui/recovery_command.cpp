@@ -1,0 +1,75 @@
+// The recovery command (button 1009 "IMG -> CF"): the image file and its kind, the user's
+// confirmation, the size and drive checks, then the card taken from the file system, its
+// layout cleared, the worker started and the timer that watches it.
+#include "app/kestrel_dlg.h"
+#include "commands/disk_steps.h"
+#include "commands/progress_text.h"
+#include "commands/recovery_steps.h"
+#include "engine/transfer_state.h"
+#include "resources/resource_ids.h"
+#include "resources/strings/string_table.h"
+#include "storage/drive_information.h"
+#include "ui/command_support.h"
+#include "ui/control_states.h"
+
+namespace orvane {
+
+void CKestrelDlg::OnRecoveryButton() {
+  if (RecoveryButtonActive == 0 || TransferState.load() != StateIdle) return;
+  DriveEntry drive;
+  if (!SelectedDrive(*this, &drive)) return;
+
+  ImagePath = ImagePathFromField(*this);
+  bool compressed = false;
+  StepResult step = CheckImageExists(ImagePath);
+  if (step.ok()) step = ExamineImage(ImagePath, &compressed);
+  if (!step.ok()) {
+    ShowStepBox(*this, step);
+    return;
+  }
+  const std::string question = RecoveryQuestionText(RecoveryDriveName(drive.volume),
+                                                    FormatSizeText(ImageSize.load()));
+  if (!AskQuestion(*this, question)) {
+    RefreshCommandImages(*this);
+    SetCommandImages(*this, BackupButtonActive, 1);
+    return;
+  }
+  const std::vector<std::string> volumes = VolumesOfDisk(drive.disk_number);
+  step = CheckImageFitsDrive();
+  if (step.ok()) {
+    ActiveDriveLetter = drive.volume;
+    step = CheckSameDrive(ImagePath, drive.disk_number, volumes);
+  }
+  if (!step.ok()) {
+    ShowStepBox(*this, step);
+    return;
+  }
+
+  // The window takes its running look but stays idle until the worker starts.
+  EnterRunningLook(*this);
+  VerifyEnabled = IsChecked(IDC_VERIFY) ? 1 : 0;
+  step = PlanRecovery();
+  if (step.ok()) step = ReleaseCardVolumes(volumes);
+  if (step.ok()) step = OpenAndLockDisk(drive.disk_number, IDS_RECOVERY_FAILED);
+  if (!step.ok()) {
+    ShowStepBox(*this, step);
+    return;
+  }
+  PrepareDiskForWriting();
+  TransferState = StateRecovery;
+  StartTime = MillisecondClock();
+  ActiveCardVolumes = volumes;
+  step = StartRecovery(compressed);
+  LastPercent = 0;
+  if (!step.ok()) {
+    // No worker runs: the failure is reported, and the disk and volumes let go of, through
+    // the end of a failed recovery.
+    OnTimer(RecoveryTimer);
+    return;
+  }
+  SetTimer(RecoveryTimer, kPollMilliseconds);
+  ShowStatus(*this, "Writing...");
+  StartClip(*this, IDR_CLIP_RECOVERY);
+}
+
+}  // namespace orvane
