@@ -293,26 +293,6 @@ TEST_P(CompressedBackupFault, EndsAsFailureWithACompletedArchive) {
 INSTANTIATE_TEST_SUITE_P(Cases, CompressedBackupFault, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CompressedBackup, ImageThatCannotBeCreatedShowsMessageAndReleasesDisk) {
-  SimulatedCards cards(CardManifest(8 * MiB));
-  std::vector<std::pair<std::string, std::string>> boxes;
-  SetWorkerMessageBox([&](const std::string& text, const std::string& caption) {
-    boxes.emplace_back(text, caption);
-  });
-  Outcome outcome = testing::RunBackup(1, cards.Path("missing-folder/image.zip"), true,
-                                       CardKindSd, StartupModeAll, 0);
-  SetWorkerMessageBox(nullptr);
-  EXPECT_TRUE(outcome.failed);
-  EXPECT_EQ(outcome.counter, 0u);
-  EXPECT_EQ(TransferState.load(), StateFinished);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].first, "Failed to backup the data.");
-  EXPECT_EQ(boxes[0].second, "Error");
-  std::unique_ptr<DeviceHandle> other;
-  ASSERT_TRUE(Storage().OpenDisk(1, &other).ok());
-  EXPECT_TRUE(other->Lock().ok()) << "the worker left the disk locked";
-}
-
 class CompressedBackupSteering : public ::testing::Test {
  protected:
   CompressedBackupSteering() : cards_(CardManifest(kSize)), disk_(PatternBytes(kSize, 5)) {

@@ -118,13 +118,16 @@ TEST_P(RawBackupFault, EndsAsFailureOrExactCopy) {
 INSTANTIATE_TEST_SUITE_P(Cases, RawBackupFault, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RawBackup, ImageThatCannotBeCreatedShowsMessageAndReleasesDisk) {
+// Raw and compressed alike.
+class BackupImageCannotBeCreated : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BackupImageCannotBeCreated, ShowsMessageAndReleasesDisk) {
   SimulatedCards cards(CardManifest(8 * MiB));
   std::vector<std::pair<std::string, std::string>> boxes;
   SetWorkerMessageBox([&](const std::string& text, const std::string& caption) {
     boxes.emplace_back(text, caption);
   });
-  Outcome outcome = testing::RunBackup(1, cards.Path("missing-folder/image.bin"), false,
+  Outcome outcome = testing::RunBackup(1, cards.Path("missing-folder/image.bin"), GetParam(),
                                        CardKindSd, StartupModeAll, 0);
   SetWorkerMessageBox(nullptr);
   EXPECT_TRUE(outcome.failed);
@@ -137,6 +140,9 @@ TEST(RawBackup, ImageThatCannotBeCreatedShowsMessageAndReleasesDisk) {
   ASSERT_TRUE(Storage().OpenDisk(1, &other).ok());
   EXPECT_TRUE(other->Lock().ok()) << "the worker left the disk locked";
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, BackupImageCannotBeCreated, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Compressed" : "Raw"; });
 
 // Pause and cancel: the worker is started as the window starts it and steered as Exit does.
 class RawBackupSteering : public ::testing::Test {
