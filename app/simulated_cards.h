@@ -1,5 +1,4 @@
-// The simulated cards of --simulate and --demo. The simulated backend stands on the POSIX
-// file layer: where it is not built, both requests fail with a message saying so.
+// The simulated cards of --simulate and --demo.
 #pragma once
 
 #include <memory>

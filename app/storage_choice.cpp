@@ -1,6 +1,5 @@
 #include "app/storage_choice.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -9,6 +8,7 @@
 #include "app/machine_storage.h"
 #include "app/rights.h"
 #include "app/simulated_cards.h"
+#include "app/user_data_folder.h"
 #include "engine/transfer_state.h"
 
 namespace orvane {
@@ -57,17 +57,7 @@ bool OpenDemo() {
 
 }  // namespace
 
-std::string DemoFolder() {
-  std::filesystem::path base;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
-    base = data;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = std::filesystem::path(home) / ".local" / "share";
-  } else {
-    base = std::filesystem::temp_directory_path();
-  }
-  return (base / "orvane" / "demo-cards").string();
-}
+std::string DemoFolder() { return (UserDataFolder() / "orvane" / "demo-cards").string(); }
 
 bool ChooseStorageSystem(const ProgramOptions& options,
                          const std::function<void()>& release_marker) {

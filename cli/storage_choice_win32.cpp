@@ -1,19 +1,21 @@
-// The command line's storage on Windows: the machine's physical disks through the Win32
-// backend. The simulated disks are not built for Windows.
+// The command line's storage on Windows: the simulated disks of --simulate DIR, or the
+// machine's physical disks through the Win32 backend.
 #include "cli/cli_support.h"
 #include "cli/disk_inventory.h"
 #include "cli/storage_choice.h"
 #include "cli/system_services.h"
 #include "storage/drive_list.h"
+#include "storage/simulated/simulated_storage.h"
 #include "storage/win32/win32_storage.h"
 
 namespace orvane::cli {
 
 namespace {
 
-// A disk is named by its device path ("\\.\PhysicalDrive1"), compared without case.
+// A disk is named by its device path ("\\.\PhysicalDrive1", compared without case; a
+// simulated disk by its backing file).
 Status FindDiskByPath(StorageSystem& storage, const std::string& path, int* number,
-                      bool* system_disk) {
+                      bool* system_disk, const std::string& none_found) {
   for (int n = 0; n <= kHighestListedDisk; ++n) {
     DiskDescription description;
     if (!storage.DescribeDisk(n, &description).ok() ||
@@ -27,21 +29,29 @@ Status FindDiskByPath(StorageSystem& storage, const std::string& path, int* numb
     *number = n;
     return Status::Ok();
   }
-  return Status::Error(path + " is none of the disks \\\\.\\PhysicalDrive0 to " +
-                       "\\\\.\\PhysicalDrive" + std::to_string(kHighestListedDisk));
+  return Status::Error(path + none_found);
 }
 
 }  // namespace
 
 int OpenStorage(const Options& options, StorageChoice* choice) {
+  std::string none_found;
   if (!options.simulate_dir.empty()) {
-    PrintError("simulated disks are not part of the Windows build");
-    return ExitUsage;
+    Status s = OpenSimulatedStorage(options.simulate_dir, &choice->storage);
+    if (!s.ok()) {
+      PrintError("the simulated disks cannot be opened: " + s.message());
+      return ExitUsage;
+    }
+    none_found = " is none of the simulated disks";
+  } else {
+    choice->storage = CreateWin32Storage();
+    none_found = " is none of the disks \\\\.\\PhysicalDrive0 to \\\\.\\PhysicalDrive" +
+                 std::to_string(kHighestListedDisk);
   }
-  choice->storage = CreateWin32Storage();
   StorageSystem* storage = choice->storage.get();
-  choice->find_by_path = [storage](const std::string& path, int* number, bool* system_disk) {
-    return FindDiskByPath(*storage, path, number, system_disk);
+  choice->find_by_path = [storage, none_found](const std::string& path, int* number,
+                                               bool* system_disk) {
+    return FindDiskByPath(*storage, path, number, system_disk, none_found);
   };
   return ExitSuccess;
 }

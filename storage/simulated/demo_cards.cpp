@@ -1,15 +1,15 @@
 // The demo folder: a system disk C: and two cards with recognisable content, so that a
 // backup and a recovery can be tried without a real card.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "storage/simulated/host_files.h"
 #include "storage/simulated/simulated_storage.h"
 
 namespace orvane {
@@ -29,25 +29,41 @@ const char kManifest[] =
     "disk 2 file=cfast-card.img size=16013942784 removable=yes ejectable=yes "
     "model=Demo_CFast_card\n";
 
-Status WriteAt(int fd, uint64_t offset, const std::vector<uint8_t>& data, const std::string& path) {
+namespace fs = std::filesystem;
+
+Status WriteAt(DeviceHandle& file, uint64_t offset, const std::vector<uint8_t>& data,
+               const std::string& path) {
+  Status s = file.Seek(static_cast<int64_t>(offset), SeekFrom::Begin);
   size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done,
-                         static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Status::FromOsError("write demo card " + path, n < 0 ? errno : ENOSPC);
-    done += static_cast<size_t>(n);
+  while (s.ok() && done < data.size()) {
+    uint32_t n = 0;
+    s = file.Write(data.data() + done, static_cast<uint32_t>(data.size() - done), &n);
+    if (s.ok() && n == 0) s = Status::FromOsError("write demo card " + path, ENOSPC);
+    done += n;
   }
+  return s;
+}
+
+// An empty file of `size` bytes, left unallocated where the file system can.
+Status MakeSizedFile(const std::string& path, uint64_t size) {
+  {
+    std::ofstream made(path, std::ios::binary | std::ios::trunc);
+    if (!made) return Status::FromOsError("create demo card " + path, errno ? errno : EIO);
+  }
+  std::error_code error;
+  fs::resize_file(path, size, error);
+  if (error) return Status::FromOsText("size " + path, error.value(), error.message());
   return Status::Ok();
 }
 
 // A boot sector with one partition entry, a few megabytes of "system files" (text and
 // incompressible data), and a marker in the last sector, which the SD layout copies apart.
 Status WriteCard(const std::string& path, uint64_t size, const char* label, uint32_t seed) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Status::FromOsError("create demo card " + path, errno);
-  Status s;
-  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) s = Status::FromOsError("size " + path, errno);
+  Status s = MakeSizedFile(path, size);
+  if (!s.ok()) return s;
+  std::unique_ptr<DeviceHandle> file;
+  s = OpenHostFile(path, HostFileUse::Disk, &file);
+  if (!s.ok()) return s;
 
   std::vector<uint8_t> sector(512, 0);
   sector[446] = 0x80;                 // active partition
@@ -57,7 +73,7 @@ Status WriteCard(const std::string& path, uint64_t size, const char* label, uint
   std::memcpy(&sector[458], &count, 4);
   sector[510] = 0x55;
   sector[511] = 0xAA;
-  if (s.ok()) s = WriteAt(fd, 0, sector, path);
+  if (s.ok()) s = WriteAt(*file, 0, sector, path);
 
   std::mt19937 random(seed);
   std::vector<uint8_t> block(1 << 20);
@@ -72,37 +88,35 @@ Status WriteCard(const std::string& path, uint64_t size, const char* label, uint
     } else {
       for (auto& b : block) b = static_cast<uint8_t>(random());
     }
-    s = WriteAt(fd, (1 << 20) * uint64_t(i + 1), block, path);
+    s = WriteAt(*file, (1 << 20) * uint64_t(i + 1), block, path);
   }
   std::vector<uint8_t> last(512, 0);
   std::string marker = std::string(label) + " last sector";
   std::memcpy(last.data(), marker.data(), marker.size());
-  if (s.ok()) s = WriteAt(fd, size - 512, last, path);
-  if (s.ok() && ::fsync(fd) != 0) s = Status::FromOsError("flush " + path, errno);
-  if (::close(fd) != 0 && s.ok()) s = Status::FromOsError("close " + path, errno);
-  return s;
+  if (s.ok()) s = WriteAt(*file, size - 512, last, path);
+  if (s.ok()) s = file->Flush();
+  Status closed = file->Close();
+  return s.ok() ? closed : s;
 }
 
 }  // namespace
 
 Status WriteDemoCards(const std::string& folder) {
-  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-    return Status::FromOsError("make demo folder " + folder, errno);
-  }
+  std::error_code error;
+  fs::create_directory(folder, error);
+  if (error) return Status::FromOsText("make demo folder " + folder, error.value(), error.message());
   const std::string manifest = folder + "/disks.conf";
-  struct stat st;
-  if (::stat(manifest.c_str(), &st) == 0) return Status::Ok();  // made by an earlier run
+  if (fs::exists(manifest, error)) return Status::Ok();  // made by an earlier run
 
   Status s = WriteCard(folder + "/sd-card.img", kSdCardSize, "SD card", 1);
   if (s.ok()) s = WriteCard(folder + "/cfast-card.img", kCFastCardSize, "CFast card", 2);
   if (!s.ok()) return s;
   // The manifest last: a half-made folder is made again next time.
-  int fd = ::open(manifest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Status::FromOsError("create " + manifest, errno);
-  std::vector<uint8_t> text(kManifest, kManifest + sizeof kManifest - 1);
-  s = WriteAt(fd, 0, text, manifest);
-  if (::close(fd) != 0 && s.ok()) s = Status::FromOsError("close " + manifest, errno);
-  return s;
+  std::ofstream out(manifest, std::ios::binary | std::ios::trunc);
+  out << kManifest;
+  out.close();
+  if (!out) return Status::Error("write " + manifest);
+  return Status::Ok();
 }
 
 }  // namespace orvane

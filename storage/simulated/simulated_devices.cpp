@@ -1,6 +1,6 @@
 #include "storage/simulated/simulated_devices.h"
 
-#include <fcntl.h>
+#include "storage/simulated/host_files.h"
 
 #include <cerrno>
 #include <vector>
@@ -23,24 +23,29 @@ void ReleaseLock(LockOwner& lock, const void* holder) {
 
 // ---- SimulatedFile
 
-SimulatedFile::SimulatedFile(std::unique_ptr<PosixFile> file, FaultInjector faults,
+SimulatedFile::SimulatedFile(std::unique_ptr<DeviceHandle> file, FaultInjector faults,
                              std::optional<uint64_t> limit)
     : file_(std::move(file)), faults_(std::move(faults)), limit_(limit) {}
 
 Status SimulatedFile::Read(void* buffer, uint32_t len, uint32_t* got) {
   *got = 0;
-  const uint64_t at = file_->position();
+  const uint64_t at = position_;
   if (limit_) len = at >= *limit_ ? 0 : static_cast<uint32_t>(std::min<uint64_t>(len, *limit_ - at));
   Status s = faults_.BeforeRead(at, &len);
   if (!s.ok() || len == 0) return s;
   s = file_->Read(buffer, len, got);
-  if (s.ok()) faults_.Moved(*got);
+  if (!s.ok()) {
+    Resynchronise();
+    return s;
+  }
+  position_ += *got;
+  faults_.Moved(*got);
   return s;
 }
 
 Status SimulatedFile::Write(const void* buffer, uint32_t len, uint32_t* written) {
   *written = 0;
-  const uint64_t at = file_->position();
+  const uint64_t at = position_;
   if (limit_ && len > 0 && at >= *limit_) {
     return Status::FromOsError("write at offset " + std::to_string(at) + " past the end", ENOSPC);
   }
@@ -50,13 +55,28 @@ Status SimulatedFile::Write(const void* buffer, uint32_t len, uint32_t* written)
   std::vector<uint8_t> scratch;
   const uint8_t* data = faults_.Corrupt(at, static_cast<const uint8_t*>(buffer), len, &scratch);
   s = file_->Write(data, len, written);
-  if (s.ok()) faults_.Moved(*written);
+  if (!s.ok()) {
+    Resynchronise();
+    return s;
+  }
+  position_ += *written;
+  faults_.Moved(*written);
   return s;
+}
+
+void SimulatedFile::Resynchronise() {
+  uint64_t position = 0;
+  if (file_->Seek(0, SeekFrom::Current, &position).ok()) position_ = position;
 }
 
 Status SimulatedFile::Seek(int64_t distance, SeekFrom from, uint64_t* new_position) {
   if (Gone()) return Status::FromOsError("seek: the medium is gone", ENODEV);
-  return file_->Seek(distance, from, new_position);
+  uint64_t position = 0;
+  Status s = file_->Seek(distance, from, &position);
+  if (!s.ok()) return s;
+  position_ = position;
+  if (new_position) *new_position = position;
+  return s;
 }
 
 Status SimulatedFile::Flush() {
@@ -68,7 +88,7 @@ Status SimulatedFile::Close() { return file_->Close(); }
 
 // ---- SimulatedDisk
 
-SimulatedDisk::SimulatedDisk(std::unique_ptr<PosixFile> file,
+SimulatedDisk::SimulatedDisk(std::unique_ptr<DeviceHandle> file,
                              std::shared_ptr<SimulatedDiskState> state)
     : SimulatedFile(std::move(file), FaultInjector(state->spec.faults, state->medium),
                     state->spec.size),
@@ -127,8 +147,8 @@ Status SimulatedDisk::DeleteDriveLayout() {
   if (Gone()) return Status::FromOsError("delete drive layout: the medium is gone", ENODEV);
   const uint64_t sector = state_->spec.sector;
   const uint64_t size = state_->ReportedSize();
-  std::unique_ptr<PosixFile> file;
-  Status s = PosixFile::Open(state_->path, O_WRONLY, 0, false, &file);
+  std::unique_ptr<DeviceHandle> file;
+  Status s = OpenHostFile(state_->path, HostFileUse::Disk, &file);
   if (!s.ok()) return s;
   std::vector<uint8_t> zeros(34 * sector, 0);
   for (uint64_t at : {uint64_t{0}, size >= 33 * sector ? size - 33 * sector : 0}) {

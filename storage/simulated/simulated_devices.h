@@ -5,7 +5,6 @@
 #include <mutex>
 #include <string>
 
-#include "storage/posix/posix_file.h"
 #include "storage/simulated/fault_injector.h"
 #include "storage/simulated/manifest.h"
 
@@ -41,7 +40,7 @@ struct SimulatedVolumeState {
 // one is given (a disk's readable size).
 class SimulatedFile : public DeviceHandle {
  public:
-  SimulatedFile(std::unique_ptr<PosixFile> file, FaultInjector faults,
+  SimulatedFile(std::unique_ptr<DeviceHandle> file, FaultInjector faults,
                 std::optional<uint64_t> limit = std::nullopt);
 
   Status Read(void* buffer, uint32_t len, uint32_t* got) override;
@@ -54,14 +53,18 @@ class SimulatedFile : public DeviceHandle {
   bool Gone() const { return faults_.Vanished(); }
 
  private:
-  std::unique_ptr<PosixFile> file_;
+  // After a failed transfer the host file says where it stands.
+  void Resynchronise();
+
+  std::unique_ptr<DeviceHandle> file_;
+  uint64_t position_ = 0;  // the host file's position, which the faults are placed by
   FaultInjector faults_;
   std::optional<uint64_t> limit_;
 };
 
 class SimulatedDisk : public SimulatedFile {
  public:
-  SimulatedDisk(std::unique_ptr<PosixFile> file, std::shared_ptr<SimulatedDiskState> state);
+  SimulatedDisk(std::unique_ptr<DeviceHandle> file, std::shared_ptr<SimulatedDiskState> state);
   ~SimulatedDisk() override;
 
   Status GetDriveGeometry(DiskGeometry* geometry) override;

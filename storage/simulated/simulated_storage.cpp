@@ -1,22 +1,26 @@
 #include "storage/simulated/simulated_storage.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <system_error>
 
+#include "storage/simulated/host_files.h"
 #include "storage/simulated/simulated_devices.h"
 
 namespace orvane {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+Status FromErrorCode(const std::string& context, const std::error_code& error) {
+  return Status::FromOsText(context, error.value(), error.message());
+}
 
 bool IsDrivePath(const std::string& path) {
   return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
@@ -28,33 +32,33 @@ bool SameLetter(const std::string& name, char letter) {
 }
 
 Status MakeDirectories(const std::string& path) {
-  std::string partial;
-  std::istringstream parts(path);
-  std::string part;
-  if (!path.empty() && path[0] == '/') partial = "/";
-  while (std::getline(parts, part, '/')) {
-    if (part.empty()) continue;
-    partial += part + "/";
-    if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
-      return Status::FromOsError("make folder " + partial, errno);
-    }
-  }
+  std::error_code error;
+  fs::create_directories(path, error);
+  if (error) return FromErrorCode("make folder " + path, error);
   return Status::Ok();
 }
 
-// The canonical form of an existing path, or of the nearest existing folder above it.
-std::string Canonical(const std::string& path) {
-  std::string probe = path;
-  for (;;) {
-    char resolved[PATH_MAX];
-    if (::realpath(probe.c_str(), resolved)) {
-      std::string tail = path.substr(std::min(probe.size(), path.size()));
-      return std::string(resolved) + tail;
-    }
-    size_t slash = probe.find_last_of('/');
-    if (slash == std::string::npos || slash == 0) return path;
-    probe.resize(slash);
+// The canonical form of an existing path, or of the nearest existing folder above it
+// followed by the rest.
+fs::path Canonical(const std::string& path) {
+  std::error_code error;
+  fs::path canonical = fs::weakly_canonical(path, error);
+  return error ? fs::path(path).lexically_normal() : canonical;
+}
+
+// Whether `file` lies inside `folder`, compared part by part.
+bool Inside(const fs::path& file, const fs::path& folder) {
+  auto f = file.begin();
+  for (auto d = folder.begin(); d != folder.end(); ++d, ++f) {
+    if (d->empty() && std::next(d) == folder.end()) break;  // a trailing separator
+    if (f == file.end() || *f != *d) return false;
   }
+  return f != file.end();
+}
+
+// A path on the machine's own file system: absolute where the host says so, else in `folder`.
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return fs::path(name).is_absolute() ? name : (fs::path(folder) / name).string();
 }
 
 class SimulatedStorage : public StorageSystem {
@@ -66,7 +70,7 @@ class SimulatedStorage : public StorageSystem {
     for (const SimulatedDiskSpec& spec : manifest_.disks) {
       auto state = std::make_shared<SimulatedDiskState>();
       state->spec = spec;
-      state->path = spec.file[0] == '/' ? spec.file : folder_ + "/" + spec.file;
+      state->path = InFolder(folder_, spec.file);
       Status s = EnsureBackingFile(state->path, spec.size);
       if (!s.ok()) return s;
       disks_.push_back(state);
@@ -75,9 +79,7 @@ class SimulatedStorage : public StorageSystem {
       auto state = std::make_shared<SimulatedVolumeState>();
       state->spec = spec;
       state->disk = FindDisk(spec.disk);
-      state->root_path = spec.root.empty() ? folder_ + "/volumes/" + spec.name
-                         : spec.root[0] == '/' ? spec.root
-                                               : folder_ + "/" + spec.root;
+      state->root_path = InFolder(folder_, spec.root.empty() ? "volumes/" + spec.name : spec.root);
       Status s = MakeDirectories(state->root_path);
       if (!s.ok()) return s;
       volumes_.push_back(state);
@@ -89,10 +91,10 @@ class SimulatedStorage : public StorageSystem {
     auto state = FindDisk(number);
     if (!state) return Status::FromOsError("open disk " + std::to_string(number), ENOENT);
     if (state->Gone()) {
-      return Status::FromOsError("open disk " + std::to_string(number) + ": no medium", ENOMEDIUM);
+      return Status::FromOsError("open disk " + std::to_string(number) + ": no medium", ENODEV);
     }
-    std::unique_ptr<PosixFile> file;
-    Status s = PosixFile::Open(state->path, O_RDWR, 0, true, &file);
+    std::unique_ptr<DeviceHandle> file;
+    Status s = OpenHostFile(state->path, HostFileUse::Disk, &file);
     if (!s.ok()) return s;
     *disk = std::make_unique<SimulatedDisk>(std::move(file), state);
     return Status::Ok();
@@ -112,15 +114,14 @@ class SimulatedStorage : public StorageSystem {
     std::string host;
     Status s = HostPath(path, &host);
     if (!s.ok()) return s;
-    struct stat st;
-    if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      return Status::FromOsError("open " + path, EISDIR);
-    }
-    const int flags = mode == FileMode::CreateAlways ? O_RDWR | O_CREAT | O_TRUNC : O_RDONLY;
-    std::unique_ptr<PosixFile> posix;
-    s = PosixFile::Open(host, flags, 0644, true, &posix);
+    std::error_code error;
+    if (fs::is_directory(host, error)) return Status::FromOsError("open " + path, EISDIR);
+    std::unique_ptr<DeviceHandle> host_file;
+    s = OpenHostFile(host, mode == FileMode::CreateAlways ? HostFileUse::CreateImage
+                                                          : HostFileUse::ReadImage,
+                     &host_file);
     if (!s.ok()) return s;
-    *file = std::make_unique<SimulatedFile>(std::move(posix),
+    *file = std::make_unique<SimulatedFile>(std::move(host_file),
                                             FaultInjector(manifest_.image_faults, image_medium_));
     return Status::Ok();
   }
@@ -152,8 +153,9 @@ class SimulatedStorage : public StorageSystem {
 
   std::string CurrentDirectory() override {
     if (!manifest_.current_directory.empty()) return manifest_.current_directory;
-    char buffer[PATH_MAX];
-    return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+    std::error_code error;
+    fs::path current = fs::current_path(error);
+    return error ? std::string() : current.string();
   }
 
   Status FreeSpace(const std::string& path, uint64_t* free_bytes) override {
@@ -166,34 +168,33 @@ class SimulatedStorage : public StorageSystem {
     }
     std::string host;
     if (!(s = HostPath(path, &host)).ok()) return s;
-    struct stat st;
-    std::string folder = host;
-    if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      size_t slash = host.find_last_of('/');
-      folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+    std::error_code error;
+    fs::path folder = host;
+    if (!fs::is_directory(folder, error)) {
+      folder = folder.parent_path();
+      if (folder.empty()) folder = ".";
     }
-    struct statvfs vfs;
-    if (::statvfs(folder.c_str(), &vfs) != 0) return Status::FromOsError("free space of " + path, errno);
-    *free_bytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    const fs::space_info space = fs::space(folder, error);
+    if (error) return FromErrorCode("free space of " + path, error);
+    *free_bytes = space.available;
     return Status::Ok();
   }
 
   Status LocatePath(const std::string& path, PathLocation* location) override {
     *location = PathLocation{};
     std::shared_ptr<SimulatedVolumeState> volume;
-    if (IsDrivePath(path) || (!path.empty() && path[0] != '/' && IsDrivePath(CurrentDirectory()))) {
-      const char letter = IsDrivePath(path) ? path[0] : CurrentDirectory()[0];
-      for (const auto& v : volumes_) {
-        if (SameLetter(v->spec.name, letter)) volume = v;
-      }
+    const std::string drive_path = IsDrivePath(path) ? path
+                                   : IsRelative(path) ? CurrentDirectory()
+                                                      : std::string();
+    if (IsDrivePath(drive_path) && !IsHostDrivePath(drive_path)) {
+      volume = VolumeOfLetter(drive_path[0]);
     } else {
       std::string host;
       Status s = HostPath(path, &host);
       if (!s.ok()) return s;
-      const std::string file = Canonical(host);
+      const fs::path file = Canonical(host);
       for (const auto& v : volumes_) {
-        const std::string root = Canonical(v->root_path) + "/";
-        if (file.compare(0, root.size(), root) == 0) volume = v;
+        if (Inside(file, Canonical(v->root_path))) volume = v;
       }
     }
     if (volume) {
@@ -214,17 +215,18 @@ class SimulatedStorage : public StorageSystem {
 
   bool FileExists(const std::string& path) override {
     std::string host;
-    struct stat st;
-    return HostPath(path, &host).ok() && ::stat(host.c_str(), &st) == 0;
+    std::error_code error;
+    return HostPath(path, &host).ok() && fs::exists(host, error);
   }
 
   Status FileLength(const std::string& path, uint64_t* length) override {
     std::string host;
     Status s = HostPath(path, &host);
     if (!s.ok()) return s;
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) return Status::FromOsError("length of " + path, errno);
-    *length = static_cast<uint64_t>(st.st_size);
+    std::error_code error;
+    const uint64_t size = fs::file_size(host, error);
+    if (error) return FromErrorCode("length of " + path, error);
+    *length = size;
     return Status::Ok();
   }
 
@@ -232,7 +234,11 @@ class SimulatedStorage : public StorageSystem {
     std::string host;
     Status s = HostPath(path, &host);
     if (!s.ok()) return s;
-    if (::unlink(host.c_str()) != 0) return Status::FromOsError("delete " + path, errno);
+    std::error_code error;
+    if (fs::is_directory(host, error)) return Status::FromOsError("delete " + path, EISDIR);
+    const bool removed = fs::remove(host, error);
+    if (error) return FromErrorCode("delete " + path, error);
+    if (!removed) return Status::FromOsError("delete " + path, ENOENT);
     return Status::Ok();
   }
 
@@ -242,19 +248,19 @@ class SimulatedStorage : public StorageSystem {
   }
 
  private:
+  // Makes a missing disk file and grows a short one; the file system leaves the new part
+  // unallocated where it can.
   static Status EnsureBackingFile(const std::string& path, uint64_t size) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return Status::FromOsError("open disk file " + path, errno);
-    struct stat st;
-    Status s;
-    if (::fstat(fd, &st) != 0) {
-      s = Status::FromOsError("size of disk file " + path, errno);
-    } else if (static_cast<uint64_t>(st.st_size) < size &&
-               ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-      s = Status::FromOsError("grow disk file " + path, errno);
+    std::error_code error;
+    if (!fs::exists(path, error)) {
+      std::ofstream made(path, std::ios::binary | std::ios::app);
+      if (!made) return Status::FromOsError("create disk file " + path, errno ? errno : EIO);
     }
-    ::close(fd);
-    return s;
+    const uint64_t length = fs::file_size(path, error);
+    if (error) return FromErrorCode("size of disk file " + path, error);
+    if (length < size) fs::resize_file(path, size, error);
+    if (error) return FromErrorCode("grow disk file " + path, error);
+    return Status::Ok();
   }
 
   std::shared_ptr<SimulatedDiskState> FindDisk(int number) const {
@@ -271,14 +277,29 @@ class SimulatedStorage : public StorageSystem {
     return nullptr;
   }
 
+  std::shared_ptr<SimulatedVolumeState> VolumeOfLetter(char letter) const {
+    std::shared_ptr<SimulatedVolumeState> volume;
+    for (const auto& v : volumes_) {
+      if (SameLetter(v->spec.name, letter)) volume = v;
+    }
+    return volume;
+  }
+
+  // A drive path of this machine: its letter is no simulated volume's, and this machine's
+  // own paths have drive letters (Windows).
+  bool IsHostDrivePath(const std::string& path) const {
+    return IsDrivePath(path) && HostPathsHaveDriveLetters() && !VolumeOfLetter(path[0]);
+  }
+
+  static bool IsRelative(const std::string& path) {
+    return !path.empty() && !IsDrivePath(path) && !IsRootedHostPath(path);
+  }
+
   // "X:\dir\file" lies under volume X's folder; a relative path under the current
   // directory; anything else is a path of this machine.
   Status HostPath(const std::string& path, std::string* host) {
-    if (IsDrivePath(path)) {
-      std::shared_ptr<SimulatedVolumeState> volume;
-      for (const auto& v : volumes_) {
-        if (SameLetter(v->spec.name, path[0])) volume = v;
-      }
+    if (IsDrivePath(path) && !IsHostDrivePath(path)) {
+      std::shared_ptr<SimulatedVolumeState> volume = VolumeOfLetter(path[0]);
       if (!volume || (volume->disk && volume->disk->Gone())) {
         return Status::FromOsError(std::string("path ") + path + ": no such drive", ENOENT);
       }
@@ -289,7 +310,7 @@ class SimulatedStorage : public StorageSystem {
       *host = volume->root_path + (rest.empty() ? "" : "/" + rest);
       return Status::Ok();
     }
-    if (!path.empty() && path[0] != '/' && IsDrivePath(manifest_.current_directory)) {
+    if (IsRelative(path) && IsDrivePath(manifest_.current_directory)) {
       return HostPath(manifest_.current_directory + "\\" + path, host);
     }
     if (path.empty()) return Status::FromOsError("empty path", ENOENT);

@@ -6,6 +6,11 @@
 
 namespace orvane::testing {
 
+// Runs `command` with /bin/sh; returns its exit status and, in *output, its stdout+stderr.
+int Shell(const std::string& command, std::string* output = nullptr);
+// Quotes a path for the shell.
+std::string Quoted(const std::string& path);
+
 void ExpectToolsExtract(const std::string& archive, const std::string& entry_name,
                         const std::string& expected, const std::string& scratch_folder);
 

@@ -252,7 +252,7 @@ TEST_P(CompressedBackupSequence, EntryHoldsTheRawBackupsBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompressedBackupSequence,
     ::testing::Combine(::testing::ValuesIn(kSequences),
-                       ::testing::Values(CodecKind::Isal, CodecKind::Zlib)),
+                       ::testing::ValuesIn(testing::BuiltCodecKinds())),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) +
              (std::get<1>(info.param) == CodecKind::Isal ? "_isal" : "_zlib");

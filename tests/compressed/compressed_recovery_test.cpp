@@ -96,8 +96,8 @@ TEST_P(CompressedRoundTrip, CardHoldsFirstPartGapAndTail) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompressedRoundTrip,
     ::testing::Combine(::testing::ValuesIn(kRoundTrips),
-                       ::testing::Values(CodecKind::Isal, CodecKind::Zlib),
-                       ::testing::Values(CodecKind::Isal, CodecKind::Zlib)),
+                       ::testing::ValuesIn(testing::BuiltCodecKinds()),
+                       ::testing::ValuesIn(testing::BuiltCodecKinds())),
     [](const auto& info) {
       auto codec = [](CodecKind k) { return k == CodecKind::Isal ? "isal" : "zlib"; };
       return std::string(std::get<0>(info.param).name) + "_" + codec(std::get<1>(info.param)) +
@@ -172,7 +172,7 @@ TEST_P(CompressedRecoveryDamage, FailsWithCounterAtZeroAndNothingPastThePlannedA
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompressedRecoveryDamage,
     ::testing::Combine(::testing::ValuesIn(kDamages),
-                       ::testing::Values(CodecKind::Isal, CodecKind::Zlib)),
+                       ::testing::ValuesIn(testing::BuiltCodecKinds())),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) +
              (std::get<1>(info.param) == CodecKind::Isal ? "_isal" : "_zlib");

@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <array>
-#include <cstdio>
 #include <random>
-#include <sys/wait.h>
 
 #include "engine/transfer_state.h"
 #include "imageformat/image_probe.h"
@@ -56,22 +53,11 @@ uint64_t LittleEndian(const std::vector<uint8_t>& bytes, size_t at, int width) {
   return v;
 }
 
-int Shell(const std::string& command, std::string* output) {
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  std::array<char, 4096> chunk;
-  std::string text;
-  size_t n;
-  while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) text.append(chunk.data(), n);
-  const int status = ::pclose(pipe);
-  if (output) *output = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Quoted(const std::string& path) {
-  std::string q = "'";
-  for (char c : path) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
+std::vector<CodecKind> BuiltCodecKinds() {
+  std::vector<CodecKind> kinds;
+  if (IsalCodecIfBuilt()) kinds.push_back(CodecKind::Isal);
+  kinds.push_back(CodecKind::Zlib);
+  return kinds;
 }
 
 CodecScope::CodecScope(CodecKind kind) : previous_(ActiveCodec().kind()) {

@@ -1,5 +1,5 @@
 // Helpers for the compressed-image tests: what the recovery command does with the probe,
-// archive bytes read with zlib itself, and the archive tools other people wrote.
+// and archive bytes read with zlib itself.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +25,8 @@ uint32_t ZipCrc(const std::vector<uint8_t>& data);
 
 uint64_t LittleEndian(const std::vector<uint8_t>& bytes, size_t at, int width);
 
-// Runs `command` with /bin/sh; returns its exit status and, in *output, its stdout+stderr.
-int Shell(const std::string& command, std::string* output = nullptr);
-// Quotes a path for the shell.
-std::string Quoted(const std::string& path);
+// The codecs this build has: ISA-L where it was found (not on Windows), and zlib.
+std::vector<CodecKind> BuiltCodecKinds();
 
 // Uses one codec for the duration of a scope.
 class CodecScope {

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
 #include "engine/workers.h"
+#include "storage/simulated/manifest.h"
 #include "storage/simulated/simulated_storage.h"
 
 namespace orvane::testing {
@@ -28,12 +32,53 @@ std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed) {
   return bytes;
 }
 
+namespace {
+
+// $ORVANE_TEST_TMP when set, else the system's temporary folder.
+fs::path TestTempRoot() {
+  if (const char* root = std::getenv("ORVANE_TEST_TMP"); root && *root) return root;
+  return fs::temp_directory_path();
+}
+
+// A new folder of its own under the temporary root.
+std::string MakeTestFolder() {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = TestTempRoot() / ("orvane-test-" + std::to_string(random()));
+    std::error_code error;
+    if (fs::create_directories(candidate, error)) return candidate.string();
+  }
+  throw std::runtime_error("cannot make a test folder under " + TestTempRoot().string());
+}
+
+// A host path on a drive the manifest simulates would be taken for a path on that simulated
+// volume (Windows, where the machine's own paths have drive letters too).
+void RefuseFolderOnSimulatedDrive(const std::string& folder, const std::string& manifest) {
+  SimulatedManifest parsed;
+  if (folder.size() < 2 || folder[1] != ':' || !ParseManifest(manifest, &parsed).ok()) return;
+  for (const SimulatedVolumeSpec& volume : parsed.volumes) {
+    if (volume.name.size() == 1 && std::toupper(static_cast<unsigned char>(volume.name[0])) ==
+                                       std::toupper(static_cast<unsigned char>(folder[0]))) {
+      throw std::runtime_error("the test folder " + folder + " lies on drive " + volume.name +
+                               ":, which the test simulates: set ORVANE_TEST_TMP to a folder "
+                               "on another drive");
+    }
+  }
+}
+
+}  // namespace
+
 SimulatedCards::SimulatedCards(const std::string& manifest) {
   ResetTransferState();
-  std::string pattern = (fs::temp_directory_path() / "orvane-test-XXXXXX").string();
-  char* made = ::mkdtemp(pattern.data());
-  if (!made) throw std::runtime_error("mkdtemp failed");
-  folder_ = made;
+  folder_ = MakeTestFolder();
+  try {
+    RefuseFolderOnSimulatedDrive(folder_, manifest);
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+    throw;
+  }
   std::ofstream(folder_ + "/disks.conf") << manifest;
   Status s = OpenSimulatedStorage(folder_, &storage_);
   if (!s.ok()) throw std::runtime_error(s.message());

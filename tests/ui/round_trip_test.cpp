@@ -1,7 +1,6 @@
 // Risk: a backup or recovery started from the window copies the wrong bytes (gap, tail,
 // compression, verify), reports a failure as success, keeps a failed image, or leaves the
 // card held; the percentage runs backwards or never reaches 100.
-#include <cstdio>
 #include <regex>
 
 #include "engine/transfer_state.h"
@@ -9,6 +8,7 @@
 #include "resources/strings/string_table.h"
 #include "storage/drive_information.h"
 #include "storage/simulated/simulated_storage.h"
+#include "ui/archive_entry.h"
 #include "ui/main_window_fixture.h"
 
 namespace orvane {
@@ -16,25 +16,10 @@ namespace {
 
 using fw::HeadlessWindow;
 using testing::MainWindowTest;
+using testing::UnzipOnlyEntry;
 
 constexpr uint64_t kCardSize = 40ull << 20;
 constexpr char kImageHostPath[] = "drive-c/Drive.bin";
-
-// The entry of a compressed image, unpacked by Python's zipfile.
-std::vector<uint8_t> UnzipOnlyEntry(const std::string& archive) {
-  const std::string command =
-      "python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
-      "assert len(z.namelist()) == 1; sys.stdout.buffer.write(z.read(z.namelist()[0]))' '" +
-      archive + "'";
-  std::vector<uint8_t> out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  uint8_t buffer[1 << 16];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.insert(out.end(), buffer, buffer + n);
-  EXPECT_EQ(::pclose(pipe), 0) << "zipfile refused " << archive;
-  return out;
-}
 
 void ExpectFinalNotice(const fw::MessageBoxRecord& box) {
   EXPECT_EQ(box.caption, "Message");

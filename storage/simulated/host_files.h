@@ -1,0 +1,33 @@
+// The machine's own files under the simulated disks: the disk images and the image files,
+// opened through the platform's file layer, and the platform's rules for its own paths.
+// One implementation per platform, chosen by the build.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "storage/storage_device.h"
+
+namespace orvane {
+
+enum class HostFileUse {
+  Disk,         // a disk image: read and write an existing file, shared with other handles
+  CreateImage,  // an image file made anew (an existing one is emptied), read and write
+  ReadImage,    // an existing image file, read only
+};
+
+// Opens `path` for `use`. Transfers aligned to kDirectAlignment bypass the system's cache
+// where the platform allows it, and a read after a write shows what reached the medium.
+Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<DeviceHandle>* file);
+
+// Whether this machine's own absolute paths begin with a drive letter ("C:\dir"). There a
+// drive path whose letter no simulated volume has is a file of this machine; elsewhere it
+// names a drive that does not exist.
+bool HostPathsHaveDriveLetters();
+
+// Whether `path` starts at a root of this machine without a drive letter: "/dir" on Unix;
+// "\dir", "/dir" and "\\server\share" on Windows. Such a path is never relative to the
+// simulated current directory.
+bool IsRootedHostPath(const std::string& path);
+
+}  // namespace orvane

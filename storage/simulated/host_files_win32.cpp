@@ -1,0 +1,36 @@
+#include "storage/simulated/host_files.h"
+#include "storage/win32/win32_file.h"
+
+namespace orvane {
+
+// A disk image is shared for reading and writing, as a physical disk is: the program opens
+// one disk more than once (the transfer, the partition wipe). A new image file shares reading
+// only, so that its verification read-back can open a second, unbuffered handle.
+Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<DeviceHandle>* file) {
+  HANDLE handle;
+  Status s;
+  switch (use) {
+    case HostFileUse::Disk:
+      s = OpenWin32Handle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, &handle);
+      break;
+    case HostFileUse::CreateImage:
+      s = OpenWin32Handle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, &handle);
+      break;
+    case HostFileUse::ReadImage:
+      s = OpenWin32Handle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, &handle);
+      break;
+  }
+  if (s.ok()) *file = std::make_unique<Win32ImageFile>(handle, path);
+  return s;
+}
+
+bool HostPathsHaveDriveLetters() { return true; }
+
+bool IsRootedHostPath(const std::string& path) {
+  return !path.empty() && (path[0] == '\\' || path[0] == '/');
+}
+
+}  // namespace orvane
