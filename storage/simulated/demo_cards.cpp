@@ -44,22 +44,12 @@ Status WriteAt(DeviceHandle& file, uint64_t offset, const std::vector<uint8_t>& 
   return s;
 }
 
-// An empty file of `size` bytes, left unallocated where the file system can.
-Status MakeSizedFile(const std::string& path, uint64_t size) {
-  {
-    std::ofstream made(path, std::ios::binary | std::ios::trunc);
-    if (!made) return Status::FromOsError("create demo card " + path, errno ? errno : EIO);
-  }
-  std::error_code error;
-  fs::resize_file(path, size, error);
-  if (error) return Status::FromOsText("size " + path, error.value(), error.message());
-  return Status::Ok();
-}
-
 // A boot sector with one partition entry, a few megabytes of "system files" (text and
 // incompressible data), and a marker in the last sector, which the SD layout copies apart.
 Status WriteCard(const std::string& path, uint64_t size, const char* label, uint32_t seed) {
-  Status s = MakeSizedFile(path, size);
+  std::error_code error;
+  fs::remove(path, error);  // the card is written anew
+  Status s = SetHostFileSize(path, size);
   if (!s.ok()) return s;
   std::unique_ptr<DeviceHandle> file;
   s = OpenHostFile(path, HostFileUse::Disk, &file);

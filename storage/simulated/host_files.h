@@ -3,6 +3,7 @@
 // One implementation per platform, chosen by the build.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,10 @@ enum class HostFileUse {
 // Opens `path` for `use`. Transfers aligned to kDirectAlignment bypass the system's cache
 // where the platform allows it, and a read after a write shows what reached the medium.
 Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<DeviceHandle>* file);
+
+// Makes the file at `path` `size` bytes long (a missing file is made), the new part
+// unallocated where the file system can: a demo card of 16 GB takes no 16 GB of disk space.
+Status SetHostFileSize(const std::string& path, uint64_t size);
 
 // Whether this machine's own absolute paths begin with a drive letter ("C:\dir"). There a
 // drive path whose letter no simulated volume has is a file of this machine; elsewhere it

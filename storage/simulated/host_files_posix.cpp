@@ -1,4 +1,7 @@
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "storage/posix/posix_file.h"
 #include "storage/simulated/host_files.h"
@@ -12,6 +15,16 @@ Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<De
   std::unique_ptr<PosixFile> posix;
   Status s = PosixFile::Open(path, flags, 0644, true, &posix);
   if (s.ok()) *file = std::move(posix);
+  return s;
+}
+
+// A file grown by ftruncate is sparse on the usual Unix file systems.
+Status SetHostFileSize(const std::string& path, uint64_t size) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return Status::FromOsError("open " + path, errno);
+  Status s;
+  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) s = Status::FromOsError("size " + path, errno);
+  if (::close(fd) != 0 && s.ok()) s = Status::FromOsError("close " + path, errno);
   return s;
 }
 

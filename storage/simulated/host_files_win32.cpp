@@ -1,4 +1,5 @@
 #include "storage/simulated/host_files.h"
+#include "storage/win32/win32_error.h"
 #include "storage/win32/win32_file.h"
 
 namespace orvane {
@@ -24,6 +25,28 @@ Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<De
       break;
   }
   if (s.ok()) *file = std::make_unique<Win32ImageFile>(handle, path);
+  return s;
+}
+
+// NTFS allocates (and zeroes) the whole length of a grown file unless it is marked sparse;
+// a file system without sparse files (FAT) is grown all the same.
+Status SetHostFileSize(const std::string& path, uint64_t size) {
+  HANDLE handle;
+  Status s = OpenWin32Handle(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, &handle);
+  if (!s.ok()) return s;
+  DWORD ignored = 0;
+  DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
+    const DWORD error = GetLastError();
+    s = Win32Error("size " + path, error);
+  }
+  if (!CloseHandle(handle) && s.ok()) {
+    const DWORD error = GetLastError();
+    s = Win32Error("close " + path, error);
+  }
   return s;
 }
 

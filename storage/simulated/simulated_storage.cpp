@@ -248,18 +248,14 @@ class SimulatedStorage : public StorageSystem {
   }
 
  private:
-  // Makes a missing disk file and grows a short one; the file system leaves the new part
-  // unallocated where it can.
+  // Makes a missing disk file and grows a short one, leaving the new part unallocated
+  // where the file system can.
   static Status EnsureBackingFile(const std::string& path, uint64_t size) {
     std::error_code error;
-    if (!fs::exists(path, error)) {
-      std::ofstream made(path, std::ios::binary | std::ios::app);
-      if (!made) return Status::FromOsError("create disk file " + path, errno ? errno : EIO);
-    }
-    const uint64_t length = fs::file_size(path, error);
+    const bool exists = fs::exists(path, error);
+    const uint64_t length = exists ? fs::file_size(path, error) : 0;
     if (error) return FromErrorCode("size of disk file " + path, error);
-    if (length < size) fs::resize_file(path, size, error);
-    if (error) return FromErrorCode("grow disk file " + path, error);
+    if (!exists || length < size) return SetHostFileSize(path, size);
     return Status::Ok();
   }
 
