@@ -17,7 +17,9 @@ std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed);
 
 class SimulatedCards {
  public:
-  // Writes `manifest` as disks.conf into a new temporary folder and installs the storage.
+  // Writes `manifest` as disks.conf into a new temporary folder (under $ORVANE_TEST_TMP when
+  // set) and installs the storage. A folder on a drive letter the manifest simulates is
+  // refused: its host paths would be read as paths on that simulated volume.
   explicit SimulatedCards(const std::string& manifest);
   ~SimulatedCards();
 
