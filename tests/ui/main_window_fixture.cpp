@@ -89,7 +89,9 @@ void MainWindowTest::RunToEnd(fw::HeadlessWindow& w, int timer_id) {
   while (w.TimerRunning(timer_id)) {
     const bool ended = counter.load() == 0;
     w.FireTimer(timer_id);
-    percents_.push_back(std::stoi("0" + w.ItemText(IDC_PERCENT)));
+    std::string digits = "0";  // an empty percentage reads as 0
+    digits += w.ItemText(IDC_PERCENT);
+    percents_.push_back(std::stoi(digits));
     if (ended) break;
     if (std::chrono::steady_clock::now() > deadline) {
       ADD_FAILURE() << "the worker did not end";
