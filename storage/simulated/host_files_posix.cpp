@@ -1,10 +1,11 @@
+#include "storage/simulated/host_files.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "storage/posix/posix_file.h"
-#include "storage/simulated/host_files.h"
 
 namespace orvane {
 

@@ -1,9 +1,9 @@
 #include "storage/simulated/simulated_devices.h"
 
-#include "storage/simulated/host_files.h"
-
 #include <cerrno>
 #include <vector>
+
+#include "storage/simulated/host_files.h"
 
 namespace orvane {
 
