@@ -1,15 +1,16 @@
 // The compressed backup: the disk read exactly as the raw backup reads it (first part in
-// chunks of at most 16 MiB, the gap skipped once, the tail), deflated into a ZIP archive
-// with one entry. The archive is completed on every path, also after a failure or cancel.
+// chunks of at most 16 MiB, the gap skipped once, the tail), deflated on two threads into a
+// ZIP archive with one entry. The archive is completed on every path, also after a failure
+// or cancel.
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <vector>
 
-#include "engine/read_ahead.h"
+#include "engine/parallel_deflate.h"
 #include "engine/transfer_buffers.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
@@ -21,67 +22,9 @@ namespace orvane {
 
 namespace {
 
-// The disk side: the chunks in the order the raw backup reads them, read one chunk ahead
-// on the reader's thread so that reading overlaps compressing.
-class DiskChunks {
- public:
-  DiskChunks(DeviceHandle& disk, uint64_t drive, uint64_t gap, uint64_t tail, uint8_t* buffer,
-             uint8_t* spare)
-      : reader_(disk, buffer, spare), left_(drive), gap_(gap) {
-    const uint64_t first = drive - gap - tail;
-    for (uint64_t at = 0; at < first; at += TransferChunkSize) {
-      chunks_.push_back({0, static_cast<uint32_t>(std::min<uint64_t>(first - at, TransferChunkSize))});
-    }
-    first_count_ = chunks_.size();
-    if (tail != 0) chunks_.push_back({gap, static_cast<uint32_t>(tail)});
-  }
-
-  Status Start() {
-    Status s = reader_.Start();
-    if (s.ok() && !chunks_.empty()) reader_.Queue(chunks_[0].skip, chunks_[0].len);
-    return s;
-  }
-
-  // Disk bytes not yet passed, gap included: the counter's value.
-  uint64_t left() const { return left_; }
-
-  // Gives the next chunk and lowers the counter by it, and by the gap when the gap is
-  // passed. *len is 0 once the disk has been passed (nothing is read then).
-  Status Next(const uint8_t** data, uint32_t* len, std::atomic<uint64_t>& counter) {
-    *len = 0;
-    if (next_ == first_count_ && gap_ != 0) {
-      left_ -= std::min(left_, gap_);
-      counter.store(left_);
-    }
-    if (next_ == chunks_.size()) {
-      left_ = 0;
-      counter.store(0);
-      ++next_;
-      return Status::Ok();
-    }
-    // The chunk before this one has been used up: its buffer may take the one after.
-    if (next_ + 1 < chunks_.size()) reader_.Queue(chunks_[next_ + 1].skip, chunks_[next_ + 1].len);
-    Status s = reader_.Next(data);
-    if (!s.ok()) return s;
-    *len = chunks_[next_].len;
-    ++next_;
-    left_ -= std::min<uint64_t>(left_, *len);
-    counter.store(left_);
-    return Status::Ok();
-  }
-
- private:
-  struct Chunk {
-    uint64_t skip;  // disk bytes passed over before the chunk
-    uint32_t len;
-  };
-  ReadAhead reader_;
-  std::vector<Chunk> chunks_;
-  size_t first_count_ = 0;
-  size_t next_ = 0;
-  uint64_t left_;
-  uint64_t gap_;
-};
+// Each compressing thread's output before it is gathered into blocks in stream order; like
+// the other transfer buffers allocated once and kept.
+TransferBuffer StagingBuffers[2];
 
 // Writes output blocks on a thread of its own, so that writing (and verifying) block k
 // overlaps compressing block k+1. One block is in flight at a time; only this thread
@@ -211,65 +154,62 @@ class OutputBlocks {
   int64_t lead_offset_ = -1;
 };
 
-// Deflates the disk into `image` after the local header. Returns the first failure or the
-// cancel; `entry` receives the CRC-32 and the size of the deflate data written.
-Status DeflateDisk(DiskChunks& chunks, OutputBlocks& blocks, ZipEntry* entry) {
-  const Codec& codec = ActiveCodec();
-  std::unique_ptr<DeflateStream> deflater;
-  Status s = codec.NewDeflateStream(&deflater);
-  if (s.ok()) s = chunks.Start();
-  if (!s.ok()) return s;
-
-  CodecBuffers io;
-  blocks.Reset(io);
-  for (;;) {
-    Gate gate = PollGate();
-    if (gate == Gate::Cancelled) return Status::Error("cancelled by the user");
-    if (gate == Gate::Paused) {
-      SleepOneMillisecond();
-      continue;
-    }
-
-    if (io.avail_in == 0 && chunks.left() != 0) {
-      const uint8_t* data = nullptr;
-      uint32_t len = 0;
-      s = chunks.Next(&data, &len, BackupRemaining);
-      if (!s.ok()) return s;
-      entry->crc32 = codec.Crc32(entry->crc32, data, len);
-      io.next_in = data;
-      io.avail_in = len;
-    }
-
-    const uint32_t in_before = io.avail_in, out_before = io.avail_out;
-    const CodecResult result = deflater->Deflate(io, chunks.left() == 0);
-    if (result == CodecResult::Error) return Status::Error("the compressor failed");
-    const bool moved = io.avail_in != in_before || io.avail_out != out_before;
-
-    if (result == CodecResult::StreamEnd || io.avail_out == 0) {
-      uint64_t deflated = 0;
-      s = blocks.Write(io, &deflated);
-      if (!s.ok()) return s;
-      entry->compressed_size += deflated;
-    }
-    if (result == CodecResult::StreamEnd) return Status::Ok();
-    // Every call with input or output room moves something; one that does not would
-    // repeat forever.
-    if (!moved) return Status::Error("the compressor stopped making progress");
-    SleepOneMillisecond();
+// Gathers the deflate pieces into the output blocks, in stream order.
+class BlockSink : public DeflateSink {
+ public:
+  BlockSink(OutputBlocks& blocks, ZipEntry* entry) : blocks_(blocks), entry_(entry) {
+    blocks_.Reset(io_);
   }
-}
+
+  Status Append(const uint8_t* data, uint32_t len) override {
+    while (len != 0) {
+      const uint32_t part = std::min(len, io_.avail_out);
+      std::memcpy(io_.next_out, data, part);
+      io_.next_out += part;
+      io_.avail_out -= part;
+      data += part;
+      len -= part;
+      if (io_.avail_out == 0) {
+        Status s = WriteBlock();
+        if (!s.ok()) return s;
+      }
+    }
+    return Status::Ok();
+  }
+
+  // Writes the block begun last, once the stream is complete.
+  Status Finish() { return io_.avail_out == TransferChunkSize ? Status::Ok() : WriteBlock(); }
+
+ private:
+  Status WriteBlock() {
+    uint64_t deflated = 0;
+    Status s = blocks_.Write(io_, &deflated);
+    if (s.ok()) entry_->compressed_size += deflated;
+    return s;
+  }
+
+  OutputBlocks& blocks_;
+  ZipEntry* entry_;
+  CodecBuffers io_;
+};
 
 }  // namespace
 
 void CompressedBackupWorker() {
   const uint64_t drive = DriveSize.load(), gap = GapSize.load(), tail = TailSize.load();
   BackupRemaining.store(drive);
-  uint8_t* in = BackupInBuffer.data();
-  uint8_t* spare = RecoveryInBuffer.data();  // idle in this direction: holds the chunk read ahead
+  ParallelDeflateJob job;
+  job.input[0] = BackupInBuffer.data();
+  job.input[1] = RecoveryInBuffer.data();  // idle in this direction: the second thread's chunk
+  job.staging[0] = StagingBuffers[0].data();
+  job.staging[1] = StagingBuffers[1].data();
   uint8_t* out = DeflateOutBuffer.data();
   uint8_t* out_spare = InflateOutBuffer.data();  // idle in this direction: the block being written
   uint8_t* verify = VerifyBuffer.data();
-  if (!WorkerCanStart(BackupRemaining, {in, spare, out, out_spare, verify})) return;
+  if (!WorkerCanStart(BackupRemaining, {job.input[0], job.input[1], job.staging[0],
+                                        job.staging[1], out, out_spare, verify})) {
+    return;
+  }
   BackupInBuffer.Clear();
   DeflateOutBuffer.Clear();
   VerifyBuffer.Clear();
@@ -291,13 +231,20 @@ void CompressedBackupWorker() {
   s = WriteLocalHeader(*image, &entry);
   if (s.ok() && !geometry_fits) s = Status::Error("the planned gap and tail do not fit the drive");
   if (s.ok()) {
-    DiskChunks chunks(*DiskHandle, drive, gap, tail, in, spare);
     BlockWriter writer(*image, verify, VerifyEnabled.load() != 0);
     s = writer.Start();
     if (s.ok()) {
       OutputBlocks blocks(writer, out, out_spare);
       blocks.LeadWithHeader(entry);
-      s = DeflateDisk(chunks, blocks, &entry);
+      BlockSink sink(blocks, &entry);
+      job.disk = DiskHandle.get();
+      job.drive = drive;
+      job.gap = gap;
+      job.tail = tail;
+      job.sink = &sink;
+      job.counter = &BackupRemaining;
+      s = ParallelDeflate(job, &entry.crc32);
+      if (s.ok()) s = sink.Finish();
     }
     // Every block handed over is in the file (or has failed) before the trailer follows.
     Status written = writer.Finish();

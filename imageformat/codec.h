@@ -33,6 +33,16 @@ class DeflateStream {
   // One call. `finish` says that no input follows what is in `io`: the stream is then
   // ended, which may take several calls when the output room runs out.
   virtual CodecResult Deflate(CodecBuffers& io, bool finish) = 0;
+
+  // Pieces of one stream compressed apart (on several threads) and joined in order. Restart
+  // forgets the state but keeps the allocations, and primes the window with `dictionary`:
+  // the input just before the piece (its last 32 KiB are used), so matches reach into it.
+  virtual Status Restart(const uint8_t* dictionary, uint32_t len) = 0;
+  // Deflates the piece in `io`, all of whose input is given. StreamEnd once the input is
+  // taken and the piece's output complete: a non-last piece ends with a sync flush (an
+  // empty stored block that leaves the output byte-aligned and the stream open), the last
+  // one with the final block.
+  virtual CodecResult DeflatePiece(CodecBuffers& io, bool last) = 0;
 };
 
 // A decompressor for one raw deflate stream.

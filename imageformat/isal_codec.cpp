@@ -14,8 +14,35 @@ namespace {
 class IsalDeflate : public DeflateStream {
  public:
   Status Init() {
+    Setup();
+    return Status::Ok();
+  }
+  CodecResult Deflate(CodecBuffers& io, bool finish) override {
+    z_.flush = NO_FLUSH;
+    return Call(io, finish);
+  }
+  Status Restart(const uint8_t* dictionary, uint32_t len) override {
+    Setup();
+    if (len == 0) return Status::Ok();
+    if (isal_deflate_set_dict(&z_, const_cast<uint8_t*>(dictionary), len) != COMP_OK) {
+      return Status::Error("the ISA-L compressor refused the dictionary");
+    }
+    return Status::Ok();
+  }
+  CodecResult DeflatePiece(CodecBuffers& io, bool last) override {
+    z_.flush = last ? NO_FLUSH : SYNC_FLUSH;
+    const CodecResult r = Call(io, last);
+    if (r != CodecResult::Progress || last) return r;
+    // The flush is done once the input is taken and the compressor waits for a new block.
+    const bool flushed = io.avail_in == 0 && io.avail_out != 0 &&
+                         z_.internal_state.state == ZSTATE_NEW_HDR;
+    return flushed ? CodecResult::StreamEnd : CodecResult::Progress;
+  }
+
+ private:
+  void Setup() {
     // Level 1 keeps its hash tables in a caller-supplied buffer, allocated once here.
-    level_buffer_.resize(ISAL_DEF_LVL1_DEFAULT);
+    if (level_buffer_.empty()) level_buffer_.resize(ISAL_DEF_LVL1_DEFAULT);
     isal_deflate_init(&z_);
     z_.level = 1;
     z_.level_buf = level_buffer_.data();
@@ -23,9 +50,8 @@ class IsalDeflate : public DeflateStream {
     z_.hist_bits = ISAL_DEF_MAX_HIST_BITS;  // 32 KiB window
     z_.gzip_flag = IGZIP_DEFLATE;           // raw deflate
     z_.flush = NO_FLUSH;
-    return Status::Ok();
   }
-  CodecResult Deflate(CodecBuffers& io, bool finish) override {
+  CodecResult Call(CodecBuffers& io, bool finish) {
     z_.next_in = const_cast<uint8_t*>(io.next_in);
     z_.avail_in = io.avail_in;
     z_.next_out = io.next_out;
@@ -40,7 +66,6 @@ class IsalDeflate : public DeflateStream {
     return z_.internal_state.state == ZSTATE_END ? CodecResult::StreamEnd : CodecResult::Progress;
   }
 
- private:
   std::vector<uint8_t> level_buffer_;
   isal_zstream z_{};
 };

@@ -51,6 +51,24 @@ class ZlibDeflate : public DeflateStream {
     Store(z_, io);
     return Judge(rc);
   }
+  Status Restart(const uint8_t* dictionary, uint32_t len) override {
+    int rc = deflateReset(&z_);
+    if (rc == Z_OK && len != 0) rc = deflateSetDictionary(&z_, dictionary, len);
+    if (rc != Z_OK) return Status::Error("restart the zlib compressor: error " + std::to_string(rc));
+    return Status::Ok();
+  }
+  CodecResult DeflatePiece(CodecBuffers& io, bool last) override {
+    if (last) return Deflate(io, true);
+    Load(z_, io);
+    int rc = deflate(&z_, Z_SYNC_FLUSH);
+    Store(z_, io);
+    const CodecResult r = Judge(rc);
+    // Output room left after the call means the flush has been written completely.
+    if (r == CodecResult::Progress && io.avail_in == 0 && io.avail_out != 0) {
+      return CodecResult::StreamEnd;
+    }
+    return r;
+  }
 
  private:
   z_stream z_{};

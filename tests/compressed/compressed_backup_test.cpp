@@ -3,7 +3,9 @@
 // an unfinished archive behind, or moves data while paused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "engine/transfer_state.h"
@@ -292,6 +294,55 @@ TEST_P(CompressedBackupFault, EndsAsFailureWithACompletedArchive) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompressedBackupFault, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Disk bytes that repeat a random 1 KiB block: every byte past the first copy is a match,
+// also at the start of each 16 MiB chunk when its piece of the stream sees the chunk before.
+class CompressedBackupChunkJoins : public ::testing::TestWithParam<CodecKind> {};
+
+TEST_P(CompressedBackupChunkJoins, RepeatsAcrossChunkBoundariesStayMatchesOfOneStream) {
+  CodecScope scope(GetParam());
+  constexpr uint64_t kSize = 56 * MiB;
+  const auto block = PatternBytes(1024, 3);
+  std::vector<uint8_t> disk;
+  disk.reserve(kSize);
+  while (disk.size() < kSize) disk.insert(disk.end(), block.begin(), block.end());
+  disk.resize(kSize);
+  SimulatedCards cards(CardManifest(kSize));
+  cards.WriteFile("card.img", 0, disk);
+
+  Outcome outcome = testing::RunBackup(1, cards.Path("image.zip"), true, CardKindSd,
+                                       StartupModeAll, 0, false);
+  ASSERT_FALSE(outcome.failed) << outcome.error;
+  EXPECT_TRUE(EntryContent(cards, "image.zip") == disk);
+
+  // The same chunks compressed without the bytes before them: each begins with the block
+  // coded as literals once more.
+  const Codec& codec = ActiveCodec();
+  std::unique_ptr<DeflateStream> z;
+  ASSERT_TRUE(codec.NewDeflateStream(&z).ok());
+  std::vector<uint8_t> out(TransferBufferSize);
+  uint64_t without_dictionary = 0;
+  for (uint64_t at = 0; at < kSize; at += TransferChunkSize) {
+    ASSERT_TRUE(z->Restart(nullptr, 0).ok());
+    CodecBuffers io;
+    io.next_in = disk.data() + at;
+    io.avail_in = static_cast<uint32_t>(std::min<uint64_t>(TransferChunkSize, kSize - at));
+    io.next_out = out.data();
+    io.avail_out = TransferBufferSize;
+    ASSERT_EQ(z->DeflatePiece(io, at + TransferChunkSize >= kSize), CodecResult::StreamEnd);
+    without_dictionary += TransferBufferSize - io.avail_out;
+  }
+  ZipRecord record{};
+  uint64_t offset = 0;
+  ASSERT_TRUE(ProbeImageFile(Storage(), cards.Path("image.zip"), &record, &offset));
+  EXPECT_LT(record.compressed_size + 3 * 500, without_dictionary);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, CompressedBackupChunkJoins,
+                         ::testing::Values(CodecKind::Isal, CodecKind::Zlib),
+                         [](const auto& info) {
+                           return std::string(info.param == CodecKind::Isal ? "isal" : "zlib");
+                         });
 
 class CompressedBackupSteering : public ::testing::Test {
  protected:

@@ -1,5 +1,6 @@
 // Risk: a codec that writes streams other tools cannot read, that the other codec cannot
-// read, a CRC-32 that is not ZIP's, or a damaged stream accepted as good.
+// read, pieces compressed apart that do not join into one stream, a CRC-32 that is not
+// ZIP's, or a damaged stream accepted as good.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -70,6 +71,61 @@ std::vector<const Codec*> BuiltCodecs() {
   std::vector<const Codec*> codecs{&ZlibCodec()};
   if (const Codec* isal = IsalCodecIfBuilt()) codecs.push_back(isal);
   return codecs;
+}
+
+// Compresses `data` in pieces of the given sizes, each restarted with the 32 KiB before it as
+// the dictionary (or none), through small output buffers, and joins the outputs.
+std::vector<uint8_t> CompressInPieces(const Codec& codec, const std::vector<uint8_t>& data,
+                                      const std::vector<size_t>& sizes, bool dictionary) {
+  std::unique_ptr<DeflateStream> z;
+  EXPECT_TRUE(codec.NewDeflateStream(&z).ok());
+  std::vector<uint8_t> out;
+  uint8_t block[4096];
+  size_t at = 0;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const size_t window = dictionary ? std::min<size_t>(at, 32768) : 0;
+    EXPECT_TRUE(z->Restart(data.data() + at - window, static_cast<uint32_t>(window)).ok());
+    CodecBuffers io;
+    io.next_in = data.data() + at;
+    io.avail_in = static_cast<uint32_t>(sizes[i]);
+    CodecResult r = CodecResult::Progress;
+    for (int calls = 0; calls < 100000 && r == CodecResult::Progress; ++calls) {
+      io.next_out = block;
+      io.avail_out = sizeof block;
+      r = z->DeflatePiece(io, i + 1 == sizes.size());
+      out.insert(out.end(), block, io.next_out);
+    }
+    EXPECT_EQ(r, CodecResult::StreamEnd) << codec.name() << " piece " << i;
+    EXPECT_EQ(io.avail_in, 0u);
+    at += sizes[i];
+  }
+  EXPECT_EQ(at, data.size());
+  return out;
+}
+
+TEST(Codec, PiecesCompressedApartJoinIntoOneStreamThatReachesAcrossThem) {
+  // A random 20000-byte block over and over: past the first copy every byte is a match,
+  // also at the start of a piece when the dictionary gives the piece before.
+  std::vector<uint8_t> data;
+  const auto block = CardLikeData(3 * 65536);
+  while (data.size() < 600000) {
+    data.insert(data.end(), block.begin() + 2 * 65536, block.begin() + 2 * 65536 + 20000);
+  }
+  data.resize(600000);
+  // Pieces shorter than the window and an empty last piece included.
+  const std::vector<size_t> sizes{150001, 1000, 200000, 20000, 228999, 0};
+  for (const Codec* maker : BuiltCodecs()) {
+    const auto joined = CompressInPieces(*maker, data, sizes, true);
+    const auto apart = CompressInPieces(*maker, data, sizes, false);
+    // Without the dictionary the random block is stored again at each piece's start.
+    EXPECT_LT(joined.size() + 3 * 15000, apart.size()) << maker->name();
+    for (const Codec* reader : BuiltCodecs()) {
+      std::vector<uint8_t> back;
+      EXPECT_EQ(Decompress(*reader, joined, &back), CodecResult::StreamEnd)
+          << maker->name() << " -> " << reader->name();
+      EXPECT_TRUE(back == data) << maker->name() << " -> " << reader->name();
+    }
+  }
 }
 
 TEST(Codec, IsalIsBuiltWhereTheBuildFoundIt) {
