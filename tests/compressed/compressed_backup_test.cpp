@@ -19,23 +19,13 @@ namespace {
 using testing::CardLikeBytes;
 using testing::CodecScope;
 using testing::LittleEndian;
+using testing::CardManifest;
+using testing::ExpectedImage;
 using testing::Outcome;
 using testing::PatternBytes;
 using testing::SimulatedCards;
 
 constexpr uint64_t MiB = 1024 * 1024;
-
-std::string CardManifest(uint64_t size, const std::string& faults = "") {
-  return "disk 1 file=card.img size=" + std::to_string(size) +
-         " removable=yes ejectable=yes\nvolume E disk=1\n" + faults;
-}
-
-std::vector<uint8_t> ExpectedImage(const std::vector<uint8_t>& disk, uint64_t planned,
-                                   uint64_t tail) {
-  std::vector<uint8_t> image(disk.begin(), disk.begin() + static_cast<long>(planned - tail));
-  image.insert(image.end(), disk.end() - static_cast<long>(tail), disk.end());
-  return image;
-}
 
 // The archive's parts, found through its end record as an extracting tool finds them.
 struct Archive {

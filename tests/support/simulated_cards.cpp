@@ -69,6 +69,18 @@ void RefuseFolderOnSimulatedDrive(const std::string& folder, const std::string& 
 
 }  // namespace
 
+std::string CardManifest(uint64_t size, const std::string& extra) {
+  return "disk 1 file=card.img size=" + std::to_string(size) +
+         " removable=yes ejectable=yes\nvolume E disk=1\n" + extra;
+}
+
+std::vector<uint8_t> ExpectedImage(const std::vector<uint8_t>& disk, uint64_t planned,
+                                   uint64_t tail) {
+  std::vector<uint8_t> image(disk.begin(), disk.begin() + static_cast<long>(planned - tail));
+  image.insert(image.end(), disk.end() - static_cast<long>(tail), disk.end());
+  return image;
+}
+
 SimulatedCards::SimulatedCards(const std::string& manifest) {
   ResetTransferState();
   folder_ = MakeTestFolder();

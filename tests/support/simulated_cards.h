@@ -15,6 +15,14 @@ namespace orvane::testing {
 // Deterministic bytes that differ at every offset (no two 16 MiB chunks alike).
 std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed);
 
+// A manifest with one removable card, disk 1 with volume E, and extra lines (faults).
+std::string CardManifest(uint64_t size, const std::string& extra = "");
+
+// The image a backup must hold: the disk's first `planned - tail` bytes, then its last
+// `tail` bytes.
+std::vector<uint8_t> ExpectedImage(const std::vector<uint8_t>& disk, uint64_t planned,
+                                   uint64_t tail);
+
 class SimulatedCards {
  public:
   // Writes `manifest` as disks.conf into a new temporary folder (under $ORVANE_TEST_TMP when
