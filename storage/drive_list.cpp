@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 namespace orvane {
 
@@ -31,11 +32,33 @@ int DiskOfVolume(StorageSystem& storage, const std::string& volume) {
   return disk;
 }
 
+// The disks under the excluded volumes, through every extent of each (a mirrored system
+// volume lies on two disks). A volume that cannot be traced adds nothing here: a backend
+// that cannot number a system disk never offers it either.
+std::set<int> ExcludedDisks(StorageSystem& storage, const std::vector<std::string>& all,
+                            const std::vector<std::string>& excluded) {
+  std::set<int> disks;
+  for (const std::string& name : excluded) {
+    if (!Contains(all, name)) continue;
+    std::unique_ptr<DeviceHandle> handle;
+    std::vector<int> numbers;
+    if (storage.OpenVolume(name, Access::Read, &handle).ok() &&
+        handle->GetVolumeDiskNumbers(&numbers).ok()) {
+      disks.insert(numbers.begin(), numbers.end());
+    }
+  }
+  return disks;
+}
+
 }  // namespace
 
 std::vector<DriveEntry> BuildDriveTable(StorageSystem& storage) {
   std::vector<std::string> all, excluded;
   CollectDriveLetters(storage, &all, &excluded);
+
+  // A disk that holds the system or the current directory is withheld whole: a volume
+  // listed beside the excluded one would let the user overwrite that disk.
+  const std::set<int> withheld = ExcludedDisks(storage, all, excluded);
 
   // Which disk each volume lies on, asked once per volume rather than once per disk.
   std::vector<int> disk_of(all.size());
@@ -44,6 +67,7 @@ std::vector<DriveEntry> BuildDriveTable(StorageSystem& storage) {
   std::vector<DriveEntry> named, unnamed;
   for (int n = 0; n <= kHighestListedDisk; ++n) {
     std::unique_ptr<DeviceHandle> disk;
+    if (withheld.count(n)) continue;
     if (!storage.OpenDisk(n, &disk).ok()) continue;
     DiskGeometry geometry;
     const bool present = disk->GetDriveGeometry(&geometry).ok();
@@ -51,18 +75,9 @@ std::vector<DriveEntry> BuildDriveTable(StorageSystem& storage) {
     if (!present) continue;
 
     std::vector<DriveEntry> entries;
-    bool holds_excluded = false;
     for (size_t i = 0; i < all.size(); ++i) {
-      if (disk_of[i] != n) continue;
-      if (Contains(excluded, all[i])) {
-        // The whole disk is withheld: a volume listed before the excluded one would let
-        // the user overwrite the disk that holds the system or the current directory.
-        holds_excluded = true;
-        break;
-      }
-      entries.push_back(DriveEntry{n, all[i]});
+      if (disk_of[i] == n) entries.push_back(DriveEntry{n, all[i]});
     }
-    if (holds_excluded) continue;
     if (entries.empty()) {
       unnamed.push_back(DriveEntry{n, std::string()});
     } else {

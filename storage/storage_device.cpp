@@ -13,6 +13,12 @@ Status DeviceHandle::GetDriveGeometryEx(DiskGeometryEx*) {
   return NotSupported("extended drive geometry");
 }
 Status DeviceHandle::GetVolumeDiskNumber(int*) { return NotSupported("volume disk extents"); }
+Status DeviceHandle::GetVolumeDiskNumbers(std::vector<int>* disk_numbers) {
+  int disk = -1;
+  Status s = GetVolumeDiskNumber(&disk);
+  if (s.ok()) *disk_numbers = {disk};
+  return s;
+}
 Status DeviceHandle::Lock() { return NotSupported("lock"); }
 Status DeviceHandle::Unlock() { return NotSupported("unlock"); }
 Status DeviceHandle::Dismount() { return NotSupported("dismount"); }

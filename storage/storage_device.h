@@ -103,6 +103,9 @@ class DeviceHandle {
   virtual Status GetDriveGeometryEx(DiskGeometryEx* geometry);
   // The disk number of the volume's first extent.
   virtual Status GetVolumeDiskNumber(int* disk_number);
+  // The disks of all the volume's extents (a mirrored or spanned volume has several).
+  // Answers what GetVolumeDiskNumber answers unless the backend knows more.
+  virtual Status GetVolumeDiskNumbers(std::vector<int>* disk_numbers);
   // Exclusive use of the disk or volume; refused while another program uses it.
   virtual Status Lock();
   virtual Status Unlock();

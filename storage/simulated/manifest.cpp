@@ -139,6 +139,7 @@ Status ParseManifest(const std::string& text, SimulatedManifest* manifest) {
         } else if (key == "root") v.root = value;
         else if (key == "free") ok = ParseNumber(value, &n), v.free = n;
         else if (key == "extents") ok = value == "fail", v.extents_fail = true;
+        else if (key == "mirror") ok = ParseNumber(value, &n) && n <= 99, v.mirror_disk = static_cast<int>(n);
         else if (key == "held") ok = ParseYesNo(value, &v.held);
         else ok = false;
         if (!ok) return fail("bad volume option " + key + "=" + value);

@@ -42,6 +42,7 @@ struct SimulatedVolumeSpec {
   std::string root;
   std::optional<uint64_t> free;
   bool extents_fail = false;
+  int mirror_disk = -1;  // a second disk the volume lies on (a mirrored volume)
   bool held = false;
 };
 

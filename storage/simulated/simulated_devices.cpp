@@ -213,10 +213,21 @@ Status SimulatedVolume::Close() {
 Status SimulatedVolume::GetVolumeDiskNumber(int* disk_number) {
   Status s = CheckOpen("volume disk extents");
   if (!s.ok()) return s;
-  if (state_->spec.extents_fail || !state_->disk) {
+  if (state_->spec.extents_fail || !state_->disk || state_->spec.mirror_disk >= 0) {
     return Status::FromOsError("volume disk extents of " + state_->spec.name, EINVAL);
   }
   *disk_number = state_->disk->spec.number;
+  return Status::Ok();
+}
+
+Status SimulatedVolume::GetVolumeDiskNumbers(std::vector<int>* disk_numbers) {
+  if (state_->spec.mirror_disk < 0) return DeviceHandle::GetVolumeDiskNumbers(disk_numbers);
+  Status s = CheckOpen("volume disk extents");
+  if (!s.ok()) return s;
+  if (state_->spec.extents_fail || !state_->disk) {
+    return Status::Error("volume disk extents of " + state_->spec.name + ": not readable");
+  }
+  *disk_numbers = {state_->disk->spec.number, state_->spec.mirror_disk};
   return Status::Ok();
 }
 

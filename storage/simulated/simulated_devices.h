@@ -94,6 +94,7 @@ class SimulatedVolume : public DeviceHandle {
   Status Close() override;
 
   Status GetVolumeDiskNumber(int* disk_number) override;
+  Status GetVolumeDiskNumbers(std::vector<int>* disk_numbers) override;
   Status Lock() override;
   Status Unlock() override;
   Status Dismount() override;

@@ -9,7 +9,7 @@
 //   disk 1 file=card.img size=2000000000 [sector=512] [reported-size=N] [geometry=ex|legacy|none]
 //          [removable=yes] [ejectable=yes] [held=yes] [model=TEXT_WITH_UNDERSCORES]
 //   volume E disk=1 [type=removable|fixed|cdrom|remote|ramdisk] [root=DIR] [free=N]
-//          [extents=fail] [held=yes]
+//          [extents=fail] [mirror=N] [held=yes]
 //   fault disk=1 read-error-at=N | write-error-at=N | flip-on-write-at=N | short-reads=N
 //          | zero-read-at=N | vanish-after=N
 //   fault image read-error-at=N | write-error-at=N | flip-on-write-at=N | short-reads=N
@@ -20,6 +20,9 @@
 // simulated. `held=yes` makes a lock fail as if another program used the disk or volume.
 // Paths of the form "X:\dir\file" name a file under that volume's `root`; other relative
 // paths are taken from `current-directory` when it is given, else from the process's.
+//
+// A mirrored volume (`mirror=N`) lies on its disk and on disk N: like a real one, it answers
+// only the request for all its extents.
 //
 // Faults: the read or write whose range covers the offset fails; a byte written at the
 // flip offset reaches the medium inverted; every read returns at most `short-reads` bytes;

@@ -252,6 +252,29 @@ Status Win32Device::GetVolumeDiskNumber(int* disk_number) {
   return QueryVolumeDiskNumber(handle(), path(), disk_number);
 }
 
+// Room for every extent of a mirrored or spanned volume, where the one-extent record of
+// GetVolumeDiskNumber is refused with ERROR_MORE_DATA.
+Status Win32Device::GetVolumeDiskNumbers(std::vector<int>* disk_numbers) {
+  Status s = CheckOpen("volume disk extents");
+  if (!s.ok()) return s;
+  constexpr DWORD kMaxExtents = 64;
+  std::vector<uint8_t> record(sizeof(VOLUME_DISK_EXTENTS) + (kMaxExtents - 1) * sizeof(DISK_EXTENT));
+  DWORD returned = 0;
+  if (!DeviceIoControl(handle(), IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS, nullptr, 0, record.data(),
+                       static_cast<DWORD>(record.size()), &returned, nullptr)) {
+    return Win32Error("volume disk extents of " + path(), GetLastError());
+  }
+  const auto* extents = reinterpret_cast<const VOLUME_DISK_EXTENTS*>(record.data());
+  if (extents->NumberOfDiskExtents < 1 || extents->NumberOfDiskExtents > kMaxExtents) {
+    return Status::Error("volume disk extents of " + path() + ": no usable extent list");
+  }
+  disk_numbers->clear();
+  for (DWORD i = 0; i < extents->NumberOfDiskExtents; ++i) {
+    disk_numbers->push_back(static_cast<int>(extents->Extents[i].DiskNumber));
+  }
+  return Status::Ok();
+}
+
 Status Win32Device::Lock() { return Control(FSCTL_LOCK_VOLUME, "lock"); }
 Status Win32Device::Unlock() { return Control(FSCTL_UNLOCK_VOLUME, "unlock"); }
 Status Win32Device::Dismount() { return Control(FSCTL_DISMOUNT_VOLUME, "dismount"); }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "storage/win32/win32_file.h"
 
@@ -33,6 +34,7 @@ class Win32Device : public Win32Handle {
   Status GetDriveGeometry(DiskGeometry* geometry) override;
   Status GetDriveGeometryEx(DiskGeometryEx* geometry) override;
   Status GetVolumeDiskNumber(int* disk_number) override;
+  Status GetVolumeDiskNumbers(std::vector<int>* disk_numbers) override;
   Status Lock() override;
   Status Unlock() override;
   Status Dismount() override;

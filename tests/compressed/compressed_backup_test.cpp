@@ -329,7 +329,7 @@ TEST_P(CompressedBackupChunkJoins, RepeatsAcrossChunkBoundariesStayMatchesOfOneS
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, CompressedBackupChunkJoins,
-                         ::testing::Values(CodecKind::Isal, CodecKind::Zlib),
+                         ::testing::ValuesIn(testing::BuiltCodecKinds()),
                          [](const auto& info) {
                            return std::string(info.param == CodecKind::Isal ? "isal" : "zlib");
                          });

@@ -79,6 +79,17 @@ TEST_P(DriveListCases, ItemsMatch) {
 INSTANTIATE_TEST_SUITE_P(Cases, DriveListCases, ::testing::ValuesIn(kListCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A mirrored system volume does not fit the one-extent answer: traced through all its
+// extents, both its disks are withheld, and not offered as "Unknown" or by their other
+// volumes.
+TEST(DriveList, MirroredSystemVolumeWithholdsBothItsDisks) {
+  SimulatedCards cards(
+      "disk 0 file=sys0.img size=1048576\ndisk 1 file=sys1.img size=1048576\n"
+      "volume C disk=0 type=fixed mirror=1\nvolume D disk=1 type=fixed\n"
+      "disk 2 file=card.img size=1048576 removable=yes\nvolume E disk=2\n");
+  EXPECT_EQ(ItemTexts(cards.storage()), std::vector<std::string>{"E Drive    (Disk 2) "});
+}
+
 TEST(DriveList, TableHoldsMoreThanTenEntriesInItemOrder) {
   std::string manifest = kSystemDisk;
   const std::string letters = "DEFGHIJKLMNO";  // twelve volumes on disks 1 to 3
