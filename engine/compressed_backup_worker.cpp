@@ -215,21 +215,17 @@ void CompressedBackupWorker() {
   VerifyBuffer.Clear();
 
   std::unique_ptr<DeviceHandle> image;
-  Status s = Storage().OpenImageFile(ImagePath, FileMode::CreateAlways, &image);
-  if (!s.ok()) {
-    BackupImageCannotBeCreated(s);
-    return;
-  }
+  if (!OpenBackupImage(&image)) return;
 
   ZipEntry entry;
   entry.name = EntryName(ImagePath);
   entry.modified = CurrentDosTimestamp();
-  const bool geometry_fits = gap <= drive && tail <= drive - gap && tail <= TransferChunkSize;
-  entry.uncompressed_size = geometry_fits ? drive - gap : 0;
+  const Status geometry = CheckBackupGeometry(drive, gap, tail);
+  entry.uncompressed_size = geometry.ok() ? drive - gap : 0;
   entry.zip64 = EntryNeedsZip64(drive, entry.uncompressed_size);
 
-  s = WriteLocalHeader(*image, &entry);
-  if (s.ok() && !geometry_fits) s = Status::Error("the planned gap and tail do not fit the drive");
+  Status s = WriteLocalHeader(*image, &entry);
+  if (s.ok()) s = geometry;
   if (s.ok()) {
     BlockWriter writer(*image, verify, VerifyEnabled.load() != 0);
     s = writer.Start();

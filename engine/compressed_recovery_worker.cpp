@@ -148,20 +148,11 @@ void CompressedRecoveryWorker() {
   VerifyBuffer.Clear();
 
   std::unique_ptr<DeviceHandle> image;
-  Status s = Storage().OpenImageFile(ImagePath, FileMode::OpenExistingRead, &image);
-  if (!s.ok()) {
-    RecoveryImageCannotBeOpened(s);
-    return;
-  }
+  if (!OpenRecoveryImage(&image)) return;
 
   ZipRecord header{};
-  s = ReadEntryHeader(*image, size, compressed, offset, &header);
-  if (s.ok() && size < tail) {
-    // Nothing is written: such an image has no first part to put before its tail.
-    s = Status::Error("the image (" + std::to_string(size) + " bytes) is shorter than the " +
-                      std::to_string(tail) + "-byte tail");
-  }
-  if (s.ok() && tail > TransferChunkSize) s = Status::Error("the planned tail is larger than one chunk");
+  Status s = ReadEntryHeader(*image, size, compressed, offset, &header);
+  if (s.ok()) s = CheckRecoveryGeometry(size, tail);
 
   DiskPlacement placement(*DiskHandle, size, gap, tail, verify, VerifyEnabled.load() != 0,
                           ActiveCodec());

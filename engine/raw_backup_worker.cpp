@@ -18,16 +18,11 @@ void RawBackupWorker() {
   VerifyBuffer.Clear();
 
   std::unique_ptr<DeviceHandle> image;
-  Status s = Storage().OpenImageFile(ImagePath, FileMode::CreateAlways, &image);
-  if (!s.ok()) {
-    BackupImageCannotBeCreated(s);
-    return;
-  }
+  if (!OpenBackupImage(&image)) return;
 
   const uint64_t drive = DriveSize.load(), gap = GapSize.load(), tail = TailSize.load();
-  if (gap + tail > drive || tail > TransferChunkSize) {
-    s = Status::Error("the planned gap and tail do not fit the drive");
-  } else {
+  Status s = CheckBackupGeometry(drive, gap, tail);
+  if (s.ok()) {
     RawCopyPlan plan;
     plan.source = DiskHandle.get();
     plan.destination = image.get();

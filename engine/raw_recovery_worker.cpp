@@ -18,20 +18,11 @@ void RawRecoveryWorker() {
   VerifyBuffer.Clear();
 
   std::unique_ptr<DeviceHandle> image;
-  Status s = Storage().OpenImageFile(ImagePath, FileMode::OpenExistingRead, &image);
-  if (!s.ok()) {
-    RecoveryImageCannotBeOpened(s);
-    return;
-  }
+  if (!OpenRecoveryImage(&image)) return;
 
   const uint64_t size = ImageSize.load(), gap = GapSize.load(), tail = TailSize.load();
-  if (size < tail) {
-    // Nothing is written: such an image has no first part to put before its tail.
-    s = Status::Error("the image (" + std::to_string(size) + " bytes) is shorter than the " +
-                      std::to_string(tail) + "-byte tail");
-  } else if (tail > TransferChunkSize) {
-    s = Status::Error("the planned tail is larger than one chunk");
-  } else {
+  Status s = CheckRecoveryGeometry(size, tail);
+  if (s.ok()) {
     RawCopyPlan plan;
     plan.source = image.get();
     plan.destination = DiskHandle.get();

@@ -140,4 +140,32 @@ void RecoveryImageCannotBeOpened(const Status& why) {
   RecoveryRemaining.store(0);
 }
 
+bool OpenBackupImage(std::unique_ptr<DeviceHandle>* image) {
+  Status s = Storage().OpenImageFile(ImagePath, FileMode::CreateAlways, image);
+  if (!s.ok()) BackupImageCannotBeCreated(s);
+  return s.ok();
+}
+
+bool OpenRecoveryImage(std::unique_ptr<DeviceHandle>* image) {
+  Status s = Storage().OpenImageFile(ImagePath, FileMode::OpenExistingRead, image);
+  if (!s.ok()) RecoveryImageCannotBeOpened(s);
+  return s.ok();
+}
+
+Status CheckBackupGeometry(uint64_t drive, uint64_t gap, uint64_t tail) {
+  if (gap > drive || tail > drive - gap || tail > TransferChunkSize) {
+    return Status::Error("the planned gap and tail do not fit the drive");
+  }
+  return Status::Ok();
+}
+
+Status CheckRecoveryGeometry(uint64_t image_size, uint64_t tail) {
+  if (image_size < tail) {
+    return Status::Error("the image (" + std::to_string(image_size) + " bytes) is shorter than the " +
+                         std::to_string(tail) + "-byte tail");
+  }
+  if (tail > TransferChunkSize) return Status::Error("the planned tail is larger than one chunk");
+  return Status::Ok();
+}
+
 }  // namespace orvane

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "storage/storage_device.h"
@@ -49,6 +50,17 @@ void RecoveryImageCannotBeOpened(const Status& why);
 // A worker's first check: every buffer it needs was allocated and the window handed it an
 // open disk. Otherwise the operation fails at once (counter zero) and false is returned.
 bool WorkerCanStart(std::atomic<uint64_t>& counter, std::initializer_list<const uint8_t*> buffers);
+
+// Opens ImagePath for the worker (created empty for a backup, read for a recovery). On
+// failure it runs the matching end above and returns false.
+bool OpenBackupImage(std::unique_ptr<DeviceHandle>* image);
+bool OpenRecoveryImage(std::unique_ptr<DeviceHandle>* image);
+
+// The geometry a worker relies on. A backup: gap and tail fit the drive, the tail fits one
+// chunk. A recovery: the image is no shorter than its tail (such an image has no first part
+// to put before it, so nothing is written), the tail fits one chunk.
+Status CheckBackupGeometry(uint64_t drive, uint64_t gap, uint64_t tail);
+Status CheckRecoveryGeometry(uint64_t image_size, uint64_t tail);
 
 // The failure end's first act: TransferFailed before the zero counter, in that order.
 void MarkFailed(std::atomic<uint64_t>& counter, const Status& why);
