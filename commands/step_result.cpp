@@ -25,6 +25,12 @@ StepResult StepStoppedWithText(int id, std::string text, BoxKind box, bool windo
   return result;
 }
 
+StepResult StepRefused(int id, std::string text, BoxKind box, bool window_busy,
+                       const std::string& reason) {
+  if (!reason.empty()) text += "\n\n" + reason;
+  return StepStoppedWithText(id, std::move(text), box, window_busy, StepFailure::Refused);
+}
+
 const char* BoxCaption(BoxKind box) { return box == BoxKind::Failure ? "Error" : "Message"; }
 
 StepFailure FailureOfOpen(const Status& why) {

@@ -42,6 +42,11 @@ StepResult StepStopped(int id, BoxKind box, bool window_busy, StepFailure failur
 // The same with a text already formatted (a string with placeholders).
 StepResult StepStoppedWithText(int id, std::string text, BoxKind box, bool window_busy,
                                StepFailure failure, Status why = Status());
+// A check that refused the input before anything was written: the box of `id` (its text
+// already formatted in `text`), then a blank line and `reason`, one line in the current
+// language saying why and, where it helps, what to do.
+StepResult StepRefused(int id, std::string text, BoxKind box, bool window_busy,
+                       const std::string& reason);
 
 // "Error" or "Message".
 const char* BoxCaption(BoxKind box);
