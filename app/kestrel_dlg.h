@@ -2,6 +2,7 @@
 // The handlers of its commands, timer and events live in ui/.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "app/framework/dialog.h"
@@ -40,6 +41,10 @@ class CKestrelDlg : public fw::Dialog {
 
  private:
   void ClearDriveTable();
+
+  // The selected drive's size as its last measurement found and the window shows it; 0
+  // when that measurement failed. A command measures again and goes on only if it agrees.
+  uint64_t measured_drive_size_ = 0;
 };
 
 // " Version 1, 0, 3, 0": the text ShowVersionText puts on control 1019. On Windows it is

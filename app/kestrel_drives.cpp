@@ -33,6 +33,7 @@ void CKestrelDlg::ReadDriveInformation() {
                                 ? &DriveTable[static_cast<size_t>(selected)]
                                 : nullptr;
   const DriveMeasurement m = MeasureDrive(Storage(), entry);
+  measured_drive_size_ = m.outcome == MeasureOutcome::Measured ? m.size : 0;
   switch (m.outcome) {
     case MeasureOutcome::NoSelection:
     case MeasureOutcome::CannotOpen:

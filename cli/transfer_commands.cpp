@@ -46,10 +46,21 @@ int Interrupted() {
   return ExitInterrupted;
 }
 
-int ReportEnd(const OperationEnd& end, bool quiet) {
-  (void)quiet;  // the final line is printed even when quiet
+// Ctrl-C before anything was written: the command ends at once and says so.
+bool InterruptedBeforeWriting() {
+  if (!InterruptRequested()) return false;
+  std::fprintf(stderr, "Interrupted: nothing was written.\n");
+  return true;
+}
+
+// The final line (printed even when quiet), then what went wrong or, after a recovery,
+// `coverage`: how much of the card a short image covered.
+int ReportEnd(const OperationEnd& end, const std::string& coverage = std::string()) {
   std::fprintf(stderr, "%s\n", FinalLine(end.status_text, StartTime.load()).c_str());
-  if (!end.failed) return ExitSuccess;
+  if (!end.failed) {
+    if (!coverage.empty()) std::fprintf(stderr, "%s\n", coverage.c_str());
+    return ExitSuccess;
+  }
   PrintStep(end.failure);
   return ExitFailed;
 }
@@ -59,6 +70,9 @@ bool ShowProgress(const Options& options) { return !options.quiet && StandardErr
 }  // namespace
 
 int RunBackup(const StorageChoice& choice, const Options& options) {
+  // Ctrl-C is heard from the start: before the image file is made it ends the command with
+  // nothing written.
+  InstallInterruptHandler();
   DiskEntry disk;
   int code = ChooseDisk(choice, options.disk, &disk);
   if (code != ExitSuccess) return code;
@@ -66,7 +80,9 @@ int RunBackup(const StorageChoice& choice, const Options& options) {
   ImagePath = options.image;
 
   if (ImageFileExists(ImagePath)) {
-    switch (Ask(LoadText(IDS_OVERWRITE_QUESTION), options.yes)) {
+    const Answer answer = Ask(LoadText(IDS_OVERWRITE_QUESTION), options.yes);
+    if (InterruptedBeforeWriting()) return ExitInterrupted;
+    switch (answer) {
       case Answer::Yes:
         break;
       case Answer::No:
@@ -84,12 +100,12 @@ int RunBackup(const StorageChoice& choice, const Options& options) {
     PrintStep(step);
     return ExitCodeOf(step);
   }
+  if (InterruptedBeforeWriting()) return ExitInterrupted;
   if (!(step = CreateImageFile(ImagePath)).ok()) {
     PrintStep(step);
     return ExitCodeOf(step);
   }
 
-  InstallInterruptHandler();
   TransferState = StateBackup;
   VerifyEnabled = options.verify ? 1 : 0;
   StartTime = MillisecondClock();
@@ -101,22 +117,28 @@ int RunBackup(const StorageChoice& choice, const Options& options) {
     return ExitCodeOf(step);
   }
   if (!WatchWorker(BackupRemaining, DriveSize.load(), ShowProgress(options))) return Interrupted();
-  return ReportEnd(FinishBackup(disk.volumes, std::cerr), options.quiet);
+  return ReportEnd(FinishBackup(disk.volumes, std::cerr));
 }
 
 int RunRestore(const StorageChoice& choice, const Options& options) {
+  // Ctrl-C is heard from the start: until the card's layout is wiped it ends the command
+  // with nothing written.
+  InstallInterruptHandler();
   DiskEntry disk;
   int code = ChooseDisk(choice, options.disk, &disk);
   if (code != ExitSuccess) return code;
   ApplyTransferOptions(options);
   ImagePath = options.image;
 
+  // Every check that can refuse the recovery, before the question and before anything
+  // touches the card.
   bool compressed = false;
   StepResult step = CheckImageExists(ImagePath);
   if (step.ok()) step = ExamineImage(ImagePath, &compressed);
   if (step.ok()) step = CheckImageFitsDrive();
   if (step.ok()) step = CheckSameDrive(ImagePath, disk.number, disk.volumes);
   if (step.ok()) step = PlanRecovery();
+  if (step.ok()) step = CheckImageFitsPlan();
   if (!step.ok()) {
     PrintStep(step);
     return ExitCodeOf(step);
@@ -126,7 +148,9 @@ int RunRestore(const StorageChoice& choice, const Options& options) {
       RecoveryDriveName(disk.volumes.empty() ? std::string() : disk.volumes.front()),
       FormatSizeText(ImageSize.load()));
   if (!options.quiet || !options.yes) std::fprintf(stderr, "%s\n", DiskSummary(disk).c_str());
-  switch (Ask(question, options.yes)) {
+  const Answer answer = Ask(question, options.yes);
+  if (InterruptedBeforeWriting()) return ExitInterrupted;
+  switch (answer) {
     case Answer::Yes:
       break;
     case Answer::No:
@@ -137,14 +161,14 @@ int RunRestore(const StorageChoice& choice, const Options& options) {
       return ExitRefused;
   }
 
-  InstallInterruptHandler();
   VerifyEnabled = options.verify ? 1 : 0;
-  step = ReleaseCardVolumes(disk.volumes, std::cerr);
-  if (step.ok()) step = OpenAndLockDisk(disk.number, IDS_RECOVERY_FAILED);
-  if (!step.ok()) {
-    PrintStep(step);
+  step = ReleaseCardVolumes(disk.volumes, std::cerr, InterruptRequested);
+  if (step.ok() && !InterruptRequested()) step = OpenAndLockDisk(disk.number, IDS_RECOVERY_FAILED);
+  if (!step.ok() || InterruptRequested()) {
     TransferState = StateRecovery;
     CancelOperation();  // lets go of the volumes and the disk
+    if (InterruptedBeforeWriting()) return ExitInterrupted;
+    PrintStep(step);
     return ExitCodeOf(step);
   }
   PrepareDiskForWriting();
@@ -158,7 +182,8 @@ int RunRestore(const StorageChoice& choice, const Options& options) {
   if (!WatchWorker(RecoveryRemaining, ImageSize.load(), ShowProgress(options))) {
     return Interrupted();
   }
-  return ReportEnd(FinishRecovery(disk.volumes, std::cerr), options.quiet);
+  const OperationEnd end = FinishRecovery(disk.volumes, std::cerr);
+  return ReportEnd(end, end.failed ? std::string() : ImageCoverageText());
 }
 
 }  // namespace orvane::cli

@@ -51,6 +51,8 @@ int RunVerify(const StorageChoice& choice, const Options& options) {
   if (step.ok()) step = ExamineImage(options.image, &compressed);
   if (step.ok()) step = CheckImageFitsDrive();
   if (step.ok()) step = PlanRecovery();
+  // Compared through the placement a recovery would use, so only where it would be right.
+  if (step.ok()) step = CheckImageFitsPlan();
   if (!step.ok()) {
     PrintStep(step);
     return ExitCodeOf(step);
@@ -97,6 +99,8 @@ int RunVerify(const StorageChoice& choice, const Options& options) {
     return ExitFailed;
   }
   std::fprintf(stderr, "%s\n", FinalLine("Verifying is completed.", start).c_str());
+  const std::string coverage = ImageCoverageText();
+  if (!coverage.empty()) std::fprintf(stderr, "%s\n", coverage.c_str());
   return ExitSuccess;
 }
 

@@ -1,5 +1,8 @@
 #include "commands/card_volumes.h"
 
+#include <chrono>
+#include <thread>
+
 #include "engine/transfer_state.h"
 #include "storage/safe_removal.h"
 
@@ -8,9 +11,17 @@ namespace orvane {
 std::vector<std::unique_ptr<DeviceHandle>> CardVolumeHandles;
 
 bool TakeCardVolume(const std::string& name, std::unique_ptr<DeviceHandle>* volume,
-                    std::ostream& out) {
+                    std::ostream& out, const StopRequested& stop) {
   if (!OpenDriveVolume(Storage(), name, volume, out)) return false;
-  const bool locked = LockDriveVolume(**volume);
+  // The pause between lock attempts, in short steps so that a stop is heard at once.
+  const PauseFunction pause = [&stop](std::chrono::milliseconds length) {
+    constexpr std::chrono::milliseconds kStep{10};
+    for (auto waited = std::chrono::milliseconds{0}; waited < length; waited += kStep) {
+      if (stop && stop()) return;
+      std::this_thread::sleep_for(kStep);
+    }
+  };
+  const bool locked = LockDriveVolume(**volume, pause);
   const bool dismounted = DismountDriveVolume(**volume);
   if (!locked || !dismounted) {
     CloseDriveVolume(volume);

@@ -2,6 +2,7 @@
 // go of every volume of the card before its disk is rewritten.
 #pragma once
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -15,11 +16,15 @@ namespace orvane {
 // while a recovery writes the disk.
 extern std::vector<std::unique_ptr<DeviceHandle>> CardVolumeHandles;
 
+// Asked while a command waits: true when the user wants it to stop waiting.
+using StopRequested = std::function<bool()>;
+
 // Opens volume `name`, locks it (up to 20 attempts, half a second apart) and dismounts it;
 // the dismount is asked even when the lock was refused. False when any of it failed, with
-// nothing left open. Diagnostics go to `out`.
+// nothing left open. Diagnostics go to `out`. Once `stop` answers true the pauses between
+// attempts end at once, so the lock fails within moments.
 bool TakeCardVolume(const std::string& name, std::unique_ptr<DeviceHandle>* volume,
-                    std::ostream& out);
+                    std::ostream& out, const StopRequested& stop = StopRequested());
 
 // Unlocks and closes VolumeHandle and every handle of CardVolumeHandles.
 void ReleaseHeldVolumes();

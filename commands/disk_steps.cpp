@@ -6,6 +6,7 @@
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
+#include "storage/drive_information.h"
 
 namespace orvane {
 
@@ -32,6 +33,32 @@ StepResult CheckSameDrive(const std::string& image_path, int disk_number,
     if (!location.volume.empty() && SameNameIgnoringCase(location.volume, volume)) same = true;
   }
   if (same) return StepStopped(IDS_SAME_DRIVE, BoxKind::Notice, false, StepFailure::Refused);
+  return StepOk();
+}
+
+StepResult MeasureDriveAgain(int disk_number, uint64_t listed_size, int failure_id) {
+  DriveEntry entry;
+  entry.disk_number = disk_number;
+  // Shared: a disk another program holds is measured all the same and refused by the
+  // command's own lock, in its place.
+  const DriveMeasurement m = MeasureDrive(Storage(), &entry, /*take_lock=*/false);
+  if (m.outcome != MeasureOutcome::Measured) {
+    const std::string why = m.error.ok() || m.error.message().empty()
+                                ? std::string("no answer from the disk")
+                                : m.error.message();
+    return StepRefused(failure_id, LoadText(failure_id), BoxKind::Failure, false,
+                       FormatText(LoadText(IDS_REASON_DRIVE_NOT_MEASURED).c_str(), why.c_str()));
+  }
+  if (m.size != listed_size) {
+    const std::string before =
+        listed_size == 0 ? std::string("-")
+                         : FormatSizeText(listed_size) + " (" + std::to_string(listed_size) + " bytes)";
+    const std::string now = FormatSizeText(m.size) + " (" + std::to_string(m.size) + " bytes)";
+    return StepRefused(failure_id, LoadText(failure_id), BoxKind::Failure, false,
+                       FormatText(LoadText(IDS_REASON_DRIVE_CHANGED).c_str(), before.c_str(),
+                                  now.c_str()));
+  }
+  DriveSize = m.size;
   return StepOk();
 }
 

@@ -18,6 +18,16 @@ namespace orvane {
 StepResult CheckSameDrive(const std::string& image_path, int disk_number,
                           const std::vector<std::string>& disk_volumes);
 
+// Measures disk `disk_number` again right before a command plans with DriveSize, so that a
+// size measured earlier never plans an operation on what may be another card (a failed
+// measurement leaves the previous disk's size; a card may be swapped in its reader since
+// the list was made). `listed_size` is the size measured when the drive was selected, 0
+// when that measurement failed. Refused, with `failure_id` (108 or 109) and a line saying
+// why, when the measurement fails or finds another size. A disk another program holds is
+// measured through a shared handle and left to OpenAndLockDisk to refuse. On success
+// DriveSize holds the size just measured.
+StepResult MeasureDriveAgain(int disk_number, uint64_t listed_size, int failure_id);
+
 // Plans the operation from CardKind, StartupMode, StartupSize and DriveSize: P into
 // `planned` (BackupSize or RecoverySize), then TailSize and GapSize. A size that is zero or
 // not a multiple of 512 gives 126 with the size; one larger than the drive gives

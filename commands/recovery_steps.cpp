@@ -9,6 +9,7 @@
 #include "engine/worker_support.h"
 #include "engine/workers.h"
 #include "resources/strings/string_table.h"
+#include "storage/drive_information.h"
 
 namespace orvane {
 
@@ -36,11 +37,53 @@ StepResult CheckImageFitsDrive() {
 
 StepResult PlanRecovery() { return PlanOperation(RecoverySize, IDS_RECOVERY_TOO_LARGE); }
 
-StepResult ReleaseCardVolumes(const std::vector<std::string>& volumes, std::ostream& out) {
+StepResult CheckImageFitsPlan() {
+  TransferPlan plan;
+  plan.planned_size = RecoverySize.load();
+  plan.tail_size = TailSize.load();
+  plan.gap_size = GapSize.load();
+  const auto image = static_cast<unsigned long long>(ImageSize.load());
+  const auto planned = static_cast<unsigned long long>(plan.planned_size);
+  const auto tail = static_cast<unsigned long long>(plan.tail_size);
+  const std::string wrong_size = FormatText(LoadText(IDS_INVALID_SIZE).c_str(), image);
+  switch (FitImageToPlan(ImageSize.load(), plan)) {
+    case ImageFit::Fits:
+      return StepOk();
+    case ImageFit::ShorterThanTail:
+      return StepRefused(IDS_INVALID_SIZE, wrong_size, BoxKind::Failure, true,
+                         FormatText(LoadText(IDS_REASON_IMAGE_SHORTER_THAN_TAIL).c_str(), image,
+                                    tail));
+    case ImageFit::NotPlannedSize:
+      return StepRefused(IDS_INVALID_SIZE, wrong_size, BoxKind::Failure, true,
+                         FormatText(LoadText(IDS_REASON_IMAGE_NOT_PLANNED_SIZE).c_str(), image,
+                                    tail, planned));
+    case ImageFit::LargerThanPlan:
+      return StepRefused(IDS_RECOVERY_TOO_LARGE, LoadText(IDS_RECOVERY_TOO_LARGE),
+                         BoxKind::Failure, true,
+                         FormatText(LoadText(IDS_REASON_IMAGE_LARGER_THAN_PLAN).c_str(), image,
+                                    planned));
+  }
+  return StepOk();
+}
+
+std::string ImageCoverageText() {
+  const uint64_t image = ImageSize.load(), drive = DriveSize.load();
+  if (TailSize.load() != 0 || image >= drive) return std::string();
+  return FormatText(LoadText(IDS_IMAGE_COVERAGE).c_str(), FormatSizeText(image).c_str(),
+                    FormatSizeText(drive).c_str());
+}
+
+StepResult ReleaseCardVolumes(const std::vector<std::string>& volumes, std::ostream& out,
+                              const StopRequested& stop) {
   ReleaseHeldVolumes();
   for (const std::string& name : volumes) {
     std::unique_ptr<DeviceHandle> volume;
-    if (!TakeCardVolume(name, &volume, out)) {
+    const bool taken = TakeCardVolume(name, &volume, out, stop);
+    if (stop && stop()) {
+      ReleaseHeldVolumes();
+      return StepOk();
+    }
+    if (!taken) {
       ReleaseHeldVolumes();
       return StepStopped(IDS_RECOVERY_FAILED, BoxKind::Notice, true, StepFailure::InUse,
                          Status::Error("volume " + name + " cannot be locked and dismounted"));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/card_volumes.h"
 #include "commands/step_result.h"
 
 namespace orvane {
@@ -37,12 +38,28 @@ StepResult CheckImageFitsDrive();
 // not a multiple of 512, 113 when it exceeds the drive. The window keeps its running look.
 StepResult PlanRecovery();
 
+// Whether the image lands where it came from through the plan PlanRecovery made (run it
+// first): with a tail planned the image must be exactly RecoverySize bytes, and never
+// longer than the planned area nor shorter than the tail. A wrong size gives 126 with the
+// image's size, a larger image 113; each with a line saying why and what to do. The window
+// keeps its running look. The same rule holds for a verification.
+StepResult CheckImageFitsPlan();
+
+// What part of the card an image without a tail covers, when that is less than the whole
+// card ("The image covers 32.00MB of the 128.00MB card..."); empty otherwise. Said at the
+// end of a recovery and a verification, so that a short image is never taken for a copy
+// of the whole card.
+std::string ImageCoverageText();
+
 // Locks (up to 20 attempts, half a second apart) and dismounts each volume of the card and
 // keeps it held in VolumeHandle (the first) or CardVolumeHandles. 109 in a notice when a
 // volume cannot be opened, locked or dismounted; the volumes taken so far are let go.
-// Diagnostics of the volume requests go to `out`.
+// Diagnostics of the volume requests go to `out`. When `stop` answers true the wait ends
+// and every volume taken so far is let go; the step then answers StepOk() with nothing
+// held, and the caller, which asked for the stop, reports it.
 StepResult ReleaseCardVolumes(const std::vector<std::string>& volumes,
-                              std::ostream& out = std::cout);
+                              std::ostream& out = std::cout,
+                              const StopRequested& stop = StopRequested());
 
 // Removes the disk's partition layout and switches its write cache off. Neither result is
 // judged: the recovery rewrites the layout anyway, and a disk without a cache switch

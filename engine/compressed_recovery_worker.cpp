@@ -152,7 +152,7 @@ void CompressedRecoveryWorker() {
 
   ZipRecord header{};
   Status s = ReadEntryHeader(*image, size, compressed, offset, &header);
-  if (s.ok()) s = CheckRecoveryGeometry(size, tail);
+  if (s.ok()) s = CheckRecoveryGeometry(size);
 
   DiskPlacement placement(*DiskHandle, size, gap, tail, verify, VerifyEnabled.load() != 0,
                           ActiveCodec());

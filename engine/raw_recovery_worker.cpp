@@ -21,7 +21,7 @@ void RawRecoveryWorker() {
   if (!OpenRecoveryImage(&image)) return;
 
   const uint64_t size = ImageSize.load(), gap = GapSize.load(), tail = TailSize.load();
-  Status s = CheckRecoveryGeometry(size, tail);
+  Status s = CheckRecoveryGeometry(size);
   if (s.ok()) {
     RawCopyPlan plan;
     plan.source = image.get();

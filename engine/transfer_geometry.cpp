@@ -28,4 +28,13 @@ PlanRefusal PlanTransfer(uint8_t card_kind, uint32_t startup_mode, uint64_t star
   return PlanRefusal::None;
 }
 
+ImageFit FitImageToPlan(uint64_t image_size, const TransferPlan& plan) {
+  if (image_size < plan.tail_size) return ImageFit::ShorterThanTail;
+  if (plan.tail_size != 0 && image_size != plan.planned_size) {
+    return image_size > plan.planned_size ? ImageFit::LargerThanPlan : ImageFit::NotPlannedSize;
+  }
+  if (image_size > plan.planned_size) return ImageFit::LargerThanPlan;
+  return ImageFit::Fits;
+}
+
 }  // namespace orvane

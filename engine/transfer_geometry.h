@@ -30,4 +30,18 @@ enum class PlanRefusal {
 PlanRefusal PlanTransfer(uint8_t card_kind, uint32_t startup_mode, uint64_t startup_size,
                          uint64_t drive_size, TransferPlan* plan);
 
+// Whether an image of `image_size` bytes can be written (or compared) through `plan`.
+// With a tail planned the image's last bytes belong on the disk's last sectors, so only an
+// image of exactly P bytes has its tail where it came from: a shorter one would put its
+// last bytes right after its first part, a longer one would run into the gap. Without a
+// tail the image is written from offset 0 and may be shorter than P (it then covers only
+// part of the card), never longer.
+enum class ImageFit {
+  Fits,
+  ShorterThanTail,  // not even the tail is there
+  NotPlannedSize,   // a tail is planned and the image is not P bytes
+  LargerThanPlan,   // more bytes than the planned area holds
+};
+ImageFit FitImageToPlan(uint64_t image_size, const TransferPlan& plan);
+
 }  // namespace orvane

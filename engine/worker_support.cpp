@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
 
@@ -159,12 +160,28 @@ Status CheckBackupGeometry(uint64_t drive, uint64_t gap, uint64_t tail) {
   return Status::Ok();
 }
 
-Status CheckRecoveryGeometry(uint64_t image_size, uint64_t tail) {
-  if (image_size < tail) {
-    return Status::Error("the image (" + std::to_string(image_size) + " bytes) is shorter than the " +
-                         std::to_string(tail) + "-byte tail");
+Status CheckRecoveryGeometry(uint64_t image_size) {
+  TransferPlan plan;
+  plan.planned_size = RecoverySize.load();
+  plan.tail_size = TailSize.load();
+  plan.gap_size = GapSize.load();
+  const std::string image = "the image (" + std::to_string(image_size) + " bytes)";
+  switch (FitImageToPlan(image_size, plan)) {
+    case ImageFit::Fits:
+      break;
+    case ImageFit::ShorterThanTail:
+      return Status::Error(image + " is shorter than the " + std::to_string(plan.tail_size) +
+                           "-byte tail");
+    case ImageFit::NotPlannedSize:
+      return Status::Error(image + " is not the planned " + std::to_string(plan.planned_size) +
+                           " bytes, so its tail would not land on the card's last sectors");
+    case ImageFit::LargerThanPlan:
+      return Status::Error(image + " is larger than the planned " +
+                           std::to_string(plan.planned_size) + " bytes");
   }
-  if (tail > TransferChunkSize) return Status::Error("the planned tail is larger than one chunk");
+  if (plan.tail_size > TransferChunkSize) {
+    return Status::Error("the planned tail is larger than one chunk");
+  }
   return Status::Ok();
 }
 

@@ -57,10 +57,10 @@ bool OpenBackupImage(std::unique_ptr<DeviceHandle>* image);
 bool OpenRecoveryImage(std::unique_ptr<DeviceHandle>* image);
 
 // The geometry a worker relies on. A backup: gap and tail fit the drive, the tail fits one
-// chunk. A recovery: the image is no shorter than its tail (such an image has no first part
-// to put before it, so nothing is written), the tail fits one chunk.
+// chunk. A recovery: the image fits the plan of RecoverySize, TailSize and GapSize as the
+// command checked it (FitImageToPlan), the tail fits one chunk; otherwise nothing is written.
 Status CheckBackupGeometry(uint64_t drive, uint64_t gap, uint64_t tail);
-Status CheckRecoveryGeometry(uint64_t image_size, uint64_t tail);
+Status CheckRecoveryGeometry(uint64_t image_size);
 
 // The failure end's first act: TransferFailed before the zero counter, in that order.
 void MarkFailed(std::atomic<uint64_t>& counter, const Status& why);

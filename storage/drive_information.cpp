@@ -56,7 +56,7 @@ uint64_t ProbeTail(DeviceHandle& disk, uint64_t reported, uint32_t bytes_per_sec
 
 }  // namespace
 
-DriveMeasurement MeasureDrive(StorageSystem& storage, const DriveEntry* selected) {
+DriveMeasurement MeasureDrive(StorageSystem& storage, const DriveEntry* selected, bool take_lock) {
   DriveMeasurement m;
   if (!selected) return m;
   std::unique_ptr<DeviceHandle> disk;
@@ -65,11 +65,13 @@ DriveMeasurement MeasureDrive(StorageSystem& storage, const DriveEntry* selected
     m.outcome = MeasureOutcome::CannotOpen;
     return m;
   }
-  m.error = disk->Lock();
-  if (!m.error.ok()) {
-    m.outcome = MeasureOutcome::LockRefused;
-    disk->Close();
-    return m;
+  if (take_lock) {
+    m.error = disk->Lock();
+    if (!m.error.ok()) {
+      m.outcome = MeasureOutcome::LockRefused;
+      disk->Close();
+      return m;
+    }
   }
   uint64_t reported = 0;
   uint32_t bytes_per_sector = 0;
@@ -81,7 +83,7 @@ DriveMeasurement MeasureDrive(StorageSystem& storage, const DriveEntry* selected
     m.size = reported + ProbeTail(*disk, reported, bytes_per_sector);
     m.size_text = FormatSizeText(m.size);
   }
-  disk->Unlock();
+  if (take_lock) disk->Unlock();
   disk->Close();
   return m;
 }

@@ -35,6 +35,9 @@ std::string FormatSizeText(uint64_t bytes);
 
 // Opens and locks the disk of `selected` (nullptr: nothing selected), reads its size,
 // probes the sectors past it, and unlocks and closes the disk: no handle stays open.
-DriveMeasurement MeasureDrive(StorageSystem& storage, const DriveEntry* selected);
+// Without `take_lock` the disk is measured through a shared handle, as a command does right
+// before it takes the disk: whether another program holds it is then the lock's to say.
+DriveMeasurement MeasureDrive(StorageSystem& storage, const DriveEntry* selected,
+                              bool take_lock = true);
 
 }  // namespace orvane

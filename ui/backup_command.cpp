@@ -27,8 +27,10 @@ void CKestrelDlg::OnBackupButton() {
   }
   // An image written onto the card being read would change the card under the copy and
   // could fill it: refused like a recovery from the card itself, before anything is made.
+  // A size measured earlier may belong to another card: measured again before it is used.
   const std::vector<std::string> volumes = VolumesOfDisk(drive.disk_number);
   StepResult step = CheckSameDrive(ImagePath, drive.disk_number, volumes);
+  if (step.ok()) step = MeasureDriveAgain(drive.disk_number, measured_drive_size_, IDS_BACKUP_FAILED);
   if (step.ok()) step = CheckFreeSpace(ImagePath);
   if (step.ok()) step = CreateImageFile(ImagePath);
   if (!step.ok()) {

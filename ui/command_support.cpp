@@ -5,10 +5,6 @@
 
 namespace orvane {
 
-namespace {
-constexpr size_t kMaxPathCharacters = 259;
-}  // namespace
-
 std::vector<std::string> ActiveCardVolumes;
 
 bool SelectedDrive(const fw::Window& window, DriveEntry* entry) {
@@ -40,9 +36,10 @@ void ShowStepBox(fw::Window& window, const StepResult& step) {
 }
 
 std::string ImagePathFromField(const fw::Window& window) {
-  std::string path = window.ItemText(IDC_FILE_NAME);
-  if (path.size() > kMaxPathCharacters) path.resize(kMaxPathCharacters);
-  return path;
+  // Taken whole: a path cut to a length would name another file, and the one cut inside a
+  // character no file at all. A path the system cannot take is refused where the file is
+  // made or opened, with its box.
+  return window.ItemText(IDC_FILE_NAME);
 }
 
 }  // namespace orvane

@@ -30,7 +30,7 @@ extern std::vector<std::string> ActiveCardVolumes;
 // Shows the box of a step that stopped a command: a failure or a notice.
 void ShowStepBox(fw::Window& window, const StepResult& step);
 
-// The file name field (control 1004), at most 259 characters.
+// The file name field (control 1004), whole.
 std::string ImagePathFromField(const fw::Window& window);
 
 }  // namespace orvane

@@ -4,6 +4,7 @@
 #include "app/kestrel_dlg.h"
 #include "commands/operation_end.h"
 #include "commands/progress_text.h"
+#include "commands/recovery_steps.h"
 #include "engine/transfer_state.h"
 #include "ui/command_support.h"
 #include "ui/control_states.h"
@@ -20,7 +21,12 @@ void ShowProgress(fw::Window& window, uint64_t total, uint64_t remaining) {
   LastPercent = percent;
 }
 
-void ShowFinalNotice(fw::Window& window) { ShowNotice(window, FinalNoticeText()); }
+// The final notice, with `addition` (one more line) when there is one.
+void ShowFinalNotice(fw::Window& window, const std::string& addition = std::string()) {
+  std::string text = FinalNoticeText();
+  if (!addition.empty()) text += "\n" + addition;
+  ShowNotice(window, text);
+}
 
 }  // namespace
 
@@ -62,7 +68,9 @@ void CKestrelDlg::OnTimer(int timer_id) {
     }
     ReleaseAfterRecovery(ActiveCardVolumes);
     if (TransferPaused.load() == 0) FinishClip(*this);
-    ShowFinalNotice(*this);
+    // A short image written from the card's start leaves the rest of the card as it was:
+    // say so, so that it is never taken for a copy of the whole card.
+    ShowFinalNotice(*this, end.failed ? std::string() : ImageCoverageText());
   }
 }
 

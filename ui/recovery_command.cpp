@@ -35,7 +35,8 @@ void CKestrelDlg::OnRecoveryButton() {
     return;
   }
   const std::vector<std::string> volumes = VolumesOfDisk(drive.disk_number);
-  step = CheckImageFitsDrive();
+  step = MeasureDriveAgain(drive.disk_number, measured_drive_size_, IDS_RECOVERY_FAILED);
+  if (step.ok()) step = CheckImageFitsDrive();
   if (step.ok()) {
     ActiveDriveLetter = drive.volume;
     step = CheckSameDrive(ImagePath, drive.disk_number, volumes);
@@ -49,6 +50,8 @@ void CKestrelDlg::OnRecoveryButton() {
   EnterRunningLook(*this);
   VerifyEnabled = IsChecked(IDC_VERIFY) ? 1 : 0;
   step = PlanRecovery();
+  // The last refusal: after it the card's volumes are let go of and its layout wiped.
+  if (step.ok()) step = CheckImageFitsPlan();
   if (step.ok()) step = ReleaseCardVolumes(volumes);
   if (step.ok()) step = OpenAndLockDisk(drive.disk_number, IDS_RECOVERY_FAILED);
   if (!step.ok()) {

@@ -9,8 +9,6 @@ namespace orvane {
 
 namespace {
 
-constexpr size_t kMaxPathCharacters = 259;
-
 fw::FileDialogRequest ImageFileRequest() {
   fw::FileDialogRequest request;
   request.initial_name = "*.bin";
@@ -29,9 +27,8 @@ void CKestrelDlg::OnBrowseButton() {
 
 void CKestrelDlg::OnDropFiles(const fw::DroppedFiles& files) {
   if (TransferState.load() != StateIdle || files.Count() == 0) return;
-  std::string path = files.Path(0);
-  if (path.size() > kMaxPathCharacters) path.resize(kMaxPathCharacters);
-  SetItemText(IDC_FILE_NAME, path);
+  // Whole: a path cut to a length would name another file.
+  SetItemText(IDC_FILE_NAME, files.Path(0));
 }
 
 void CKestrelDlg::OnRefreshButton() {

@@ -61,6 +61,18 @@ const Entry kTable[] = {
         "指定したサイズが不正です。\n\n(指定サイズ : %llu)"},
   {127, "The system cannot be backed up or recovered normally immediately after hibernation or when HORM is enabled. To back up or recover the system, first shut down the computer or disable HORM. If the system is backed up or recovered immediately after hibernation or when HORM is enabled, it can result in equipment damage.",
         "ハイバネーション直後およびHORM有効時は正常にシステムのバックアップおよびリカバリができません。システムのバックアップおよびリカバリは、一度シャットダウンを行う、またはHORMを無効にしてから行ってください。もしハイバネーション直後およびHORM有効時にシステムのバックアップおよびリカバリを行うと、物的損害を負う可能性があります。"},
+  {280, "The image holds %llu bytes. With the card's last %llu bytes kept at its end, an image must hold exactly %llu bytes. To write it from the card's start as a whole-card image, start with MODE=ALL (orvane-cli: --all).",
+        "イメージは %llu バイトです。カード末尾の %llu バイトをイメージの末尾に置くには、イメージはちょうど %llu バイトでなければなりません。カードの先頭から全体イメージとして書き込むには、MODE=ALL (orvane-cli では --all) で起動してください。"},
+  {281, "The image holds %llu bytes, more than the %llu bytes planned for this card. To write a whole-card image, start with MODE=ALL (orvane-cli: --all).",
+        "イメージは %llu バイトで、このカードに予定した %llu バイトを超えています。全体イメージを書き込むには、MODE=ALL (orvane-cli では --all) で起動してください。"},
+  {282, "The image holds only %llu bytes, fewer than the card's last %llu bytes it must end with.",
+        "イメージは %llu バイトしかなく、末尾に置くカード末尾の %llu バイトに足りません。"},
+  {283, "The drive could not be measured again (%s). Check the card and press Refresh.",
+        "Driveを再計測できませんでした (%s)。カードを確認し、更新ボタンを押してください。"},
+  {284, "The drive in the list is not the one measured now (%s before, %s now). Check the card and press Refresh.",
+        "一覧のDriveと現在計測したDriveが一致しません (以前 %s、現在 %s)。カードを確認し、更新ボタンを押してください。"},
+  {285, "The image covers %s of the %s card; the rest of the card was not written or compared.",
+        "イメージの範囲は %s です (カード全体は %s)。残りの部分は書き込みも比較もしていません。"},
 };
 // clang-format on
 

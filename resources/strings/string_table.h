@@ -33,6 +33,14 @@ enum : int {
   IDS_SAME_DRIVE = 124,
   IDS_INVALID_SIZE = 126,
   IDS_HIBERNATION_WARNING = 127,
+  // Why a recovery or verification was refused before anything was written, and what the
+  // image covered.
+  IDS_REASON_IMAGE_NOT_PLANNED_SIZE = 280,
+  IDS_REASON_IMAGE_LARGER_THAN_PLAN = 281,
+  IDS_REASON_IMAGE_SHORTER_THAN_TAIL = 282,
+  IDS_REASON_DRIVE_NOT_MEASURED = 283,
+  IDS_REASON_DRIVE_CHANGED = 284,
+  IDS_IMAGE_COVERAGE = 285,
 };
 
 // The language chosen from the user's interface language at process start.

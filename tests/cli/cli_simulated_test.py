@@ -234,6 +234,72 @@ class ExitCodes(CliTest):
         self.assertIn("Failed to recovery the data.", r.stderr)
 
 
+class RecoveryRefusals(CliTest):
+    """Every refusal of a recovery or verification comes before anything touches the card."""
+
+    def test_images_that_would_land_wrong_are_refused_and_the_card_is_untouched(self):
+        card = pattern(self.sim.size, 7)  # a card with content (its partition table among it)
+        self.sim.write("target.img", card)
+        sd = str(20 * MiB)  # a first part and the card's last 512 bytes
+        for name, size in (("tiny.bin", 100), ("short.bin", 10 * MiB), ("long.bin", 21 * MiB)):
+            self.sim.write(name, pattern(size, 8))
+        cases = [
+            (["restore", self.sim.path("tiny.bin"), "2", "--size", sd, "--yes"], "(Specified size : 100)"),
+            (["restore", self.sim.path("short.bin"), "2", "--size", sd, "--yes"], "MODE=ALL"),
+            (["restore", self.sim.path("long.bin"), "2", "--size", sd, "--yes"], "more than the 20971520 bytes"),
+            (["restore", self.sim.path("long.bin"), "2", "--card", "cfast", "--size", sd, "--yes"],
+             "Size of the data to be recovered is too large."),
+            (["verify", self.sim.path("short.bin"), "2", "--size", sd], "MODE=ALL"),
+            (["verify", self.sim.path("tiny.bin"), "2", "--size", sd], "(Specified size : 100)"),
+        ]
+        for args, text in cases:
+            with self.subTest(args=args):
+                r = self.expect(3, *args)
+                self.assertIn(text, r.stderr)
+                self.assertEqual(self.sim.read("target.img", 0, MiB), card[:MiB], "first MiB written")
+                self.assertEqual(self.sim.read("target.img", self.sim.size - MiB), card[-MiB:],
+                                 "last MiB written")
+        self.assertEqual(self.sim.read("target.img"), card)
+
+    def test_short_image_without_tail_says_how_much_of_the_card_it_covered(self):
+        image = self.sim.path("part.bin")
+        self.sim.write("part.bin", self.source[:10 * MiB])
+        for args in (["restore", image, "2", "--all", "--yes"], ["verify", image, "2", "--all"]):
+            with self.subTest(args=args):
+                r = self.ok(*args)
+                self.assertIn("The image covers 10.00MB of the 48.00MB card", r.stderr)
+        self.assertEqual(self.sim.read("target.img", 0, 10 * MiB), self.source[:10 * MiB])
+        whole = self.ok("verify", self.sim.path("source.img"), "1", "--all")
+        self.assertNotIn("covers", whole.stderr)
+
+
+class Interrupt(unittest.TestCase):
+    def test_ctrl_c_while_the_card_volume_is_awaited_writes_nothing(self):
+        # The target's volume is held by another program: the restore asks for it again and
+        # again (about ten seconds) before it gives up. Ctrl-C must end that wait at once.
+        sim = SimulatedFolder(extra="volume F disk=2 held=yes")
+        try:
+            card = pattern(sim.size, 7)
+            sim.write("target.img", card)
+            sim.write("card.bin", pattern(sim.size, 3))
+            p = subprocess.Popen([CLI, "--simulate", sim.dir, "restore", sim.path("card.bin"), "2",
+                                  "--all", "--yes"], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            seen = ""
+            while "Disk 2" not in seen:  # the summary printed just before the volume is taken
+                line = p.stderr.readline()
+                self.assertTrue(line, "the restore ended before it took the volume: " + seen)
+                seen += line
+            started = time.time()
+            p.send_signal(signal.SIGINT)
+            _, err = p.communicate(timeout=30)
+            self.assertEqual(p.returncode, 130, seen + err)
+            self.assertLess(time.time() - started, 5, "the interrupt waited for the volume")
+            self.assertIn("nothing was written", err)
+            self.assertEqual(sim.read("target.img"), card)
+        finally:
+            sim.cleanup()
+
 class Interrupt(unittest.TestCase):
     def test_ctrl_c_during_backup_leaves_no_image(self):
         sim = SimulatedFolder(size=1024 * MiB, extra="fault disk=1 short-reads=4096")

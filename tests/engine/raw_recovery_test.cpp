@@ -49,8 +49,6 @@ struct PlacementCase {
 const PlacementCase kPlacements[] = {
     // An image of exactly the planned size puts its tail on the card's last sector.
     {"SdImageOfPlannedSizeEndsOnLastSector", CardKindSd, 20 * MiB + 1536, 20 * MiB + 1536, 512},
-    // A smaller image puts its tail a gap after its first part, not on the last sector.
-    {"SdImageSmallerThanPlannedPutsTailAGapLater", CardKindSd, 24 * MiB, 10 * MiB + 512, 512},
     // Without a tail nothing is skipped and the card beyond the image is left alone.
     {"CFastImageWithoutTailLeavesRestUntouched", CardKindCFast, 32 * MiB, 20 * MiB, 0},
 };
@@ -109,17 +107,31 @@ TEST_P(RawRecoveryFault, EndsAsFailureOrExactCopy) {
 INSTANTIATE_TEST_SUITE_P(Cases, RawRecoveryFault, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RawRecovery, ImageShorterThanTailIsRefusedBeforeAnythingIsWritten) {
-  SimulatedCards cards(CardManifest());
-  const auto card = PatternBytes(kDiskSize, 4);
-  cards.WriteFile("card.img", 0, card);
-  cards.WriteFile("image.bin", 0, PatternBytes(100, 9));
+// The worker's own check, behind the command's: an image that would not land where it
+// came from is refused before anything is written.
+TEST(RawRecovery, ImageThatDoesNotFitThePlanIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* name;
+    uint64_t image_size;
+  } cases[] = {
+      {"shorter than the tail", 100},
+      // Would put its tail right after its first part instead of on the last sector.
+      {"shorter than planned with a tail", 10 * MiB + 512},
+      {"longer than planned with a tail", 24 * MiB + 512},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatedCards cards(CardManifest());
+    const auto card = PatternBytes(kDiskSize, 4);
+    cards.WriteFile("card.img", 0, card);
+    cards.WriteFile("image.bin", 0, PatternBytes(c.image_size, 9));
 
-  Outcome outcome = testing::RunRecovery(1, cards.Path("image.bin"), false, CardKindSd,
-                                         StartupModeSize, 24 * MiB);
-  EXPECT_TRUE(outcome.failed);
-  EXPECT_EQ(outcome.counter, 0u);
-  EXPECT_TRUE(cards.ReadWholeFile("card.img") == card);
+    Outcome outcome = testing::RunRecovery(1, cards.Path("image.bin"), false, CardKindSd,
+                                           StartupModeSize, 24 * MiB);
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(outcome.counter, 0u);
+    EXPECT_TRUE(cards.ReadWholeFile("card.img") == card);
+  }
 }
 
 TEST(RawRecovery, ImageThatCannotBeOpenedShowsMessageAndUnlocksVolumeAndDisk) {

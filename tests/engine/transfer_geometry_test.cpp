@@ -1,5 +1,6 @@
-// Risk: copying the wrong amount of a card (a wrong planned size, tail or gap) or starting a
-// copy that should have been refused.
+// Risk: copying the wrong amount of a card (a wrong planned size, tail or gap), starting a
+// copy that should have been refused, or writing an image whose tail would not land on the
+// card's last sectors.
 #include <gtest/gtest.h>
 
 #include "engine/transfer_geometry.h"
@@ -68,6 +69,37 @@ TEST_P(TransferGeometry, PlansOrRefuses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TransferGeometry, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FitCase {
+  const char* name;
+  uint64_t image, planned, tail;
+  ImageFit fit;
+};
+
+const FitCase kFits[] = {
+    {"ImageOfPlannedSizeWithTailFits", 24u << 20, 24u << 20, 512, ImageFit::Fits},
+    // A shorter image would put its last 512 bytes right after its first part.
+    {"ShorterImageWithTailIsRefused", (10u << 20) + 512, 24u << 20, 512, ImageFit::NotPlannedSize},
+    {"LongerImageWithTailIsRefused", (24u << 20) + 512, 24u << 20, 512, ImageFit::LargerThanPlan},
+    {"ImageShorterThanTailIsRefused", 100, 24u << 20, 512, ImageFit::ShorterThanTail},
+    // Without a tail an image is written from the start and may cover part of the card.
+    {"ShorterImageWithoutTailFits", 10u << 20, 32u << 20, 0, ImageFit::Fits},
+    {"EmptyImageWithoutTailFits", 0, 32u << 20, 0, ImageFit::Fits},
+    {"LongerImageWithoutTailIsRefused", (32u << 20) + 512, 32u << 20, 0, ImageFit::LargerThanPlan},
+};
+
+class ImageAgainstPlan : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(ImageAgainstPlan, FitsOrIsRefused) {
+  const FitCase& c = GetParam();
+  TransferPlan plan;
+  plan.planned_size = c.planned;
+  plan.tail_size = c.tail;
+  EXPECT_EQ(FitImageToPlan(c.image, plan), c.fit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImageAgainstPlan, ::testing::ValuesIn(kFits),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,11 +1,16 @@
 // Risk: a command goes ahead past a check it must stop at, shows the wrong text or kind of
 // box, changes a file the user kept, or leaves the window idle when it must stay busy (or
 // the reverse).
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <memory>
 
 #include "engine/transfer_state.h"
 #include "resources/resource_ids.h"
 #include "resources/strings/string_table.h"
+#include "storage/drive_information.h"
+#include "storage/simulated/simulated_storage.h"
 #include "ui/main_window_fixture.h"
 
 namespace orvane {
@@ -35,8 +40,9 @@ class CommandRefusalsTest : public MainWindowTest {
     SCOPED_TRACE(r.name);
     for (int answer : r.answers) platform_.QueueBoxAnswer(answer);
     platform_.QueueBoxAnswer((r.style & fw::kBoxYesNo) ? fw::kIdNo : fw::kIdOk);
-    // A busy window is left through the exit button, which asks first.
-    if (r.busy) platform_.QueueBoxAnswer(fw::kIdYes);
+    // A window busy with an operation is left through the exit button, which asks first
+    // (a recovery refused before it started leaves the window idle: nothing is asked).
+    if (r.busy && r.state != StateIdle) platform_.QueueBoxAnswer(fw::kIdYes);
     RunWindow(r.argument, [&](HeadlessWindow& w) {
       if (before) before();
       w.TypeText(IDC_FILE_NAME, r.file_name);
@@ -48,7 +54,7 @@ class CommandRefusalsTest : public MainWindowTest {
       EXPECT_EQ(w.ItemText(IDC_STATUS), "");
       saw_boxes_ = platform_.boxes.size();
     });
-    ASSERT_EQ(saw_boxes_, r.answers.size() + 1);
+    ASSERT_EQ(saw_boxes_, r.answers.size() + 1) << (platform_.boxes.empty() ? "" : platform_.boxes.back().text);
     const fw::MessageBoxRecord& box = platform_.boxes[r.answers.size()];
     EXPECT_EQ(box.text, r.text);
     EXPECT_EQ(box.style, r.style);
@@ -58,6 +64,11 @@ class CommandRefusalsTest : public MainWindowTest {
 
   size_t saw_boxes_ = 0;
 };
+
+// A refusal's box: the text of its string, a blank line and the reason.
+std::string Refused(const std::string& text, const std::string& reason) {
+  return text + "\n\n" + reason;
+}
 
 constexpr uint32_t kFailure = fw::kBoxIconError;
 constexpr uint32_t kNotice = fw::kBoxIconInformation;
@@ -139,6 +150,23 @@ TEST_F(CommandRefusalsTest, RecoveryStopsAtEachCheckWithItsBox) {
        LoadText(IDS_SAME_DRIVE), kNotice, false, StateIdle},
       {"size not a multiple of 512", "", "SIZE=1000", "C:\\image.bin", {fw::kIdYes}, size_1000,
        kFailure, true, StateIdle},
+      // With the card's last sector planned, an image that is not exactly the planned size
+      // would not put its tail there: refused with the reason and what to do.
+      {"image shorter than planned with a tail", "", "SIZE=4194304", "C:\\image.bin",
+       {fw::kIdYes},
+       Refused(FormatText(LoadText(IDS_INVALID_SIZE).c_str(), 1048576ull),
+               FormatText(LoadText(IDS_REASON_IMAGE_NOT_PLANNED_SIZE).c_str(), 1048576ull, 512ull,
+                          4194304ull)),
+       kFailure, true, StateIdle},
+      {"image larger than planned", "", "SIZE=524288", "C:\\image.bin", {fw::kIdYes},
+       Refused(LoadText(IDS_RECOVERY_TOO_LARGE),
+               FormatText(LoadText(IDS_REASON_IMAGE_LARGER_THAN_PLAN).c_str(), 1048576ull,
+                          524288ull)),
+       kFailure, true, StateIdle},
+      {"image shorter than the tail", "", "SIZE=4194304", "C:\\tiny.bin", {fw::kIdYes},
+       Refused(FormatText(LoadText(IDS_INVALID_SIZE).c_str(), 100ull),
+               FormatText(LoadText(IDS_REASON_IMAGE_SHORTER_THAN_TAIL).c_str(), 100ull, 512ull)),
+       kFailure, true, StateIdle},
   };
   for (const Refusal& r : cases) {
     Install(testing::TwoCardManifest(kCardSize));
@@ -146,11 +174,57 @@ TEST_F(CommandRefusalsTest, RecoveryStopsAtEachCheckWithItsBox) {
     cards_->WriteFile("drive-c/image.bin", 0, image);
     cards_->WriteFile("drive-e/image.bin", 0, image);
     cards_->WriteFile("drive-c/large.bin", kCardSize, {1});
+    cards_->WriteFile("drive-c/tiny.bin", 0, testing::PatternBytes(100, 6));
     platform_.boxes.clear();
     Check(r, IDC_RECOVERY_BUTTON);
     // Nothing was written to the card.
     EXPECT_TRUE(cards_->ReadWholeFile("card.img") == source_) << r.name;
     EXPECT_EQ(platform_.boxes.size(), r.answers.size() + 1) << r.name << ": exit asked";
+  }
+}
+
+// A size measured when the list was made never plans a command: a card swapped in its
+// reader since then (here one twice as large for the backup, half as large for the
+// recovery) is measured again and refused, and nothing is written.
+TEST_F(CommandRefusalsTest, CardSwappedSinceListingIsMeasuredAgainAndRefused) {
+  struct Swap {
+    const char* name;
+    int command;
+    const char* file_name;
+    uint64_t new_size;
+    std::vector<int> answers;
+  } swaps[] = {
+      {"backup", IDC_BACKUP_BUTTON, "C:\\new.bin", 2 * kCardSize, {}},
+      {"recovery", IDC_RECOVERY_BUTTON, "C:\\image.bin", kCardSize / 2, {fw::kIdYes}},
+  };
+  for (const Swap& swap : swaps) {
+    SCOPED_TRACE(swap.name);
+    Install(testing::TwoCardManifest(kCardSize));
+    cards_->WriteFile("drive-c/image.bin", 0, source_);
+    std::unique_ptr<StorageSystem> swapped;
+    platform_.boxes.clear();
+    const std::string before = FormatSizeText(kCardSize) + " (" + std::to_string(kCardSize) + " bytes)";
+    const std::string now = FormatSizeText(swap.new_size) + " (" + std::to_string(swap.new_size) + " bytes)";
+    const int failed = swap.command == IDC_BACKUP_BUTTON ? IDS_BACKUP_FAILED : IDS_RECOVERY_FAILED;
+    Check({swap.name, "", "MODE=ALL", swap.file_name, swap.answers,
+           Refused(LoadText(failed), FormatText(LoadText(IDS_REASON_DRIVE_CHANGED).c_str(),
+                                                before.c_str(), now.c_str())),
+           kFailure, false, StateIdle},
+          swap.command, [&] {
+            // Another card in the same reader: the manifest names another file and size.
+            std::ofstream(cards_->Path("disks.conf"))
+                << testing::TwoCardManifest(kCardSize)
+                       .replace(testing::TwoCardManifest(kCardSize).find("card.img size=8388608"),
+                                21, "swap.img size=" + std::to_string(swap.new_size));
+            ASSERT_TRUE(OpenSimulatedStorage(cards_->folder(), &swapped).ok());
+            SetStorage(swapped.get());
+          });
+    SetStorage(&cards_->storage());
+    EXPECT_TRUE(cards_->ReadWholeFile("drive-c/image.bin") == source_) << "the kept image changed";
+    EXPECT_FALSE(cards_->storage().FileExists("C:\\new.bin"));
+    const std::vector<uint8_t> card = cards_->ReadWholeFile("swap.img");
+    EXPECT_TRUE(std::all_of(card.begin(), card.end(), [](uint8_t b) { return b == 0; }))
+        << "the swapped card was written";
   }
 }
 

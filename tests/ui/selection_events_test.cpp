@@ -32,8 +32,9 @@ TEST_F(SelectionEventsTest, BrowseAndDropFillTheFileNameOnlyWhileIdle) {
     EXPECT_EQ(w.ItemText(IDC_FILE_NAME), "/home/tech/images/card.bin");
     EXPECT_TRUE(w.DropFiles({"C:\\a.img", "C:\\b.img", "C:\\c.img"}));
     EXPECT_EQ(w.ItemText(IDC_FILE_NAME), "C:\\a.img");
+    // A long path is taken whole, never cut into the name of another file.
     w.DropFiles({std::string(300, 'x')});
-    EXPECT_EQ(w.ItemText(IDC_FILE_NAME), std::string(259, 'x'));
+    EXPECT_EQ(w.ItemText(IDC_FILE_NAME), std::string(300, 'x'));
 
     // Once a backup runs, and after it ended, nothing changes the inputs.
     w.TypeText(IDC_FILE_NAME, "C:\\Drive.bin");
