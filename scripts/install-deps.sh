@@ -12,6 +12,7 @@ packages=(
   xvfb xauth x11-apps imagemagick openbox
   unzip zip p7zip-full libarchive-tools python3
   util-linux fdisk dosfstools e2fsprogs kmod time
+  python3-fusepy
 )
 
 source "$(dirname "$0")/lib/apt-packages.sh"
