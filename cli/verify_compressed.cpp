@@ -26,12 +26,16 @@ VerifyOutcome VerifyCompressedImage(StorageSystem& storage, const std::string& p
   std::unique_ptr<DeviceHandle> image;
   outcome.failure = storage.OpenImageFile(path, FileMode::OpenExistingRead, &image);
   if (!outcome.failure.ok()) return outcome;
-  ZipRecord record{};
-  uint64_t data_offset = 0;
-  if (!ProbeImageHandle(*image, &record, &data_offset)) {
+  uint64_t length = 0;
+  ImageClass image_class;
+  outcome.failure = storage.FileLength(path, &length);
+  if (outcome.failure.ok()) outcome.failure = ClassifyImageHandle(*image, length, &image_class);
+  if (!outcome.failure.ok()) return outcome;
+  if (image_class.kind != ImageKind::Compressed) {
     outcome.failure = Status::Error(path + " is no longer a compressed image");
     return outcome;
   }
+  const ZipRecord& record = image_class.record;
   uint8_t* in = RecoveryInBuffer.data();
   uint8_t* out = InflateOutBuffer.data();
   std::unique_ptr<InflateStream> stream;

@@ -5,21 +5,81 @@
 
 namespace orvane {
 
-StepResult ExamineImage(const std::string& image_path, bool* compressed) {
-  ZipRecord record{};
-  uint64_t offset = 0;
-  if (ProbeImageFile(Storage(), image_path, &record, &offset)) {
-    *compressed = true;
-    ImageSize = record.uncompressed_size;
-    CompressedSize = record.compressed_size;
-    CompressedOffset = offset;
-    return StepOk();
+namespace {
+
+// The string that says what a file that is not usable is, for reasons without figures.
+int ReasonTextId(NotUsableReason reason) {
+  switch (reason) {
+    case NotUsableReason::Gzip:
+      return IDS_NOT_USABLE_GZIP;
+    case NotUsableReason::Xz:
+      return IDS_NOT_USABLE_XZ;
+    case NotUsableReason::Zstd:
+      return IDS_NOT_USABLE_ZSTD;
+    case NotUsableReason::Bzip2:
+      return IDS_NOT_USABLE_BZIP2;
+    case NotUsableReason::DataDescriptor:
+      return IDS_NOT_USABLE_DATA_DESCRIPTOR;
+    case NotUsableReason::Encrypted:
+      return IDS_NOT_USABLE_ENCRYPTED;
+    case NotUsableReason::SizesUnreadable:
+      return IDS_NOT_USABLE_SIZES_UNREADABLE;
+    case NotUsableReason::Unfinished:
+      return IDS_NOT_USABLE_UNFINISHED;
+    case NotUsableReason::EmptyEntry:
+      return IDS_NOT_USABLE_EMPTY_ENTRY;
+    case NotUsableReason::HeaderCut:
+      return IDS_NOT_USABLE_HEADER_CUT;
+    case NotUsableReason::EmptyArchive:
+      return IDS_NOT_USABLE_EMPTY_ARCHIVE;
+    case NotUsableReason::SplitArchive:
+      return IDS_NOT_USABLE_SPLIT_ARCHIVE;
+    case NotUsableReason::OtherZipRecord:
+    default:
+      return IDS_NOT_USABLE_OTHER_ZIP_RECORD;
   }
+}
+
+// One line in the current language naming what the file is.
+std::string NotUsableReasonText(const ImageClass& image) {
+  const ZipRecord& r = image.record;
+  switch (image.reason) {
+    case NotUsableReason::NotDeflated:
+      if (r.method == zip::kMethodStored) return LoadText(IDS_NOT_USABLE_STORED);
+      return FormatText(LoadText(IDS_NOT_USABLE_METHOD).c_str(), static_cast<unsigned>(r.method));
+    case NotUsableReason::FieldsTooLong:
+      return FormatText(LoadText(IDS_NOT_USABLE_FIELDS_TOO_LONG).c_str(),
+                        static_cast<unsigned>(r.name_length), static_cast<unsigned>(r.extra_length));
+    case NotUsableReason::Truncated:
+      return FormatText(LoadText(IDS_NOT_USABLE_TRUNCATED).c_str(),
+                        static_cast<unsigned long long>(r.compressed_size),
+                        static_cast<unsigned long long>(image.file_length - image.data_offset));
+    default:
+      return LoadText(ReasonTextId(image.reason));
+  }
+}
+
+}  // namespace
+
+StepResult ExamineImage(const std::string& image_path, bool* compressed) {
   *compressed = false;
-  uint64_t length = 0;
-  Status s = Storage().FileLength(image_path, &length);
+  ImageClass image;
+  Status s = ClassifyImageFile(Storage(), image_path, &image);
   if (!s.ok()) return StepStopped(IDS_FILE_NOT_FOUND, BoxKind::Failure, false, StepFailure::Failed, s);
-  ImageSize = length;
+  switch (image.kind) {
+    case ImageKind::NotUsable:
+      return StepRefused(IDS_IMAGE_NOT_USABLE, LoadText(IDS_IMAGE_NOT_USABLE), BoxKind::Failure,
+                         false, NotUsableReasonText(image));
+    case ImageKind::Compressed:
+      *compressed = true;
+      ImageSize = image.record.uncompressed_size;
+      CompressedSize = image.record.compressed_size;
+      CompressedOffset = image.data_offset;
+      return StepOk();
+    case ImageKind::Raw:
+      break;
+  }
+  ImageSize = image.file_length;
   CompressedSize = 0;
   CompressedOffset = 0;
   return StepOk();

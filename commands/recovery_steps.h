@@ -21,8 +21,11 @@ namespace orvane {
 // 112 when the image file does not exist.
 StepResult CheckImageExists(const std::string& image_path);
 
-// Recognises a compressed image by its local header; sets ImageSize, CompressedSize and
-// CompressedOffset, and *compressed. A raw image's size is the file's length.
+// Tells by the file's first bytes whether it is a raw or a compressed image; sets ImageSize,
+// CompressedSize and CompressedOffset, and *compressed. A raw image's size is the file's
+// length. A file that must not be written as it is (a ZIP this program cannot use, an
+// incomplete compressed image, a gzip, xz, zstd or bzip2 file) is refused with 200 and a
+// line saying what it is, before anything is written.
 StepResult ExamineImage(const std::string& image_path, bool* compressed);
 
 // The name the question gives the card: its volume's name, or "Unkown" for a card without

@@ -118,18 +118,23 @@ Status InflateOntoDisk(DeviceHandle& image, uint64_t compressed, DiskPlacement& 
   }
 }
 
-// The local header read again through the open handle: the CRC-32 to check against, and
-// proof that the file is still the one the window probed.
+// The file classified again through the open handle, as the command did: the CRC-32 to
+// check against, and proof that the file is still the one the command examined.
 Status ReadEntryHeader(DeviceHandle& image, uint64_t size, uint64_t compressed, uint64_t offset,
                        ZipRecord* header) {
-  uint64_t data_offset = 0;
-  if (!ProbeImageHandle(image, header, &data_offset)) {
+  uint64_t length = 0;
+  Status s = Storage().FileLength(ImagePath, &length);
+  ImageClass now;
+  if (s.ok()) s = ClassifyImageHandle(image, length, &now);
+  if (!s.ok()) return s;
+  if (now.kind != ImageKind::Compressed) {
     return Status::Error("the image file is no longer a compressed image");
   }
-  if (header->uncompressed_size != size || header->compressed_size != compressed ||
-      data_offset != offset) {
+  if (now.record.uncompressed_size != size || now.record.compressed_size != compressed ||
+      now.data_offset != offset) {
     return Status::Error("the compressed image changed since it was chosen");
   }
+  *header = now.record;
   return image.Seek(static_cast<int64_t>(offset), SeekFrom::Begin);
 }
 

@@ -1,8 +1,14 @@
-// Fuzzes the probe and the compressed recovery with hostile image files: whatever the
-// input, the recovery must end (no hang), with its counter at zero, and never touch memory
-// it does not own. Sanitizers report the rest.
+// Fuzzes the classification and the compressed recovery with hostile image files: whatever
+// the input, the recovery must end (no hang) with its counter at zero and never touch
+// memory it does not own (the sanitizers report that). A recovery that ends in success must
+// have put on the disk exactly the entry's bytes, inflated here independently with zlib,
+// whose CRC-32 is the one the header records; a success for anything else aborts.
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/transfer_state.h"
 #include "engine/workers.h"
@@ -15,6 +21,49 @@ using namespace orvane;
 namespace {
 constexpr uint64_t kDiskSize = 1 << 20;
 constexpr uint64_t kGap = 64 * 1024;
+
+// The entry inflated with zlib alone: false unless the deflate data holds one complete
+// stream whose output fits the disk.
+bool InflateEntry(const uint8_t* data, uint64_t compressed, std::vector<uint8_t>* out) {
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(compressed);
+  out->assign(kDiskSize + 1, 0);  // one byte more than any success can have written
+  z.next_out = out->data();
+  z.avail_out = static_cast<uInt>(out->size());
+  const int rc = inflate(&z, Z_FINISH);
+  out->resize(out->size() - z.avail_out);
+  inflateEnd(&z);
+  return rc == Z_STREAM_END;
+}
+
+// What the disk must hold after a successful recovery of `entry`: the first part from 0,
+// the tail after the gap, zeros (the cleared disk) everywhere else.
+std::vector<uint8_t> ExpectedDisk(const std::vector<uint8_t>& entry, uint64_t tail, uint64_t gap) {
+  std::vector<uint8_t> disk(kDiskSize, 0);
+  // An image shorter than its tail, or one that cannot fit the disk, is never a success.
+  if (entry.size() < tail || entry.size() + gap > disk.size()) std::abort();
+  const uint64_t first = entry.size() - tail;
+  std::copy(entry.begin(), entry.begin() + static_cast<long>(first), disk.begin());
+  std::copy(entry.begin() + static_cast<long>(first), entry.end(),
+            disk.begin() + static_cast<long>(first + gap));
+  return disk;
+}
+
+// The oracle of a success: the entry decodes on its own, has the size and CRC-32 its header
+// records, and is exactly what the disk holds.
+void CheckSuccess(const uint8_t* data, const ImageClass& image, const std::vector<uint8_t>& disk,
+                  uint64_t tail, uint64_t gap) {
+  const ZipRecord& r = image.record;
+  std::vector<uint8_t> entry;
+  if (!InflateEntry(data + image.data_offset, r.compressed_size, &entry)) std::abort();
+  if (entry.size() != r.uncompressed_size) std::abort();
+  const uLong crc = crc32(crc32(0, nullptr, 0), entry.data(), static_cast<uInt>(entry.size()));
+  if (crc != r.crc32) std::abort();
+  if (disk != ExpectedDisk(entry, tail, gap)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,19 +72,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetStorage(&storage);
   storage.SetImage(data, size);
 
-  ZipRecord record{};
-  uint64_t offset = 0;
-  if (!ProbeImageFile(storage, fuzz::MemoryStorage::kImagePath, &record, &offset)) return 0;
+  ImageClass image;
+  if (!ClassifyImageFile(storage, fuzz::MemoryStorage::kImagePath, &image).ok()) std::abort();
+  if (image.kind != ImageKind::Compressed) return 0;
+  // What the command hands the worker lies within the input.
+  if (image.data_offset + image.record.compressed_size > size) std::abort();
 
   // The input's length picks the codec and the geometry, so every corpus entry reaches
   // each combination as it grows or shrinks.
   SetCodec(size % 2 ? CodecKind::Isal : CodecKind::Zlib);
-  TailSize = (size / 2) % 2 ? 512 : 0;
-  GapSize = (size / 4) % 2 ? kGap : 0;
+  const uint64_t tail = (size / 2) % 2 ? 512 : 0;
+  const uint64_t gap = (size / 4) % 2 ? kGap : 0;
+  TailSize = tail;
+  GapSize = gap;
   VerifyEnabled = (size / 8) % 2 ? 1 : 0;
-  ImageSize = record.uncompressed_size;
-  CompressedSize = record.compressed_size;
-  CompressedOffset = offset;
+  ImageSize = image.record.uncompressed_size;
+  CompressedSize = image.record.compressed_size;
+  CompressedOffset = image.data_offset;
   ImagePath = fuzz::MemoryStorage::kImagePath;
   storage.ClearDisk();
   if (!storage.OpenDisk(1, &DiskHandle).ok()) std::abort();
@@ -43,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CompressedRecoveryWorker();
 
   if (RecoveryRemaining.load() != 0) std::abort();  // the window would wait forever
+  if (TransferFailed.load() == 0) CheckSuccess(data, image, storage.disk(), tail, gap);
   DiskHandle.reset();
   return 0;
 }

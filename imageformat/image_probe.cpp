@@ -1,23 +1,125 @@
 #include "imageformat/image_probe.h"
 
+#include <cstring>
 #include <memory>
 
 #include "imageformat/little_endian.h"
-#include "imageformat/zip_layout.h"
 
 namespace orvane {
 
 namespace {
 
-// Reads exactly `len` bytes; a short file is a failure like a failed read.
-bool ReadExactly(DeviceHandle& file, uint8_t* buffer, uint32_t len) {
-  uint32_t done = 0;
-  while (done < len) {
-    uint32_t got = 0;
-    if (!file.Read(buffer + done, len - done, &got).ok() || got == 0) return false;
-    done += got;
+// The signatures of the compressed formats that are refused, as their files begin.
+struct ForeignSignature {
+  NotUsableReason reason;
+  size_t length;
+  uint8_t bytes[6];
+};
+
+const ForeignSignature kForeignSignatures[] = {
+    // ID1 ID2 and CM 8 (deflate), the only method gzip defines (RFC 1952).
+    {NotUsableReason::Gzip, 3, {0x1F, 0x8B, 0x08}},
+    {NotUsableReason::Xz, 6, {0xFD, '7', 'z', 'X', 'Z', 0x00}},
+    {NotUsableReason::Zstd, 4, {0x28, 0xB5, 0x2F, 0xFD}},  // a frame's magic number
+};
+
+// Zstandard skippable frames: magic numbers 0x184D2A50 to 0x184D2A5F, little-endian.
+constexpr uint32_t kZstdSkippableMagic = 0x184D2A50;
+constexpr uint32_t kZstdSkippableMask = 0xFFFFFFF0;
+
+// bzip2: "BZh" and the block size, '1' to '9' (hundreds of kilobytes).
+bool IsBzip2(const uint8_t* head, size_t length) {
+  return length >= 4 && std::memcmp(head, "BZh", 3) == 0 && head[3] >= '1' && head[3] <= '9';
+}
+
+NotUsableReason OtherFormat(const uint8_t* head, size_t length) {
+  for (const ForeignSignature& f : kForeignSignatures) {
+    if (length >= f.length && std::memcmp(head, f.bytes, f.length) == 0) return f.reason;
   }
-  return true;
+  if (length >= 4 && (GetLe32(head) & kZstdSkippableMask) == kZstdSkippableMagic) {
+    return NotUsableReason::Zstd;
+  }
+  if (IsBzip2(head, length)) return NotUsableReason::Bzip2;
+  return NotUsableReason::None;
+}
+
+// A ZIP record other than a local header at the start of the file.
+NotUsableReason OtherZipRecord(uint32_t signature) {
+  switch (signature) {
+    case zip::kEndSignature:
+      return NotUsableReason::EmptyArchive;
+    case zip::kSplitMarkerSignature:
+    case zip::kSingleSegmentSignature:
+      return NotUsableReason::SplitArchive;
+    case zip::kCentralHeaderSignature:
+    case zip::kZip64EndSignature:
+    case zip::kZip64LocatorSignature:
+    case zip::kDigitalSignatureSignature:
+    case zip::kArchiveExtraDataSignature:
+      return NotUsableReason::OtherZipRecord;
+    default:
+      return NotUsableReason::None;
+  }
+}
+
+ImageClass NotUsable(ImageClass c, NotUsableReason reason) {
+  c.kind = ImageKind::NotUsable;
+  c.reason = reason;
+  return c;
+}
+
+void ReadFixedFields(const uint8_t* fixed, ZipRecord* r) {
+  using namespace zip::local;
+  r->signature = GetLe32(fixed + kSignature);
+  r->version_needed = GetLe16(fixed + kVersionNeeded);
+  r->flags = GetLe16(fixed + kFlags);
+  r->method = GetLe16(fixed + kMethod);
+  r->time = GetLe16(fixed + kTime);
+  r->date = GetLe16(fixed + kDate);
+  r->crc32 = GetLe32(fixed + kCrc32);
+  r->compressed_size32 = GetLe32(fixed + kCompressedSize);
+  r->uncompressed_size32 = GetLe32(fixed + kUncompressedSize);
+  r->name_length = GetLe16(fixed + kNameLength);
+  r->extra_length = GetLe16(fixed + kExtraLength);
+}
+
+// The file begins with a local header signature: a compressed image, or why not. The
+// checks go from what the header says about the entry to what the file holds, so that the
+// reason names the entry's kind (an encrypted entry also carries a data descriptor).
+ImageClass ClassifyLocalHeader(ImageClass c, const uint8_t* head, size_t length) {
+  if (length < zip::local::kFixedSize) return NotUsable(c, NotUsableReason::HeaderCut);
+  ZipRecord& r = c.record;
+  ReadFixedFields(head, &r);
+  if (r.flags & (zip::kFlagEncrypted | zip::kFlagStrongEncryption)) {
+    return NotUsable(c, NotUsableReason::Encrypted);
+  }
+  if (r.method != zip::kMethodDeflate) return NotUsable(c, NotUsableReason::NotDeflated);
+  if (r.flags & zip::kFlagDataDescriptor) return NotUsable(c, NotUsableReason::DataDescriptor);
+  if (r.name_length > zip::kMaxNameLength || r.extra_length > zip::kMaxExtraLength) {
+    return NotUsable(c, NotUsableReason::FieldsTooLong);
+  }
+  const size_t header_size = zip::local::kFixedSize + r.name_length + r.extra_length;
+  if (length < header_size) return NotUsable(c, NotUsableReason::HeaderCut);
+  std::memcpy(r.name, head + zip::local::kFixedSize, r.name_length);
+  std::memcpy(r.extra, head + zip::local::kFixedSize + r.name_length, r.extra_length);
+
+  if (r.uncompressed_size32 == zip::kSize32Escape || r.compressed_size32 == zip::kSize32Escape) {
+    if (!FindZip64Sizes(r.extra, r.extra_length, &r.uncompressed_size, &r.compressed_size)) {
+      return NotUsable(c, NotUsableReason::SizesUnreadable);
+    }
+  } else {
+    r.uncompressed_size = r.uncompressed_size32;
+    r.compressed_size = r.compressed_size32;
+  }
+  if (r.compressed_size == 0) return NotUsable(c, NotUsableReason::Unfinished);
+  if (r.uncompressed_size == 0) return NotUsable(c, NotUsableReason::EmptyEntry);
+
+  c.data_offset = header_size;
+  if (r.compressed_size > c.file_length - c.data_offset) {
+    return NotUsable(c, NotUsableReason::Truncated);
+  }
+  c.kind = ImageKind::Compressed;
+  return c;
 }
 
 }  // namespace
@@ -41,59 +143,56 @@ bool FindZip64Sizes(const uint8_t* extra, uint32_t extra_length, uint64_t* uncom
   return false;
 }
 
-bool ProbeImageHandle(DeviceHandle& file, ZipRecord* record, uint64_t* data_offset) {
-  uint8_t fixed[zip::local::kFixedSize];
-  if (!ReadExactly(file, fixed, sizeof fixed)) return false;
-
-  using namespace zip::local;
-  ZipRecord& r = *record;
-  r.signature = GetLe32(fixed + kSignature);
-  r.version_needed = GetLe16(fixed + kVersionNeeded);
-  r.flags = GetLe16(fixed + kFlags);
-  r.method = GetLe16(fixed + kMethod);
-  r.time = GetLe16(fixed + kTime);
-  r.date = GetLe16(fixed + kDate);
-  r.crc32 = GetLe32(fixed + kCrc32);
-  r.compressed_size32 = GetLe32(fixed + kCompressedSize);
-  r.uncompressed_size32 = GetLe32(fixed + kUncompressedSize);
-  r.name_length = GetLe16(fixed + kNameLength);
-  r.extra_length = GetLe16(fixed + kExtraLength);
-
-  if (r.signature != zip::kLocalHeaderSignature || r.method != zip::kMethodDeflate) return false;
-  // Names and extra fields longer than the buffers are not ours, and a data descriptor
-  // means the local header's CRC-32 and sizes are not the entry's.
-  if (r.name_length > zip::kMaxNameLength || r.extra_length > zip::kMaxExtraLength) return false;
-  if (r.flags & zip::kFlagDataDescriptor) return false;
-
-  if (r.name_length > 0 &&
-      !ReadExactly(file, reinterpret_cast<uint8_t*>(r.name), r.name_length)) {
-    return false;
+ImageClass ClassifyImageHead(const uint8_t* head, size_t head_length, uint64_t file_length) {
+  ImageClass c;
+  c.file_length = file_length;
+  if (head_length > file_length) head_length = static_cast<size_t>(file_length);
+  if (head_length >= 4) {
+    const uint32_t signature = GetLe32(head);
+    if (signature == zip::kLocalHeaderSignature) return ClassifyLocalHeader(c, head, head_length);
+    const NotUsableReason zip_record = OtherZipRecord(signature);
+    if (zip_record != NotUsableReason::None) return NotUsable(c, zip_record);
   }
-  if (r.extra_length > 0 && !ReadExactly(file, r.extra, r.extra_length)) return false;
+  const NotUsableReason other = OtherFormat(head, head_length);
+  if (other != NotUsableReason::None) return NotUsable(c, other);
+  return c;  // raw
+}
 
-  if (r.uncompressed_size32 == zip::kSize32Escape || r.compressed_size32 == zip::kSize32Escape) {
-    if (!FindZip64Sizes(r.extra, r.extra_length, &r.uncompressed_size, &r.compressed_size)) {
-      return false;
-    }
-  } else {
-    r.uncompressed_size = r.uncompressed_size32;
-    r.compressed_size = r.compressed_size32;
+Status ClassifyImageHandle(DeviceHandle& file, uint64_t file_length, ImageClass* result) {
+  uint8_t head[kImageHeadSize];
+  uint32_t length = 0;
+  // A read of zero bytes is the end of the file; the head is then shorter.
+  while (length < sizeof head) {
+    uint32_t got = 0;
+    Status s = file.Read(head + length, static_cast<uint32_t>(sizeof head) - length, &got);
+    if (!s.ok()) return s;
+    if (got == 0) break;
+    length += got;
   }
-  if (r.uncompressed_size == 0 || r.compressed_size == 0) return false;
+  *result = ClassifyImageHead(head, length, file_length);
+  if (result->kind != ImageKind::Compressed) return Status::Ok();
+  return file.Seek(static_cast<int64_t>(result->data_offset), SeekFrom::Begin);
+}
 
-  uint64_t offset = 0;
-  if (!file.Seek(0, SeekFrom::Current, &offset).ok()) return false;
-  *data_offset = offset;
-  return true;
+Status ClassifyImageFile(StorageSystem& storage, const std::string& path, ImageClass* result) {
+  uint64_t length = 0;
+  Status s = storage.FileLength(path, &length);
+  if (!s.ok()) return s;
+  std::unique_ptr<DeviceHandle> file;
+  s = storage.OpenImageFile(path, FileMode::OpenExistingRead, &file);
+  if (!s.ok()) return s;
+  s = ClassifyImageHandle(*file, length, result);
+  file->Close();
+  return s;
 }
 
 bool ProbeImageFile(StorageSystem& storage, const std::string& path, ZipRecord* record,
                     uint64_t* data_offset) {
-  std::unique_ptr<DeviceHandle> file;
-  if (!storage.OpenImageFile(path, FileMode::OpenExistingRead, &file).ok()) return false;
-  const bool compressed = ProbeImageHandle(*file, record, data_offset);
-  file->Close();
-  return compressed;
+  ImageClass c;
+  if (!ClassifyImageFile(storage, path, &c).ok() || c.kind != ImageKind::Compressed) return false;
+  *record = c.record;
+  *data_offset = c.data_offset;
+  return true;
 }
 
 }  // namespace orvane

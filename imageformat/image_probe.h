@@ -1,26 +1,85 @@
-// ProbeImageFile: decides whether an image file is a compressed image (a ZIP archive whose
-// first entry is deflated and carries its sizes in the local header) and where its deflate
-// data lies. Only the local header is read; the central directory never is.
+// What an image file is, told by its first bytes alone (never by its name): a raw image, a
+// compressed image (a ZIP archive whose first entry is deflated and carries its sizes in the
+// local header), or a file that must not be written to a card as it is: a ZIP this program
+// cannot use, or another compressed format. Only the start of the file is read; a ZIP's
+// central directory never is.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "imageformat/zip_layout.h"
 #include "imageformat/zip_record.h"
+#include "storage/status.h"
 #include "storage/storage_device.h"
 
 namespace orvane {
 
-// Opens `path` for reading through `storage` and probes it. True when the file is a
-// compressed image: `record` (cleared by the caller) then holds the local header, with the
+enum class ImageKind {
+  Raw,         // no signature of a compressed or archive format: written as it is
+  Compressed,  // a compressed image: its first entry is inflated onto the card
+  NotUsable,   // a compressed or archive format that cannot be written; see the reason
+};
+
+// Why a file is not usable.
+enum class NotUsableReason {
+  None,
+  // A ZIP local header this program cannot use:
+  Encrypted,        // flag bit 0 or 6
+  NotDeflated,      // another method (record.method; 0 is stored)
+  DataDescriptor,   // flag bit 3: CRC-32 and sizes follow the data (a streamed ZIP)
+  FieldsTooLong,    // a name of 260 bytes or more, or an extra field of 256 or more
+  HeaderCut,        // the file ends inside the local header
+  SizesUnreadable,  // a size of 0xFFFFFFFF without a ZIP64 block that holds both sizes
+  Unfinished,       // compressed size 0: a backup that never completed its header
+  EmptyEntry,       // uncompressed size 0
+  Truncated,        // the deflate data reaches past the end of the file
+  // Another ZIP record where an entry's header should be:
+  EmptyArchive,     // an end of central directory record and nothing before it
+  SplitArchive,     // the marker of a split (spanned) archive
+  OtherZipRecord,   // a central directory, ZIP64 or signature record
+  // Another compressed format:
+  Gzip,
+  Xz,
+  Zstd,
+  Bzip2,
+};
+
+struct ImageClass {
+  ImageKind kind = ImageKind::Raw;
+  NotUsableReason reason = NotUsableReason::None;
+  // For a ZIP local header (Compressed, and the reasons from Encrypted to Truncated): the
+  // header as far as it was read; for Compressed and Truncated with the entry's 64-bit
+  // uncompressed_size and compressed_size.
+  ZipRecord record{};
+  uint64_t data_offset = 0;  // Compressed, Truncated: where the deflate data begins
+  uint64_t file_length = 0;
+};
+
+// How many bytes from the start of a file the classification looks at: the longest local
+// header it accepts. Every other signature is shorter.
+inline constexpr size_t kImageHeadSize = zip::local::kMaxSize;
+
+// Classifies a file from its first bytes. `head` holds the first min(kImageHeadSize,
+// file_length) bytes of a file of `file_length` bytes; a shorter head is taken as the end
+// of the file. Pure: no I/O.
+ImageClass ClassifyImageHead(const uint8_t* head, size_t head_length, uint64_t file_length);
+
+// Reads the head through `file`, positioned at the file's start, and classifies it. A
+// compressed image leaves the handle at its deflate data. Fails only when a read or seek
+// fails; `file_length` is the file's length as its directory entry gives it.
+Status ClassifyImageHandle(DeviceHandle& file, uint64_t file_length, ImageClass* result);
+
+// Opens `path` through `storage`, takes its length and classifies it.
+Status ClassifyImageFile(StorageSystem& storage, const std::string& path, ImageClass* result);
+
+// True when `path` is a compressed image: `record` then holds its local header, with the
 // entry's 64-bit uncompressed_size and compressed_size, and *data_offset is the file offset
-// of the first byte of deflate data. False for anything else, without a message: the file
-// is then a raw image.
+// of the first byte of deflate data. False for a raw image, a file that is not usable and a
+// file that cannot be read.
 bool ProbeImageFile(StorageSystem& storage, const std::string& path, ZipRecord* record,
                     uint64_t* data_offset);
-
-// The same on a handle positioned at the local header; leaves it at the deflate data.
-bool ProbeImageHandle(DeviceHandle& file, ZipRecord* record, uint64_t* data_offset);
 
 // Finds the ZIP64 extended information block in an extra field and takes both sizes from
 // it. False when the field holds no such block with both sizes.

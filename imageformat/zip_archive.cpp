@@ -32,9 +32,34 @@ void FillNameAndZip64Extra(const ZipEntry& entry, ZipRecord* r) {
   PutLe64(r->extra + kCompressedSize, entry.compressed_size);
 }
 
+// Names are UTF-8. An ASCII name reads the same in every code page and keeps the flags 0;
+// any other name says it is UTF-8, or archive tools would read it in their own code page.
+bool IsAscii(const std::string& name) {
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+uint16_t NameFlags(const std::string& name) { return IsAscii(name) ? 0 : zip::kFlagUtf8Name; }
+
+// Info-ZIP's unzip reads the name of an entry made on MS-DOS in the DOS code page even when
+// the UTF-8 flag is set; the name of an entry made on Unix it takes as it is. An entry with
+// a non-ASCII name is therefore made "on Unix", with a regular file's mode in the high half
+// of its external attributes beside the DOS archive bit, which Windows tools read as before.
+uint16_t VersionMadeBy(const std::string& name) {
+  return static_cast<uint16_t>((IsAscii(name) ? zip::kHostMsDos : zip::kHostUnix) << 8 |
+                               zip::kVersion);
+}
+
+uint32_t ExternalAttributes(const std::string& name) {
+  if (IsAscii(name)) return zip::kExternalAttributes;
+  return zip::kUnixRegularFileMode << zip::kUnixModeShift | zip::kExternalAttributes;
+}
+
 void FillCommonHeaderFields(const ZipEntry& entry, ZipRecord* r) {
   r->version_needed = zip::kVersion;
-  r->flags = 0;
+  r->flags = NameFlags(entry.name);
   r->method = zip::kMethodDeflate;
   r->time = entry.modified.time;
   r->date = entry.modified.date;
@@ -103,11 +128,11 @@ Status CompleteArchive(DeviceHandle& file, const ZipEntry& entry) {
 
   ZipRecord r{};
   r.signature = zip::kCentralHeaderSignature;
-  r.version_made_by = zip::kVersion;
+  r.version_made_by = VersionMadeBy(entry.name);
   FillCommonHeaderFields(entry, &r);
   r.crc32 = entry.crc32;
   FillNameAndZip64Extra(entry, &r);
-  r.external_attributes = zip::kExternalAttributes;
+  r.external_attributes = ExternalAttributes(entry.name);
   r.local_header_offset = static_cast<uint32_t>(entry.local_header_offset);
   first = Keep(first, WriteZipRecord(file, r));
 

@@ -17,11 +17,26 @@ inline constexpr uint32_t kZip64EndSignature = 0x06064B50;
 inline constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
 inline constexpr uint32_t kEndSignature = 0x06054B50;
 
+// Records that can begin a ZIP file without being an entry's local header.
+inline constexpr uint32_t kSplitMarkerSignature = 0x08074B50;   // first bytes of a split archive
+inline constexpr uint32_t kSingleSegmentSignature = 0x30304B50;  // "PK00": split, then not needed
+inline constexpr uint32_t kDigitalSignatureSignature = 0x05054B50;
+inline constexpr uint32_t kArchiveExtraDataSignature = 0x08064B50;
+
 inline constexpr uint16_t kVersion = 45;           // needed to extract, and made by
+inline constexpr uint16_t kMethodStored = 0;
 inline constexpr uint16_t kMethodDeflate = 8;
 inline constexpr uint16_t kFlagEncrypted = 1 << 0;
-inline constexpr uint16_t kFlagDataDescriptor = 1 << 3;
+inline constexpr uint16_t kFlagDataDescriptor = 1 << 3;  // CRC-32 and sizes follow the data
+inline constexpr uint16_t kFlagStrongEncryption = 1 << 6;
+inline constexpr uint16_t kFlagUtf8Name = 1 << 11;  // the name is UTF-8 (language encoding)
 inline constexpr uint32_t kExternalAttributes = 0x20;  // the DOS archive bit
+// The high byte of "version made by": the system whose conventions the entry follows.
+inline constexpr uint16_t kHostMsDos = 0;
+inline constexpr uint16_t kHostUnix = 3;
+// A Unix host keeps the file's mode in the high half of the external attributes.
+inline constexpr uint32_t kUnixModeShift = 16;
+inline constexpr uint32_t kUnixRegularFileMode = 0100644;  // a regular file, rw-r--r--
 inline constexpr uint32_t kSize32Escape = 0xFFFFFFFF;  // "the size is in the ZIP64 field"
 
 // Longest entry name and extra field that the record buffers hold.
@@ -45,6 +60,8 @@ inline constexpr uint32_t kUncompressedSize = 22;
 inline constexpr uint32_t kNameLength = 26;
 inline constexpr uint32_t kExtraLength = 28;
 inline constexpr uint32_t kFixedSize = 30;
+// The longest local header whose name and extra field fit the record buffers.
+inline constexpr uint32_t kMaxSize = kFixedSize + kMaxNameLength + kMaxExtraLength;
 }  // namespace local
 
 // The ZIP64 extended information block that both headers carry in their extra field.

@@ -169,7 +169,13 @@ std::string EntryName(const std::string& image_path) {
   const size_t cut = image_path.find_last_of("/\\:");
   std::string name = cut == std::string::npos ? image_path : image_path.substr(cut + 1);
   const size_t room = zip::kMaxNameLength - 2;
-  if (name.size() > room) name.resize(room);
+  if (name.size() > room) {
+    // Cut before a whole UTF-8 character: back over the continuation bytes (10xxxxxx) of
+    // the character that would be split.
+    size_t cut_at = room;
+    while (cut_at > 0 && (static_cast<unsigned char>(name[cut_at]) & 0xC0) == 0x80) --cut_at;
+    name.resize(cut_at);
+  }
   return name + ".0";
 }
 

@@ -66,7 +66,8 @@ uint32_t EncodeZipRecord(const ZipRecord& record, uint8_t* out);
 Status WriteZipRecord(DeviceHandle& file, const ZipRecord& record);
 
 // The entry name for an image path: its last component (after the last '/', '\' or drive
-// colon) followed by ".0", cut so that it fits the 259-byte name buffer.
+// colon) followed by ".0", cut so that it fits the 259-byte name buffer without splitting a
+// UTF-8 character.
 std::string EntryName(const std::string& image_path);
 
 struct DosTimestamp {

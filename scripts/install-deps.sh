@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth x11-apps imagemagick openbox
   unzip zip p7zip-full libarchive-tools python3
+  gzip xz-utils zstd bzip2
   util-linux fdisk dosfstools e2fsprogs kmod time
   python3-fusepy
 )

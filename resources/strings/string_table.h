@@ -41,6 +41,25 @@ enum : int {
   IDS_REASON_DRIVE_NOT_MEASURED = 283,
   IDS_REASON_DRIVE_CHANGED = 284,
   IDS_IMAGE_COVERAGE = 285,
+  // A file that cannot be written to a card as it is, and the line that says what it is.
+  IDS_IMAGE_NOT_USABLE = 200,
+  IDS_NOT_USABLE_GZIP = 201,
+  IDS_NOT_USABLE_XZ = 202,
+  IDS_NOT_USABLE_ZSTD = 203,
+  IDS_NOT_USABLE_BZIP2 = 204,
+  IDS_NOT_USABLE_DATA_DESCRIPTOR = 205,
+  IDS_NOT_USABLE_ENCRYPTED = 206,
+  IDS_NOT_USABLE_STORED = 207,
+  IDS_NOT_USABLE_METHOD = 208,           // %u: the compression method's number
+  IDS_NOT_USABLE_FIELDS_TOO_LONG = 209,  // %u %u: name and extra field lengths
+  IDS_NOT_USABLE_SIZES_UNREADABLE = 210,
+  IDS_NOT_USABLE_UNFINISHED = 211,
+  IDS_NOT_USABLE_EMPTY_ENTRY = 212,
+  IDS_NOT_USABLE_TRUNCATED = 213,  // %llu %llu: compressed size, bytes the file holds
+  IDS_NOT_USABLE_HEADER_CUT = 214,
+  IDS_NOT_USABLE_EMPTY_ARCHIVE = 215,
+  IDS_NOT_USABLE_SPLIT_ARCHIVE = 216,
+  IDS_NOT_USABLE_OTHER_ZIP_RECORD = 217,
 };
 
 // The language chosen from the user's interface language at process start.

@@ -273,7 +273,7 @@ class RecoveryRefusals(CliTest):
         self.assertNotIn("covers", whole.stderr)
 
 
-class Interrupt(unittest.TestCase):
+class InterruptBeforeWriting(unittest.TestCase):
     def test_ctrl_c_while_the_card_volume_is_awaited_writes_nothing(self):
         # The target's volume is held by another program: the restore asks for it again and
         # again (about ten seconds) before it gives up. Ctrl-C must end that wait at once.
@@ -299,6 +299,83 @@ class Interrupt(unittest.TestCase):
             self.assertEqual(sim.read("target.img"), card)
         finally:
             sim.cleanup()
+
+
+def shell(folder, command):
+    r = subprocess.run(command, shell=True, cwd=folder.dir, capture_output=True)
+    if r.returncode != 0:
+        raise AssertionError(f"{command}: {r.stderr.decode(errors='replace')}")
+
+
+def patched(data, offset, value, width):
+    return data[:offset] + value.to_bytes(width, "little") + data[offset + width:]
+
+
+class NotUsableImages(CliTest):
+    """Files that are no usable compressed image, each under the neutral name image.img so
+    that only its bytes can tell what it is: restore must refuse it (exit 3) before the
+    card is touched, and say what the file is."""
+
+    content_size = 2 * MiB + 1000
+
+    def setUp(self):
+        super().setUp()
+        self.card = pattern(self.sim.size, 7)
+        self.sim.write("target.img", self.card)
+        self.sim.write("content.bin", self.source[:self.content_size])
+
+    def our_archive(self):
+        """A compressed backup made by the program itself, in the plain (non-ZIP64) form."""
+        self.ok("backup", "1", self.sim.path("made.zip"), "--size", str(self.content_size - 1000 + 512),
+                "--compress", "--no-verify", "--yes")
+        return self.sim.read("made.zip")
+
+    def interrupted_backup(self):
+        # The local header as the backup writes it first: CRC-32 and compressed size still 0.
+        self.sim.write("image.img", patched(patched(self.our_archive(), 14, 0, 4), 18, 0, 4))
+        return "the backup that made it was interrupted"
+
+    def truncated_download(self):
+        data = self.our_archive()
+        name_length = int.from_bytes(data[26:28], "little")
+        compressed = int.from_bytes(data[18:22], "little")
+        self.sim.write("image.img", data[:30 + name_length + compressed // 2])
+        return (f"its header says {compressed} bytes of compressed data follow, "
+                f"but the file ends after {compressed // 2} of them")
+
+    def made_by(self, command, says):
+        return lambda: shell(self.sim, command) or says
+
+    def test_each_kind_is_refused_before_the_card_is_touched(self):
+        rows = [
+            ("interrupted compressed backup", self.interrupted_backup),
+            ("streamed ZIP", self.made_by("zip -q -1 - - < content.bin | cat > image.img",
+                                          "stored with a data descriptor (a streamed ZIP)")),
+            ("stored entry", self.made_by("zip -q -0 image.img content.bin",
+                                          "stored without compression")),
+            ("encrypted entry", self.made_by("zip -q -1 -P secret image.img content.bin",
+                                             "entry is encrypted")),
+            ("truncated compressed image", self.truncated_download),
+            ("gzip", self.made_by("gzip -1 -c content.bin > image.img", "gzip-compressed file (.gz)")),
+            ("xz", self.made_by("xz -0 -c content.bin > image.img", "xz-compressed file (.xz)")),
+            ("zstd", self.made_by("zstd -q -1 -c content.bin > image.img", "zstd-compressed file (.zst)")),
+            ("bzip2", self.made_by("bzip2 -1 -c content.bin > image.img", "bzip2-compressed file (.bz2)")),
+        ]
+        for kind, make in rows:
+            with self.subTest(kind=kind):
+                if os.path.exists(self.sim.path("image.img")):
+                    os.remove(self.sim.path("image.img"))
+                says = make()
+                r = run(self.sim, "restore", self.sim.path("image.img"), "2", "--all", "--yes")
+                self.assertEqual(r.returncode, 3, r.stdout + r.stderr)
+                self.assertIn("The file cannot be used as an image.", r.stderr)
+                self.assertIn(says, r.stderr)
+                self.assertNotIn("Writing is completed.", r.stderr)
+                self.assertEqual(self.sim.read("target.img", 0, MiB), self.card[:MiB],
+                                 "the card's first MiB was written")
+                self.assertEqual(self.sim.read("target.img", self.sim.size - MiB), self.card[-MiB:],
+                                 "the card's last MiB was written")
+
 
 class Interrupt(unittest.TestCase):
     def test_ctrl_c_during_backup_leaves_no_image(self):

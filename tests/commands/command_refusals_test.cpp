@@ -1,8 +1,9 @@
 // Risk: a backup or recovery that goes on where the window must refuse it (too little
-// space, a bad size, the image on the card itself, a busy card), or refuses with the wrong
-// text, box or afterwards.
+// space, a bad size, the image on the card itself, a busy card, a file that is no usable
+// image), or refuses with the wrong text, box or afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "commands/backup_steps.h"
@@ -17,6 +18,14 @@ namespace orvane {
 namespace {
 
 using testing::SimulatedCards;
+
+std::string LoadTextIn(Language language, int id) {
+  const Language saved = CurrentLanguage();
+  SetLanguage(language);
+  std::string text = LoadText(id);
+  SetLanguage(saved);
+  return text;
+}
 
 constexpr uint64_t MiB = 1024 * 1024;
 
@@ -155,6 +164,84 @@ TEST(CommandSteps, InvalidSizeNamesTheSizeInBothLanguages) {
   SetLanguage(Language::Japanese);
   EXPECT_NE(PlanRecovery().text.find("33554532"), std::string::npos);
   SetLanguage(Language::English);
+}
+
+// A local header with `flags`, `method`, both sizes and `data` bytes of data after it.
+std::vector<uint8_t> LocalHeader(uint16_t flags, uint16_t method, uint32_t compressed,
+                                 uint32_t uncompressed, size_t data, uint16_t name_length = 5) {
+  std::vector<uint8_t> b;
+  auto put = [&b](uint64_t v, int width) {
+    for (int i = 0; i < width; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  put(0x04034B50, 4), put(20, 2), put(flags, 2), put(method, 2), put(0, 4), put(0x12345678, 4);
+  put(compressed, 4), put(uncompressed, 4), put(name_length, 2), put(0, 2);
+  b.resize(b.size() + std::min<size_t>(name_length, 16) + data, 'x');
+  return b;
+}
+
+struct NotUsableCase {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  const char* says;  // in the reason line, in English
+};
+
+const NotUsableCase kNotUsable[] = {
+    {"Gzip", {0x1F, 0x8B, 0x08, 0x00, 0, 0, 0, 0}, "gzip-compressed file (.gz)"},
+    {"StoredEntry", LocalHeader(0, 0, 100, 100, 100), "stored without compression"},
+    {"OtherMethod", LocalHeader(0, 14, 100, 100, 100), "compressed with method 14, not deflate"},
+    {"NameTooLong", LocalHeader(0, 8, 100, 100, 100, 300), "(name 300 bytes, extra field 0 bytes)"},
+    {"Truncated", LocalHeader(0, 8, 1000, 5000, 400),
+     "its header says 1000 bytes of compressed data follow, but the file ends after 400 of them"},
+    {"InterruptedBackup", LocalHeader(0, 8, 0, 5000, 400), "the backup that made it was interrupted"},
+};
+
+void PrintTo(const NotUsableCase& c, std::ostream* out) { *out << c.name; }
+
+class NotUsableImage : public ::testing::TestWithParam<NotUsableCase> {};
+
+// Refused before the question: the box says the file cannot be used, the line below it
+// what the file is, in the user's language; nothing is taken for an image size.
+TEST_P(NotUsableImage, IsRefusedWithWhatItIsInBothLanguages) {
+  const NotUsableCase& c = GetParam();
+  SimulatedCards cards(kManifest);
+  cards.WriteFile("image.img", 0, c.bytes);
+  ImageSize = 777;
+  bool compressed = true;
+  SetLanguage(Language::English);
+  const StepResult english = ExamineImage(cards.Path("image.img"), &compressed);
+  EXPECT_FALSE(compressed);
+  EXPECT_EQ(english.string_id, IDS_IMAGE_NOT_USABLE);
+  EXPECT_EQ(english.box, BoxKind::Failure);
+  EXPECT_FALSE(english.window_busy);
+  EXPECT_EQ(english.failure, StepFailure::Refused);
+  EXPECT_EQ(english.text.rfind("The file cannot be used as an image.\n\n", 0), 0u) << english.text;
+  EXPECT_NE(english.text.find(c.says), std::string::npos) << english.text;
+  EXPECT_EQ(ImageSize.load(), 777u);
+
+  SetLanguage(Language::Japanese);
+  const StepResult japanese = ExamineImage(cards.Path("image.img"), &compressed);
+  SetLanguage(Language::English);
+  EXPECT_EQ(japanese.text.rfind(LoadTextIn(Language::Japanese, IDS_IMAGE_NOT_USABLE), 0), 0u);
+  EXPECT_GT(japanese.text.size(), LoadTextIn(Language::Japanese, IDS_IMAGE_NOT_USABLE).size() + 2);
+  EXPECT_EQ(japanese.text.find(c.says), std::string::npos) << "the reason stayed in English";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NotUsableImage, ::testing::ValuesIn(kNotUsable),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandSteps, RawAndCompressedImagesAreExamined) {
+  SimulatedCards cards(kManifest);
+  cards.WriteFile("raw.img", 0, std::vector<uint8_t>(4096, 0));
+  cards.WriteFile("image.zip", 0, LocalHeader(0x0800, 8, 1000, 5000, 1000));
+  bool compressed = true;
+  ASSERT_TRUE(ExamineImage(cards.Path("raw.img"), &compressed).ok());
+  EXPECT_FALSE(compressed);
+  EXPECT_EQ(ImageSize.load(), 4096u);
+  ASSERT_TRUE(ExamineImage(cards.Path("image.zip"), &compressed).ok());
+  EXPECT_TRUE(compressed);
+  EXPECT_EQ(ImageSize.load(), 5000u);
+  EXPECT_EQ(CompressedSize.load(), 1000u);
+  EXPECT_EQ(CompressedOffset.load(), 35u);
 }
 
 TEST(CommandSteps, ImageBesideTheCardIsAccepted) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/transfer_state.h"
+#include "imageformat/image_probe.h"
 #include "tests/compressed/archive_tools.h"
 #include "tests/compressed/compressed_support.h"
 
@@ -105,15 +106,46 @@ TEST_F(ForeignArchives, PythonZipfileDeflatedRestoresItsContent) {
   ExpectRestoresContent("py.zip");
 }
 
-TEST_F(ForeignArchives, StreamedOrStoredEntriesAreNotCompressedImages) {
+TEST_F(ForeignArchives, PythonZipfileWithUtf8NameRestoresItsContent) {
+  Make("python3 -c \"import zipfile; zipfile.ZipFile('utf8.zip', 'w', zipfile.ZIP_DEFLATED)"
+       ".write('content.bin', '\\u30ab\\u30fc\\u30c9.bin')\"");
+  ExpectRestoresContent("utf8.zip");
+}
+
+TEST_F(ForeignArchives, StreamedStoredOrEncryptedEntriesAreRefusedForWhatTheyAre) {
   Make("zip -q -1 - - < content.bin | cat > streamed.zip");
   Make("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.stdout.buffer, 'w', "
        "zipfile.ZIP_DEFLATED); z.writestr('c.bin', open('content.bin', 'rb').read()); "
        "z.close()\" | cat > pystream.zip");
   Make("zip -q -0 stored.zip content.bin");
-  for (const char* name : {"streamed.zip", "pystream.zip", "stored.zip"}) {
+  Make("zip -q -1 -P secret encrypted.zip content.bin");
+  const std::pair<const char*, NotUsableReason> cases[] = {
+      {"streamed.zip", NotUsableReason::DataDescriptor},
+      {"pystream.zip", NotUsableReason::DataDescriptor},
+      {"stored.zip", NotUsableReason::NotDeflated},
+      {"encrypted.zip", NotUsableReason::Encrypted},
+  };
+  for (const auto& [name, reason] : cases) {
+    ImageClass image;
+    ASSERT_TRUE(ClassifyImageFile(Storage(), cards_.Path(name), &image).ok()) << name;
+    EXPECT_EQ(image.kind, ImageKind::NotUsable) << name;
+    EXPECT_EQ(image.reason, reason) << name;
     EXPECT_FALSE(testing::ProbeForRecovery(cards_.Path(name))) << name;
   }
+}
+
+// A Japanese image name: the entry is listed and extracted under that name by every tool,
+// not read in a code page of the tool's own.
+TEST(ArchiveNames, JapaneseImageNameShowsRightInEveryTool) {
+  SimulatedCards cards(CardManifest(4 * MiB));
+  cards.WriteFile("card.img", 0, CardLikeBytes(4 * MiB, 15));
+  const std::string image = "\xE3\x82\xAB\xE3\x83\xBC\xE3\x83\x89\xE7\x94\xBB\xE5\x83\x8F.bin";  // カード画像.bin
+  ASSERT_FALSE(testing::RunBackup(1, cards.Path("raw.bin"), false, CardKindCFast, StartupModeAll, 0).failed);
+  ASSERT_FALSE(testing::RunBackup(1, cards.Path(image), true, CardKindCFast, StartupModeAll, 0).failed);
+  testing::ExpectToolsExtract(cards.Path(image), image + ".0", cards.Path("raw.bin"), cards.folder());
+  std::string listing;
+  EXPECT_EQ(Shell("LC_ALL=C.UTF-8 unzip -l " + Quoted(cards.Path(image)), &listing), 0) << listing;
+  EXPECT_NE(listing.find(" " + image + ".0\n"), std::string::npos) << listing;
 }
 
 // Small archives of every kind for the fuzzer to start from; written only when asked.

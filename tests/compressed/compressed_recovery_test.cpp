@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "engine/transfer_state.h"
@@ -126,7 +127,6 @@ const DamageCase kDamages[] = {
      [](auto& b, size_t n, uint64_t csize) {
        for (uint64_t i = 0; i < csize; ++i) b[30 + n + i] = static_cast<uint8_t>(0xFF - i * 7);
      }},
-    {"TruncatedArchive", [](auto& b, size_t n, uint64_t csize) { b.resize(30 + n + csize / 2); }},
     {"StreamShorterThanHeaderSays",
      [](auto& b, size_t, uint64_t) { Patch32(b, 22, static_cast<uint32_t>(LittleEndian(b, 22, 4) + 4 * MiB)); }},
     {"StreamLongerThanHeaderSays",
@@ -229,6 +229,29 @@ TEST_F(CompressedRecoveryFaults, ImageReplacedAfterTheProbeFails) {
                                    StartupModeSize, 40 * MiB);
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.counter, 0u);
+}
+
+// A truncated archive is not a compressed image at all; cut after the command examined it,
+// it is refused by the worker's own look at the file before anything is written.
+TEST_F(CompressedRecoveryFaults, ArchiveTruncatedAfterTheCommandExaminedItWritesNothing) {
+  MakeArchive("");
+  ASSERT_TRUE(testing::ProbeForRecovery(cards_->Path("image.zip")));
+  auto zip = cards_->ReadWholeFile("image.zip");
+  zip.resize(30 + LittleEndian(zip, 26, 2) + LittleEndian(zip, 18, 4) / 2);
+  const uint64_t size = ImageSize.load(), compressed = CompressedSize.load();
+  const uint64_t offset = CompressedOffset.load();
+  ASSERT_EQ(std::remove(cards_->Path("image.zip").c_str()), 0);
+  cards_->WriteFile("image.zip", 0, zip);
+  EXPECT_FALSE(testing::ProbeForRecovery(cards_->Path("image.zip")));
+
+  const auto before = cards_->ReadWholeFile("target.img");
+  ImageSize = size, CompressedSize = compressed, CompressedOffset = offset;
+  Outcome r = testing::RunRecovery(2, cards_->Path("image.zip"), true, CardKindCFast,
+                                   StartupModeSize, 40 * MiB);
+  EXPECT_TRUE(r.failed);
+  EXPECT_EQ(r.counter, 0u);
+  EXPECT_NE(r.error.find("no longer a compressed image"), std::string::npos) << r.error;
+  EXPECT_TRUE(cards_->ReadWholeFile("target.img") == before);
 }
 
 TEST_F(CompressedRecoveryFaults, ImageThatCannotBeOpenedShowsMessage) {

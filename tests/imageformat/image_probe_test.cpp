@@ -1,10 +1,13 @@
-// Risk: the probe taking a foreign or damaged file for a compressed image (or missing a
-// real one), reporting the wrong sizes or data offset, or reading past its buffers.
+// Risk: a foreign, damaged or incomplete file taken for a raw or compressed image (and
+// written to a card), a real compressed image or a plain raw image refused, the wrong sizes
+// or data offset reported, or reads past the buffers.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "imageformat/image_probe.h"
@@ -13,27 +16,31 @@
 namespace orvane {
 namespace {
 
-// A local header built field by field, independent of the program's encoder.
+using Bytes = std::vector<uint8_t>;
+
+// A local header built field by field, independent of the program's encoder, followed by
+// `compressed` bytes standing for the deflate data.
 struct Header {
   uint32_t signature = 0x04034B50;
   uint16_t flags = 0;
   uint16_t method = 8;
   uint32_t crc = 0x11223344;
-  uint32_t compressed = 1000;
+  uint32_t compressed = 100;
   uint32_t uncompressed = 5000;
   std::string name = "Drive.bin.0";
-  std::vector<uint8_t> extra;
+  Bytes extra;
   uint16_t name_length_field = 0xFFFF;  // 0xFFFF: the real length
   uint16_t extra_length_field = 0xFFFF;
+  size_t data = SIZE_MAX;  // bytes of data after the header; SIZE_MAX: `compressed` (max 4096)
   size_t keep = SIZE_MAX;  // cut the file after this many bytes
 };
 
-void Put(std::vector<uint8_t>& b, uint64_t v, int width) {
+void Put(Bytes& b, uint64_t v, int width) {
   for (int i = 0; i < width; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-std::vector<uint8_t> Zip64Block(uint64_t uncompressed, uint64_t compressed, uint16_t size = 16) {
-  std::vector<uint8_t> b;
+Bytes Zip64Block(uint64_t uncompressed, uint64_t compressed, uint16_t size = 16) {
+  Bytes b;
   Put(b, 1, 2);
   Put(b, size, 2);
   Put(b, uncompressed, 8);
@@ -42,8 +49,8 @@ std::vector<uint8_t> Zip64Block(uint64_t uncompressed, uint64_t compressed, uint
   return b;
 }
 
-std::vector<uint8_t> Bytes(const Header& h) {
-  std::vector<uint8_t> b;
+Bytes Encode(const Header& h) {
+  Bytes b;
   Put(b, h.signature, 4);
   Put(b, 20, 2);
   Put(b, h.flags, 2);
@@ -57,69 +64,11 @@ std::vector<uint8_t> Bytes(const Header& h) {
   Put(b, h.extra_length_field == 0xFFFF ? h.extra.size() : h.extra_length_field, 2);
   b.insert(b.end(), h.name.begin(), h.name.end());
   b.insert(b.end(), h.extra.begin(), h.extra.end());
-  b.resize(b.size() + 64, 0xAB);  // stands for the deflate data
+  const size_t data = h.data != SIZE_MAX ? h.data : std::min<size_t>(h.compressed, 4096);
+  b.resize(b.size() + data, 0xAB);
   if (h.keep < b.size()) b.resize(h.keep);
   return b;
 }
-
-struct ProbeResult {
-  bool compressed;
-  ZipRecord record;
-  uint64_t offset;
-};
-
-ProbeResult Probe(const std::vector<uint8_t>& bytes) {
-  char name[] = "/tmp/orvane-probe-XXXXXX";
-  int fd = ::mkstemp(name);
-  EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  ::close(fd);
-  std::unique_ptr<PosixFile> f;
-  EXPECT_TRUE(PosixFile::Open(name, O_RDONLY, 0, false, &f).ok());
-  ProbeResult r{false, ZipRecord{}, 0};
-  r.compressed = ProbeImageHandle(*f, &r.record, &r.offset);
-  std::remove(name);
-  return r;
-}
-
-TEST(Probe, PlainHeaderGivesSizesAndOffsetThirtyPlusName) {
-  Header h;
-  ProbeResult r = Probe(Bytes(h));
-  ASSERT_TRUE(r.compressed);
-  EXPECT_EQ(r.offset, 30 + h.name.size());
-  EXPECT_EQ(r.record.uncompressed_size, 5000u);
-  EXPECT_EQ(r.record.compressed_size, 1000u);
-  EXPECT_EQ(r.record.crc32, 0x11223344u);
-  EXPECT_EQ(std::string(r.record.name, r.record.name_length), h.name);
-}
-
-TEST(Probe, Zip64HeaderGivesSixtyFourBitSizesAndOffsetFiftyPlusName) {
-  Header h;
-  h.compressed = h.uncompressed = 0xFFFFFFFF;
-  h.extra = Zip64Block(0x3AE000000ull, 0x123456789ull);
-  ProbeResult r = Probe(Bytes(h));
-  ASSERT_TRUE(r.compressed);
-  EXPECT_EQ(r.offset, 50 + h.name.size());
-  EXPECT_EQ(r.record.uncompressed_size, 0x3AE000000ull);
-  EXPECT_EQ(r.record.compressed_size, 0x123456789ull);
-}
-
-TEST(Probe, Zip64BlockAfterAnotherExtraBlockIsFound) {
-  Header h;
-  h.compressed = h.uncompressed = 0xFFFFFFFF;
-  h.extra = {0x55, 0x54, 5, 0, 1, 2, 3, 4, 5};  // an extended timestamp block first
-  const auto zip64 = Zip64Block(7000, 900);
-  h.extra.insert(h.extra.end(), zip64.begin(), zip64.end());
-  ProbeResult r = Probe(Bytes(h));
-  ASSERT_TRUE(r.compressed);
-  EXPECT_EQ(r.record.uncompressed_size, 7000u);
-  EXPECT_EQ(r.record.compressed_size, 900u);
-  EXPECT_EQ(r.offset, 30 + h.name.size() + h.extra.size());
-}
-
-struct RefusalCase {
-  const char* name;
-  Header header;
-};
 
 Header With(void (*change)(Header&)) {
   Header h;
@@ -127,54 +76,248 @@ Header With(void (*change)(Header&)) {
   return h;
 }
 
-const RefusalCase kRefusals[] = {
-    {"NotAZipFile", With([](Header& h) { h.signature = 0x464C457F; })},
-    {"StoredEntry", With([](Header& h) { h.method = 0; })},
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes Padded(Bytes b) {
+  b.resize(b.size() + 600, 0x5A);  // more than the head the classification looks at
+  return b;
+}
+
+// The classification of a whole file held in `bytes`; `length` stands for a longer file.
+ImageClass Classify(const Bytes& bytes, uint64_t length = UINT64_MAX) {
+  if (length == UINT64_MAX) length = bytes.size();
+  return ClassifyImageHead(bytes.data(), std::min(bytes.size(), kImageHeadSize), length);
+}
+
+struct ClassCase {
+  const char* name;
+  Bytes bytes;
+  ImageKind kind;
+  NotUsableReason reason;
+};
+
+using R = NotUsableReason;
+constexpr ImageKind kRaw = ImageKind::Raw;
+constexpr ImageKind kZip = ImageKind::Compressed;
+constexpr ImageKind kRefused = ImageKind::NotUsable;
+
+const ClassCase kCases[] = {
+    // Raw images: nothing at the start that a compressed or archive format begins with.
+    {"BootSectorIsRaw", Padded({0xEB, 0x3C, 0x90, 'M', 'S', 'D', 'O', 'S', '5', '.', '0'}), kRaw,
+     R::None},
+    {"ZerosAreRaw", Bytes(4096, 0), kRaw, R::None},
+    {"EmptyFileIsRaw", {}, kRaw, R::None},
+    {"ShorterThanAnySignatureIsRaw", Text("PK\3"), kRaw, R::None},
+    {"UnknownPkSignatureIsRaw", Padded(Text("PK\3\5")), kRaw, R::None},
+    {"GzipMagicWithUnknownMethodIsRaw", Padded({0x1F, 0x8B, 0x07}), kRaw, R::None},
+    {"BzhWithoutBlockSizeIsRaw", Padded(Text("BZh0")), kRaw, R::None},
+
+    // Compressed images.
+    {"PlainEntry", Encode(Header()), kZip, R::None},
+    {"Utf8NameFlagIsAccepted",
+     Encode(With([](Header& h) { h.flags = 0x0800, h.name = "\xE3\x82\xAB\xE3\x83\xBC\xE3\x83\x89.bin.0"; })),
+     kZip, R::None},
+    {"DeflateOptionFlagsAreAccepted", Encode(With([](Header& h) { h.flags = 0x0006; })), kZip, R::None},
+    {"DataEndingExactlyAtEndOfFile", Encode(With([](Header& h) { h.compressed = 4096; })), kZip,
+     R::None},
+
+    // ZIP entries this program cannot write.
+    {"EncryptedEntry", Encode(With([](Header& h) { h.flags = 0x0001; })), kRefused, R::Encrypted},
+    {"StrongEncryptionFlag", Encode(With([](Header& h) { h.flags = 0x0040; })), kRefused, R::Encrypted},
+    {"EncryptedByInfoZipAlsoCarriesDataDescriptor", Encode(With([](Header& h) { h.flags = 0x000D; })),
+     kRefused, R::Encrypted},
+    {"StoredEntry", Encode(With([](Header& h) { h.method = 0; })), kRefused, R::NotDeflated},
+    {"Bzip2MethodEntry", Encode(With([](Header& h) { h.method = 12; })), kRefused, R::NotDeflated},
     {"DataDescriptorWithZeroSizes",
-     With([](Header& h) { h.flags = 8, h.compressed = 0, h.uncompressed = 0; })},
-    {"DataDescriptorFlagWithSizes", With([](Header& h) { h.flags = 8; })},
-    {"ZeroCompressedSizeOfAnInterruptedBackup", With([](Header& h) { h.compressed = 0; })},
-    {"ZeroUncompressedSize", With([](Header& h) { h.uncompressed = 0; })},
-    {"TruncatedInFixedPart", With([](Header& h) { h.keep = 20; })},
-    {"TruncatedInName", With([](Header& h) { h.keep = 35; })},
-    {"TruncatedInExtra",
-     With([](Header& h) {
+     Encode(With([](Header& h) { h.flags = 8, h.compressed = 0, h.uncompressed = 0, h.crc = 0; })),
+     kRefused, R::DataDescriptor},
+    {"DataDescriptorFlagWithSizes", Encode(With([](Header& h) { h.flags = 8; })), kRefused,
+     R::DataDescriptor},
+    {"NameOf260Bytes", Encode(With([](Header& h) { h.name = std::string(260, 'n'); })), kRefused,
+     R::FieldsTooLong},
+    {"HugeNameLengthBeyondTheFile", Encode(With([](Header& h) { h.name_length_field = 0xFFFE; })),
+     kRefused, R::FieldsTooLong},
+    {"ExtraOf256Bytes", Encode(With([](Header& h) { h.extra.assign(256, 0); })), kRefused,
+     R::FieldsTooLong},
+    {"Zip64SizeWithoutExtraField", Encode(With([](Header& h) { h.uncompressed = 0xFFFFFFFF; })),
+     kRefused, R::SizesUnreadable},
+    {"Zip64BlockTooShortForBothSizes",
+     Encode(With([](Header& h) {
+       h.compressed = h.uncompressed = 0xFFFFFFFF;
+       h.extra = Zip64Block(5000, 100, 8);
+       h.data = 100;
+     })),
+     kRefused, R::SizesUnreadable},
+    {"Zip64BlockOverrunsExtraField",
+     Encode(With([](Header& h) {
+       h.compressed = h.uncompressed = 0xFFFFFFFF;
+       h.extra = Zip64Block(5000, 100);
+       h.extra[2] = 200;  // claims 200 data bytes in a 20-byte field
+       h.data = 100;
+     })),
+     kRefused, R::SizesUnreadable},
+    {"InterruptedBackupHasCompressedSizeZero",
+     Encode(With([](Header& h) { h.compressed = 0, h.crc = 0, h.data = 5000; })), kRefused,
+     R::Unfinished},
+    {"InterruptedZip64BackupHasCompressedSizeZero",
+     Encode(With([](Header& h) {
+       h.compressed = h.uncompressed = 0xFFFFFFFF;
+       h.extra = Zip64Block(5000, 0);
+       h.crc = 0, h.data = 5000;
+     })),
+     kRefused, R::Unfinished},
+    {"ZeroUncompressedSize", Encode(With([](Header& h) { h.uncompressed = 0; })), kRefused,
+     R::EmptyEntry},
+
+    // Incomplete files.
+    {"CutInFixedPart", Encode(With([](Header& h) { h.keep = 20; })), kRefused, R::HeaderCut},
+    {"CutInName", Encode(With([](Header& h) { h.keep = 35; })), kRefused, R::HeaderCut},
+    {"CutInExtra",
+     Encode(With([](Header& h) {
        h.compressed = h.uncompressed = 0xFFFFFFFF;
        h.extra = Zip64Block(1, 1);
        h.keep = 30 + h.name.size() + 10;
-     })},
-    {"NameOf260BytesIsNotOurs",
-     With([](Header& h) { h.name = std::string(260, 'n'); })},
-    {"HugeNameLengthBeyondTheFile", With([](Header& h) { h.name_length_field = 0xFFFE; })},
-    {"ExtraOf256BytesIsNotOurs", With([](Header& h) { h.extra.assign(256, 0); })},
-    {"Zip64WithoutExtraField", With([](Header& h) { h.uncompressed = 0xFFFFFFFF; })},
-    {"Zip64BlockTooShortForBothSizes",
-     With([](Header& h) {
+     })),
+     kRefused, R::HeaderCut},
+    {"DeflateDataPastEndOfFile", Encode(With([](Header& h) { h.compressed = 1000, h.data = 999; })),
+     kRefused, R::Truncated},
+    {"Zip64DeflateDataPastEndOfFile",
+     Encode(With([](Header& h) {
        h.compressed = h.uncompressed = 0xFFFFFFFF;
-       h.extra = Zip64Block(5000, 1000, 8);
-     })},
-    {"Zip64BlockOverrunsExtraField",
-     With([](Header& h) {
+       h.extra = Zip64Block(0x3AE000000ull, 0x123456789ull);
+       h.data = 100;
+     })),
+     kRefused, R::Truncated},
+    {"Zip64CompressedSizeThatWouldOverflowTheOffset",
+     Encode(With([](Header& h) {
        h.compressed = h.uncompressed = 0xFFFFFFFF;
-       h.extra = Zip64Block(5000, 1000);
-       h.extra[2] = 200;  // claims 200 data bytes in a 20-byte field
-     })},
-    {"Zip64SizesZero",
-     With([](Header& h) {
-       h.compressed = h.uncompressed = 0xFFFFFFFF;
-       h.extra = Zip64Block(0, 0);
-     })},
-    {"EmptyFile", With([](Header& h) { h.keep = 0; })},
+       h.extra = Zip64Block(5000, 0xFFFFFFFFFFFFFFF0ull);
+       h.data = 100;
+     })),
+     kRefused, R::Truncated},
+
+    // Other ZIP records where an entry's header belongs.
+    {"EmptyArchive", [] { Bytes b = Text("PK\5\6"); b.resize(22, 0); return b; }(), kRefused,
+     R::EmptyArchive},
+    {"SplitArchive", Padded(Text("PK\7\10PK\3\4")), kRefused, R::SplitArchive},
+    {"SingleSegmentSplitArchive", Padded(Text("PK00PK\3\4")), kRefused, R::SplitArchive},
+    {"CentralDirectoryFirst", Padded(Text("PK\1\2")), kRefused, R::OtherZipRecord},
+
+    // Other compressed formats, by their signatures.
+    {"Gzip", Padded({0x1F, 0x8B, 0x08, 0x08}), kRefused, R::Gzip},
+    {"Xz", Padded({0xFD, '7', 'z', 'X', 'Z', 0x00, 0x00, 0x04}), kRefused, R::Xz},
+    {"ZstdFrame", Padded({0x28, 0xB5, 0x2F, 0xFD}), kRefused, R::Zstd},
+    {"ZstdSkippableFrame", Padded({0x5A, 0x2A, 0x4D, 0x18, 4, 0, 0, 0}), kRefused, R::Zstd},
+    {"Bzip2", Padded(Text("BZh91AY&SY")), kRefused, R::Bzip2},
+    {"Bzip2SmallestBlockSize", Padded(Text("BZh1")), kRefused, R::Bzip2},
 };
 
-class ProbeRefuses : public ::testing::TestWithParam<RefusalCase> {};
+class Classification : public ::testing::TestWithParam<ClassCase> {};
 
-TEST_P(ProbeRefuses, FileIsNotACompressedImage) {
-  EXPECT_FALSE(Probe(Bytes(GetParam().header)).compressed);
+TEST_P(Classification, KindAndReasonFromTheFirstBytes) {
+  const ClassCase& c = GetParam();
+  const ImageClass image = Classify(c.bytes);
+  EXPECT_EQ(image.kind, c.kind);
+  EXPECT_EQ(image.reason, c.reason);
+  EXPECT_EQ(image.file_length, c.bytes.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProbeRefuses, ::testing::ValuesIn(kRefusals),
+INSTANTIATE_TEST_SUITE_P(Table, Classification, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Classification, PlainHeaderGivesSizesAndOffsetThirtyPlusName) {
+  Header h;
+  const ImageClass image = Classify(Encode(h));
+  ASSERT_EQ(image.kind, ImageKind::Compressed);
+  EXPECT_EQ(image.data_offset, 30 + h.name.size());
+  EXPECT_EQ(image.record.uncompressed_size, 5000u);
+  EXPECT_EQ(image.record.compressed_size, 100u);
+  EXPECT_EQ(image.record.crc32, 0x11223344u);
+  EXPECT_EQ(std::string(image.record.name, image.record.name_length), h.name);
+}
+
+TEST(Classification, Zip64HeaderGivesSixtyFourBitSizesAndOffsetFiftyPlusName) {
+  Header h;
+  h.compressed = h.uncompressed = 0xFFFFFFFF;
+  h.extra = Zip64Block(0x3AE000000ull, 0x123456789ull);
+  h.data = 100;
+  // The file is as long as its header says; only its start is at hand.
+  const ImageClass image = Classify(Encode(h), 50 + h.name.size() + 0x123456789ull);
+  ASSERT_EQ(image.kind, ImageKind::Compressed);
+  EXPECT_EQ(image.data_offset, 50 + h.name.size());
+  EXPECT_EQ(image.record.uncompressed_size, 0x3AE000000ull);
+  EXPECT_EQ(image.record.compressed_size, 0x123456789ull);
+}
+
+TEST(Classification, Zip64BlockAfterAnotherExtraBlockIsFound) {
+  Header h;
+  h.compressed = h.uncompressed = 0xFFFFFFFF;
+  h.extra = {0x55, 0x54, 5, 0, 1, 2, 3, 4, 5};  // an extended timestamp block first
+  const auto zip64 = Zip64Block(7000, 900);
+  h.extra.insert(h.extra.end(), zip64.begin(), zip64.end());
+  h.data = 900;
+  const ImageClass image = Classify(Encode(h));
+  ASSERT_EQ(image.kind, ImageKind::Compressed);
+  EXPECT_EQ(image.record.uncompressed_size, 7000u);
+  EXPECT_EQ(image.record.compressed_size, 900u);
+  EXPECT_EQ(image.data_offset, 30 + h.name.size() + h.extra.size());
+}
+
+TEST(Classification, TruncatedImageKnowsHowMuchDataTheFileHolds) {
+  Header h;
+  h.compressed = 1000;
+  h.data = 400;
+  const ImageClass image = Classify(Encode(h));
+  ASSERT_EQ(image.reason, NotUsableReason::Truncated);
+  EXPECT_EQ(image.record.compressed_size, 1000u);
+  EXPECT_EQ(image.file_length - image.data_offset, 400u);
+}
+
+TEST(Classification, MethodOfARefusedEntryIsKept) {
+  EXPECT_EQ(Classify(Encode(With([](Header& h) { h.method = 14; }))).record.method, 14u);
+}
+
+// Through a real file: the head is read whatever the file's size, and a compressed image
+// leaves the handle at its first byte of deflate data.
+class ClassifyFile : public ::testing::Test {
+ protected:
+  ~ClassifyFile() override { std::remove(name_); }
+  ImageClass Run(const Bytes& bytes, Bytes* next = nullptr) {
+    std::remove(name_);
+    std::strcpy(name_, "/tmp/orvane-probe-XXXXXX");
+    int fd = ::mkstemp(name_);
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    std::unique_ptr<PosixFile> f;
+    EXPECT_TRUE(PosixFile::Open(name_, O_RDONLY, 0, false, &f).ok());
+    ImageClass image;
+    EXPECT_TRUE(ClassifyImageHandle(*f, bytes.size(), &image).ok());
+    if (next) {
+      next->assign(4, 0);
+      uint32_t got = 0;
+      EXPECT_TRUE(f->Read(next->data(), 4, &got).ok());
+      next->resize(got);
+    }
+    return image;
+  }
+  char name_[32] = "/tmp/orvane-probe-XXXXXX";
+};
+
+TEST_F(ClassifyFile, CompressedImageLeavesHandleAtDeflateData) {
+  Header h;
+  Bytes bytes = Encode(h);
+  for (size_t i = 0; i < 4; ++i) bytes[30 + h.name.size() + i] = static_cast<uint8_t>(i + 1);
+  Bytes next;
+  const ImageClass image = Run(bytes, &next);
+  ASSERT_EQ(image.kind, ImageKind::Compressed);
+  EXPECT_EQ(next, Bytes({1, 2, 3, 4}));
+}
+
+TEST_F(ClassifyFile, FileShorterThanTheHeadIsClassified) {
+  EXPECT_EQ(Run(Text("BZh9")).reason, NotUsableReason::Bzip2);
+  EXPECT_EQ(Run(Encode(With([](Header& h) { h.keep = 29; }))).reason, NotUsableReason::HeaderCut);
+  EXPECT_EQ(Run(Bytes(10, 0)).kind, ImageKind::Raw);
+}
 
 }  // namespace
 }  // namespace orvane

@@ -59,6 +59,42 @@ TEST(EntryName, IsLastPathComponentWithDotZero) {
   EXPECT_EQ(EntryName("/x/" + std::string(400, 'n')).size(), 259u);
 }
 
+TEST(EntryName, LongUtf8NameIsCutBeforeAWholeCharacter) {
+  std::string name;
+  for (int i = 0; i < 100; ++i) name += "\xE3\x82\xAB";  // 3-byte characters
+  // 257 bytes of room would split the 86th character: 85 whole ones remain.
+  EXPECT_EQ(EntryName("/x/" + name), name.substr(0, 255) + ".0");
+}
+
+// Archive tools read a name without the UTF-8 flag (bit 11) in a code page of their own: a
+// non-ASCII name must carry the flag in both headers, and (for Info-ZIP's unzip) be made on
+// Unix with a regular file's mode; an ASCII name keeps flags 0, MS-DOS and attributes 0x20.
+TEST(CompleteArchive, NonAsciiNameSetsTheUtf8FlagInBothHeaders) {
+  const std::pair<std::string, uint16_t> cases[] = {
+      {"Drive.bin.0", 0}, {"\xE3\x82\xAB\xE3\x83\xBC\xE3\x83\x89.bin.0", 0x0800}, {"caf\xC3\xA9.0", 0x0800}};
+  for (const auto& [name, flags] : cases) {
+    TempFile file;
+    auto f = file.Open();
+    ZipEntry entry;
+    entry.name = name;
+    entry.uncompressed_size = 10;
+    ASSERT_TRUE(WriteLocalHeader(*f, &entry).ok());
+    const uint64_t directory = 30 + name.size() + 5;
+    ASSERT_TRUE(f->Seek(static_cast<int64_t>(directory), SeekFrom::Begin).ok());
+    entry.compressed_size = 5;
+    ASSERT_TRUE(CompleteArchive(*f, entry).ok());
+    f->Close();
+    EXPECT_EQ(Le(file.Read(0, 30), 6, 2), flags) << name;
+    const auto central = file.Read(directory, 46);
+    EXPECT_EQ(Le(central, 8, 2), flags) << name;
+    EXPECT_EQ(Le(central, 4, 2), flags ? 0x0300u + 45 : 45u) << name;
+    EXPECT_EQ(Le(central, 38, 4), flags ? 0x81A40020u : 0x20u) << name;
+    uint8_t encoded[400];
+    ASSERT_GT(EncodeLocalHeader(entry, encoded), 30u);
+    EXPECT_EQ(encoded[6] | (encoded[7] << 8), flags) << name;
+  }
+}
+
 TEST(DosTimestamp, PacksHoursMinutesHalfSecondsAndDays) {
   const DosTimestamp t = MakeDosTimestamp(2024, 7, 31, 23, 59, 59);
   EXPECT_EQ(t.time, 23 * 2048 + 59 * 32 + 29);

@@ -6,8 +6,9 @@
 namespace orvane {
 namespace {
 
-const int kIds[] = {103, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115,
-                    116, 117, 118, 119, 120, 121, 122, 123, 124, 126, 127};
+const int kIds[] = {103, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117,
+                    118, 119, 120, 121, 122, 123, 124, 126, 127, 200, 201, 202, 203,
+                    204, 205, 206, 207, 208, 209, 210, 211, 212, 213, 214, 215, 216, 217};
 
 class LanguageGuard {
  public:
@@ -41,6 +42,11 @@ TEST(StringTable, PlaceholdersSurviveLoadingInBothLanguages) {
     EXPECT_NE(LoadText(110).find("%s"), std::string::npos);
     const std::string confirm = LoadText(111);
     EXPECT_NE(confirm.find("%s"), confirm.rfind("%s")) << "string 111 needs two %s";
+    EXPECT_NE(LoadText(208).find("%u"), std::string::npos);
+    const std::string lengths = LoadText(209);
+    EXPECT_NE(lengths.find("%u"), lengths.rfind("%u")) << "string 209 needs two %u";
+    const std::string truncated = LoadText(213);
+    EXPECT_NE(truncated.find("%llu"), truncated.rfind("%llu")) << "string 213 needs two %llu";
   }
 }
 
