@@ -139,7 +139,8 @@ int RunRestore(const StorageChoice& choice, const Options& options) {
 
   InstallInterruptHandler();
   VerifyEnabled = options.verify ? 1 : 0;
-  step = ReleaseCardVolumes(disk.volumes, std::cerr);
+  step = CheckRunningSystemDisk(disk.number, IDS_RECOVERY_FAILED);
+  if (step.ok()) step = ReleaseCardVolumes(disk.volumes, std::cerr);
   if (step.ok()) step = OpenAndLockDisk(disk.number, IDS_RECOVERY_FAILED);
   if (!step.ok()) {
     PrintStep(step);

@@ -49,6 +49,7 @@ void CKestrelDlg::OnRecoveryButton() {
   EnterRunningLook(*this);
   VerifyEnabled = IsChecked(IDC_VERIFY) ? 1 : 0;
   step = PlanRecovery();
+  if (step.ok()) step = CheckRunningSystemDisk(drive.disk_number, IDS_RECOVERY_FAILED);
   if (step.ok()) step = ReleaseCardVolumes(volumes);
   if (step.ok()) step = OpenAndLockDisk(drive.disk_number, IDS_RECOVERY_FAILED);
   if (!step.ok()) {

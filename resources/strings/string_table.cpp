@@ -61,6 +61,8 @@ const Entry kTable[] = {
         "指定したサイズが不正です。\n\n(指定サイズ : %llu)"},
   {127, "The system cannot be backed up or recovered normally immediately after hibernation or when HORM is enabled. To back up or recover the system, first shut down the computer or disable HORM. If the system is backed up or recovered immediately after hibernation or when HORM is enabled, it can result in equipment damage.",
         "ハイバネーション直後およびHORM有効時は正常にシステムのバックアップおよびリカバリができません。システムのバックアップおよびリカバリは、一度シャットダウンを行う、またはHORMを無効にしてから行ってください。もしハイバネーション直後およびHORM有効時にシステムのバックアップおよびリカバリを行うと、物的損害を負う可能性があります。"},
+  {260, "The selected disk holds the running system or the current folder, so it is never backed up or recovered.",
+        "選択したディスクには実行中のシステムまたはカレントフォルダーがあるため、バックアップもリカバリもできません。"},
 };
 // clang-format on
 

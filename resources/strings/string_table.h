@@ -33,6 +33,8 @@ enum : int {
   IDS_SAME_DRIVE = 124,
   IDS_INVALID_SIZE = 126,
   IDS_HIBERNATION_WARNING = 127,
+  // Why a command refuses a disk of the running system (a line under 108 or 109).
+  IDS_SYSTEM_DISK = 260,
 };
 
 // The language chosen from the user's interface language at process start.
