@@ -4,7 +4,9 @@
 #include <map>
 
 #include "cli/cli_options.h"
+#include "cli/system_services.h"
 #include "storage/drive_list.h"
+#include "storage/system_disks.h"
 
 namespace orvane::cli {
 
@@ -33,35 +35,27 @@ DiskEntry MakeEntry(StorageSystem& storage, int number, std::vector<std::string>
 }
 
 // The volumes of a disk that the list does not show (a disk named by path beyond the
-// listed numbers).
+// listed numbers), by the list's own rule.
 std::vector<std::string> VolumesOf(StorageSystem& storage, int number) {
-  std::vector<std::string> all, excluded, volumes;
-  CollectDriveLetters(storage, &all, &excluded);
-  for (const std::string& name : all) {
-    std::unique_ptr<DeviceHandle> volume;
-    int disk = -1;
-    if (storage.OpenVolume(name, Access::Read, &volume).ok() &&
-        volume->GetVolumeDiskNumber(&disk).ok() && disk == number) {
-      volumes.push_back(name);
-    }
+  std::vector<std::string> volumes;
+  for (const std::string& name : storage.VolumeNames()) {
+    if (DiskOfVolume(storage, name) == number) volumes.push_back(name);
   }
   return volumes;
 }
 
 }  // namespace
 
-bool HoldsSystemVolume(StorageSystem& storage, int number) {
-  std::vector<std::string> all, excluded;
-  CollectDriveLetters(storage, &all, &excluded);
-  for (const std::string& name : excluded) {
-    std::unique_ptr<DeviceHandle> volume;
-    int disk = -1;
-    if (storage.OpenVolume(name, Access::Read, &volume).ok() &&
-        volume->GetVolumeDiskNumber(&disk).ok() && disk == number) {
-      return true;
+Status FindDiskByDevicePath(StorageSystem& storage, const std::string& path, int* number,
+                            const std::string& none_found) {
+  for (int n = 0; n <= kHighestListedDisk; ++n) {
+    DiskDescription description;
+    if (storage.DescribeDisk(n, &description).ok() && SameDevice(path, description.device_path)) {
+      *number = n;
+      return Status::Ok();
     }
   }
-  return false;
+  return Status::Error(path + none_found);
 }
 
 std::vector<DiskEntry> TakeInventory(StorageSystem& storage) {
@@ -82,33 +76,33 @@ Resolution ResolveDisk(const StorageChoice& choice, const std::string& operand,
   StorageSystem& storage = *choice.storage;
   uint64_t wanted = 0;
   int number = -1;
-  if (ParseByteCount(operand, &wanted)) {
-    for (const DriveEntry& listed : BuildDriveTable(storage)) {
-      if (static_cast<uint64_t>(listed.disk_number) == wanted) number = listed.disk_number;
-    }
-    if (number < 0) {
-      if (wanted <= static_cast<uint64_t>(kHighestListedDisk) &&
-          HoldsSystemVolume(storage, static_cast<int>(wanted))) {
-        *why = "disk " + operand + " holds the running system and is never copied";
-        return Resolution::SystemDisk;
-      }
-      *why = "there is no disk " + operand + " that may be copied (see orvane-cli list)";
-      return Resolution::NoSuchDisk;
-    }
+  const bool by_number = ParseByteCount(operand, &wanted);
+  if (by_number) {
+    if (wanted <= static_cast<uint64_t>(kHighestListedDisk)) number = static_cast<int>(wanted);
   } else {
-    bool system_disk = false;
-    Status s = choice.find_by_path(operand, &number, &system_disk);
+    Status s = choice.find_by_path(operand, &number);
     if (!s.ok()) {
       *why = s.message();
-      return system_disk ? Resolution::SystemDisk : Resolution::NoSuchDisk;
+      return Resolution::NoSuchDisk;
     }
+  }
+  // The list takes the disks' numbering (Linux) before the number is judged against it.
+  const std::vector<DriveEntry> table = BuildDriveTable(storage);
+  if (number >= 0 && HoldsRunningSystem(storage, number)) {
+    *why = (by_number ? "disk " + operand : operand) +
+           " holds the running system and is never copied";
+    return Resolution::SystemDisk;
   }
   std::vector<std::string> volumes;
   bool listed = false;
-  for (const DriveEntry& e : BuildDriveTable(storage)) {
+  for (const DriveEntry& e : table) {
     if (e.disk_number != number) continue;
     listed = true;
     if (e.HasVolume()) volumes.push_back(e.volume);
+  }
+  if (!listed && by_number) {
+    *why = "there is no disk " + operand + " that may be copied (see orvane-cli list)";
+    return Resolution::NoSuchDisk;
   }
   if (!listed) volumes = VolumesOf(storage, number);
   *entry = MakeEntry(storage, number, std::move(volumes));

@@ -25,12 +25,15 @@ struct DiskEntry {
 // The offered disks in disk-number order.
 std::vector<DiskEntry> TakeInventory(StorageSystem& storage);
 
-// True when disk `number` holds a volume the drive list excludes (the running system's).
-bool HoldsSystemVolume(StorageSystem& storage, int number);
+// The disk among 0 to 9 whose device path (DescribeDisk) is `path`; `none_found` follows
+// the path in the error when there is none.
+Status FindDiskByDevicePath(StorageSystem& storage, const std::string& path, int* number,
+                            const std::string& none_found);
 
 enum class Resolution { Found, NoSuchDisk, SystemDisk };
 // Finds the disk that `operand` names: a disk number the list offers, or a device path.
-// *why says what was wrong when the disk is not found.
+// A disk that holds the running system (HoldsRunningSystem) is SystemDisk however it is
+// named. *why says what was wrong when the disk is not found.
 Resolution ResolveDisk(const StorageChoice& choice, const std::string& operand,
                        DiskEntry* entry, std::string* why);
 

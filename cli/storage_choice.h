@@ -13,9 +13,9 @@ namespace orvane::cli {
 
 struct StorageChoice {
   std::unique_ptr<StorageSystem> storage;
-  // The disk number of a whole-disk device path. A disk that holds the running system is
-  // refused with *system_disk set.
-  std::function<Status(const std::string& path, int* number, bool* system_disk)> find_by_path;
+  // The disk number of a whole-disk device path. Whether that disk may be copied is
+  // HoldsRunningSystem's to answer, as for a disk named by number.
+  std::function<Status(const std::string& path, int* number)> find_by_path;
 };
 
 // Prints why and returns the exit code when no storage system can be opened.

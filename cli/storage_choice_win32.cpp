@@ -3,36 +3,11 @@
 #include "cli/cli_support.h"
 #include "cli/disk_inventory.h"
 #include "cli/storage_choice.h"
-#include "cli/system_services.h"
 #include "storage/drive_list.h"
 #include "storage/simulated/simulated_storage.h"
 #include "storage/win32/win32_storage.h"
 
 namespace orvane::cli {
-
-namespace {
-
-// A disk is named by its device path ("\\.\PhysicalDrive1", compared without case; a
-// simulated disk by its backing file).
-Status FindDiskByPath(StorageSystem& storage, const std::string& path, int* number,
-                      bool* system_disk, const std::string& none_found) {
-  for (int n = 0; n <= kHighestListedDisk; ++n) {
-    DiskDescription description;
-    if (!storage.DescribeDisk(n, &description).ok() ||
-        !SameDevice(path, description.device_path)) {
-      continue;
-    }
-    if (HoldsSystemVolume(storage, n)) {
-      *system_disk = true;
-      return Status::Error(path + " holds the running system and is never copied");
-    }
-    *number = n;
-    return Status::Ok();
-  }
-  return Status::Error(path + none_found);
-}
-
-}  // namespace
 
 int OpenStorage(const Options& options, StorageChoice* choice) {
   std::string none_found;
@@ -49,9 +24,8 @@ int OpenStorage(const Options& options, StorageChoice* choice) {
                  std::to_string(kHighestListedDisk);
   }
   StorageSystem* storage = choice->storage.get();
-  choice->find_by_path = [storage, none_found](const std::string& path, int* number,
-                                               bool* system_disk) {
-    return FindDiskByPath(*storage, path, number, system_disk, none_found);
+  choice->find_by_path = [storage, none_found](const std::string& path, int* number) {
+    return FindDiskByDevicePath(*storage, path, number, none_found);
   };
   return ExitSuccess;
 }

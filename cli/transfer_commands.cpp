@@ -162,7 +162,8 @@ int RunRestore(const StorageChoice& choice, const Options& options) {
   }
 
   VerifyEnabled = options.verify ? 1 : 0;
-  step = ReleaseCardVolumes(disk.volumes, std::cerr, InterruptRequested);
+  step = CheckRunningSystemDisk(disk.number, IDS_RECOVERY_FAILED);
+  if (step.ok()) step = ReleaseCardVolumes(disk.volumes, std::cerr, InterruptRequested);
   if (step.ok() && !InterruptRequested()) step = OpenAndLockDisk(disk.number, IDS_RECOVERY_FAILED);
   if (!step.ok() || InterruptRequested()) {
     TransferState = StateRecovery;

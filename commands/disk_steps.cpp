@@ -7,6 +7,7 @@
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
 #include "storage/drive_information.h"
+#include "storage/system_disks.h"
 
 namespace orvane {
 
@@ -81,8 +82,16 @@ StepResult PlanOperation(std::atomic<uint64_t>& planned, int too_large_id) {
   return StepOk();
 }
 
+StepResult CheckRunningSystemDisk(int disk_number, int failure_id) {
+  if (!HoldsRunningSystem(Storage(), disk_number)) return StepOk();
+  return StepRefused(failure_id, LoadText(failure_id), BoxKind::Failure, true,
+                     LoadText(IDS_SYSTEM_DISK));
+}
+
 StepResult OpenAndLockDisk(int disk_number, int failure_id) {
   DiskHandle.reset();
+  StepResult refused = CheckRunningSystemDisk(disk_number, failure_id);
+  if (!refused.ok()) return refused;
   Status s = Storage().OpenDisk(disk_number, &DiskHandle);
   if (!s.ok()) {
     DiskHandle.reset();

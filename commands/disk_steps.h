@@ -34,9 +34,16 @@ StepResult MeasureDriveAgain(int disk_number, uint64_t listed_size, int failure_
 // `too_large_id` (114 for a backup, 113 for a recovery). The window stays busy after either.
 StepResult PlanOperation(std::atomic<uint64_t>& planned, int too_large_id);
 
-// Opens disk `disk_number` into DiskHandle and takes its exclusive lock. A disk that cannot
-// be opened gives `failure_id` (108 for a backup, 109 for a recovery) in a failure box; a
-// refused lock gives 115 in a notice and leaves DiskHandle empty.
+// Refuses disk `disk_number` when it holds the running system (HoldsRunningSystem, asked
+// afresh: the current directory may have moved onto the card since the list was filled):
+// `failure_id` (108 or 109) in a failure box with line 260 under it, nothing touched. A
+// recovery asks this before it lets go of the card's volumes.
+StepResult CheckRunningSystemDisk(int disk_number, int failure_id);
+
+// Opens disk `disk_number` into DiskHandle and takes its exclusive lock, after
+// CheckRunningSystemDisk. A disk that cannot be opened gives `failure_id` (108 for a
+// backup, 109 for a recovery) in a failure box; a refused lock gives 115 in a notice and
+// leaves DiskHandle empty.
 StepResult OpenAndLockDisk(int disk_number, int failure_id);
 
 }  // namespace orvane

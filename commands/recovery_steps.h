@@ -2,7 +2,8 @@
 //
 //   CheckImageExists -> ExamineImage -> [ask RecoveryQuestionText] -> CheckImageFitsDrive
 //   -> CheckSameDrive -> [running look, VerifyEnabled] -> PlanRecovery
-//   -> ReleaseCardVolumes -> OpenAndLockDisk(n, 109) -> PrepareDiskForWriting
+//   -> CheckRunningSystemDisk(n, 109) -> ReleaseCardVolumes -> OpenAndLockDisk(n, 109)
+//   -> PrepareDiskForWriting
 //   -> [TransferState = StateRecovery] -> StartRecovery
 //
 // Each returns StepOk() or the text and box to show; the command stops at the first that

@@ -4,25 +4,13 @@
 #include <memory>
 #include <set>
 
+#include "storage/system_disks.h"
+
 namespace orvane {
 
 std::vector<DriveEntry> DriveTable;
 std::string ActiveDriveLetter;
 
-void CollectDriveLetters(StorageSystem& storage, std::vector<std::string>* all,
-                         std::vector<std::string>* excluded) {
-  *all = storage.VolumeNames();
-  *excluded = storage.ExcludedVolumeNames();
-}
-
-namespace {
-
-bool Contains(const std::vector<std::string>& names, const std::string& name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// The disk that holds `volume`, or -1 when the volume cannot be opened or its extents not
-// read (such a volume counts for no disk).
 int DiskOfVolume(StorageSystem& storage, const std::string& volume) {
   std::unique_ptr<DeviceHandle> handle;
   if (!storage.OpenVolume(volume, Access::ReadWrite, &handle).ok()) return -1;
@@ -32,33 +20,13 @@ int DiskOfVolume(StorageSystem& storage, const std::string& volume) {
   return disk;
 }
 
-// The disks under the excluded volumes, through every extent of each (a mirrored system
-// volume lies on two disks). A volume that cannot be traced adds nothing here: a backend
-// that cannot number a system disk never offers it either.
-std::set<int> ExcludedDisks(StorageSystem& storage, const std::vector<std::string>& all,
-                            const std::vector<std::string>& excluded) {
-  std::set<int> disks;
-  for (const std::string& name : excluded) {
-    if (!Contains(all, name)) continue;
-    std::unique_ptr<DeviceHandle> handle;
-    std::vector<int> numbers;
-    if (storage.OpenVolume(name, Access::Read, &handle).ok() &&
-        handle->GetVolumeDiskNumbers(&numbers).ok()) {
-      disks.insert(numbers.begin(), numbers.end());
-    }
-  }
-  return disks;
-}
-
-}  // namespace
-
 std::vector<DriveEntry> BuildDriveTable(StorageSystem& storage) {
-  std::vector<std::string> all, excluded;
-  CollectDriveLetters(storage, &all, &excluded);
+  // Listing the volumes first also takes the numbering of the disks (Linux).
+  const std::vector<std::string> all = storage.VolumeNames();
 
   // A disk that holds the system or the current directory is withheld whole: a volume
   // listed beside the excluded one would let the user overwrite that disk.
-  const std::set<int> withheld = ExcludedDisks(storage, all, excluded);
+  const std::set<int> withheld = SystemDisks(storage);
 
   // Which disk each volume lies on, asked once per volume rather than once per disk.
   std::vector<int> disk_of(all.size());

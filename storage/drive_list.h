@@ -31,15 +31,14 @@ extern std::vector<DriveEntry> DriveTable;
 // eject).
 extern std::string ActiveDriveLetter;
 
-// Every volume name in the storage's order, and the excluded ones (those that hold the
-// running system or the current directory).
-void CollectDriveLetters(StorageSystem& storage, std::vector<std::string>* all,
-                         std::vector<std::string>* excluded);
+// The disk that holds `volume` by its first extent, or -1 when the volume cannot be opened
+// or that extent not read (such a volume is listed under no disk).
+int DiskOfVolume(StorageSystem& storage, const std::string& volume);
 
 // The entries of disks 0 to 9 in list order: named entries by volume order, then the
 // disks without a volume by disk number. A disk that cannot be opened or measured is left
-// out, and so is every disk holding an excluded volume, including its volumes that come
-// before the excluded one.
+// out, and so is every disk that holds the running system (HoldsRunningSystem), including
+// its volumes that come before the excluded one.
 std::vector<DriveEntry> BuildDriveTable(StorageSystem& storage);
 
 // "sdb1 Drive    (Disk 1) ", "E Drive    (Disk 1) ", "Unknown (Disk 2) ".

@@ -140,8 +140,13 @@ class StorageSystem {
   // Every volume name, in ascending order.
   virtual std::vector<std::string> VolumeNames() = 0;
   // The volumes that hold the running system or the current directory: their disks are
-  // never offered.
+  // never offered (HoldsRunningSystem in system_disks.h traces them to their disks).
   virtual std::vector<std::string> ExcludedVolumeNames() = 0;
+  // The disks that the backend itself traces to the running system, beyond the disks of the
+  // excluded volumes (Linux: the disks under "/", "/boot", "/usr", the swap areas, the
+  // program and the current directory, even where no listed volume leads to them). Asked
+  // afresh on every call. None unless the backend knows more.
+  virtual std::vector<int> RunningSystemDisks() { return {}; }
   virtual DriveType GetDriveType(const std::string& volume) = 0;
   virtual std::string CurrentDirectory() = 0;
   // Bytes free for the caller on the volume that holds `path` (or the directory it names).

@@ -50,8 +50,9 @@ void CKestrelDlg::OnRecoveryButton() {
   EnterRunningLook(*this);
   VerifyEnabled = IsChecked(IDC_VERIFY) ? 1 : 0;
   step = PlanRecovery();
-  // The last refusal: after it the card's volumes are let go of and its layout wiped.
+  // The last refusals: after them the card's volumes are let go of and its layout wiped.
   if (step.ok()) step = CheckImageFitsPlan();
+  if (step.ok()) step = CheckRunningSystemDisk(drive.disk_number, IDS_RECOVERY_FAILED);
   if (step.ok()) step = ReleaseCardVolumes(volumes);
   if (step.ok()) step = OpenAndLockDisk(drive.disk_number, IDS_RECOVERY_FAILED);
   if (!step.ok()) {

@@ -109,6 +109,8 @@ const Entry kTable[] = {
         "このファイルは分割されたZIPアーカイブの一部です。アーカイブソフトで分割ファイルを結合してイメージを展開し、展開したファイルを指定してください。"},
   {217, "The file is a damaged or incomplete ZIP archive: it does not begin with an entry.",
         "このファイルは破損しているか不完全なZIPアーカイブです(エントリーで始まっていません)。"},
+  {260, "The selected disk holds the running system or the current folder, so it is never backed up or recovered.",
+        "選択したディスクには実行中のシステムまたはカレントフォルダーがあるため、バックアップもリカバリもできません。"},
 };
 // clang-format on
 

@@ -60,6 +60,8 @@ enum : int {
   IDS_NOT_USABLE_EMPTY_ARCHIVE = 215,
   IDS_NOT_USABLE_SPLIT_ARCHIVE = 216,
   IDS_NOT_USABLE_OTHER_ZIP_RECORD = 217,
+  // Why a command refuses a disk of the running system (a line under 108 or 109).
+  IDS_SYSTEM_DISK = 260,
 };
 
 // The language chosen from the user's interface language at process start.

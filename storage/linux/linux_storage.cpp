@@ -200,6 +200,15 @@ std::vector<std::string> LinuxStorage::ExcludedVolumeNames() {
   return names;
 }
 
+std::vector<int> LinuxStorage::RunningSystemDisks() {
+  std::vector<int> numbers;
+  for (const std::string& disk : SystemDisks()) {
+    const int n = NumberOf(disk);
+    if (n >= 0) numbers.push_back(n);
+  }
+  return numbers;
+}
+
 DriveType LinuxStorage::GetDriveType(const std::string& name) {
   VolumeRecord volume;
   if (!FindVolume(name, &volume)) return DriveType::NoRootDir;
@@ -400,9 +409,6 @@ Status LinuxStorage::FindDiskByPath(const std::string& path, int* number) {
   const int n = NumberOf(name);
   if (n < 0) return Status::Error(path + " is not a disk this program copies (no medium, or "
                                   "not a hardware or loop disk)");
-  if (SystemDisks().count(name)) {
-    return Status::Error(path + " holds the running system and is never opened");
-  }
   *number = n;
   return Status::Ok();
 }

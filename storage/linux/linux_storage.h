@@ -50,6 +50,8 @@ class LinuxStorage : public StorageSystem {
 
   std::vector<std::string> VolumeNames() override;
   std::vector<std::string> ExcludedVolumeNames() override;
+  // The numbers of SystemDisks() in the current numbering.
+  std::vector<int> RunningSystemDisks() override;
   DriveType GetDriveType(const std::string& volume) override;
   std::string CurrentDirectory() override;
   Status FreeSpace(const std::string& path, uint64_t* free_bytes) override;
@@ -63,8 +65,9 @@ class LinuxStorage : public StorageSystem {
 
   // The disk number of a whole-disk device path ("/dev/sdb", "/dev/loop3"), for a command
   // line that names the device. A loop device named this way is numbered even when loop
-  // devices are not listed otherwise. A partition, a device that is not offered, and a
-  // disk that holds the running system are refused.
+  // devices are not listed otherwise. A partition and a device that is not offered are
+  // refused; whether the disk may be copied is HoldsRunningSystem's to answer (and
+  // OpenDisk never opens a disk of the running system).
   Status FindDiskByPath(const std::string& path, int* number);
 
   // Takes the numbering afresh (VolumeNames does this too).

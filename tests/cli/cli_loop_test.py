@@ -106,6 +106,13 @@ class LoopDevices(unittest.TestCase):
     def test_system_disk_is_refused(self):
         root = os.stat("/").st_dev
         name = os.path.basename(os.path.realpath(f"/sys/dev/block/{os.major(root)}:{os.minor(root)}"))
+        # Under device-mapper or RAID, the hardware disk beneath is the one that could be named.
+        for _ in range(8):
+            slaves = sorted(os.listdir(f"/sys/class/block/{name}/slaves")) \
+                if os.path.isdir(f"/sys/class/block/{name}/slaves") else []
+            if not slaves:
+                break
+            name = slaves[0]
         whole = os.path.basename(os.path.dirname(os.path.realpath(f"/sys/class/block/{name}")))
         disk = f"/dev/{name if not os.path.exists(f'/sys/class/block/{name}/partition') else whole}"
         if not os.path.exists(disk):

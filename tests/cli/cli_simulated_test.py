@@ -17,13 +17,16 @@ MiB = 1024 * 1024
 
 MANIFEST = """current-directory C:\\Work
 disk 0 file=system.img size=8388608
-volume C disk=0 type=fixed
+{system}
 disk 1 file=source.img size={size} removable=yes model=Source_Card
 volume E disk=1
 disk 2 file=target.img size={size} removable=yes
 disk 3 file=held.img size={size} held=yes
 {extra}
 """
+# The system volume C: on disk 0 alone, or mirrored over disks 0 and 4.
+SYSTEM = "volume C disk=0 type=fixed"
+MIRRORED_SYSTEM = "volume C disk=0 type=fixed mirror=4\ndisk 4 file=mirror.img size=8388608"
 
 
 def contents(path):
@@ -36,11 +39,11 @@ def pattern(size, seed):
 
 
 class SimulatedFolder:
-    def __init__(self, size=48 * MiB, extra=""):
+    def __init__(self, size=48 * MiB, extra="", system=SYSTEM):
         self.dir = tempfile.mkdtemp(prefix="orvane-cli-", dir=os.environ.get("ORVANE_TEST_TMP"))
         self.size = size
         with open(self.path("disks.conf"), "w") as f:
-            f.write(MANIFEST.format(size=size, extra=extra))
+            f.write(MANIFEST.format(size=size, extra=extra, system=system))
 
     def path(self, name):
         return os.path.join(self.dir, name)
@@ -168,18 +171,34 @@ class ExitCodes(CliTest):
 
     def test_refusals_write_nothing(self):
         image = self.sim.path("card.bin")
+        # A system volume mirrored over disks 0 and 4, with data on both disks, and an image
+        # that would fit them.
+        mirrored = SimulatedFolder(system=MIRRORED_SYSTEM)
+        self.addCleanup(mirrored.cleanup)
+        for disk in ("system.img", "mirror.img"):
+            mirrored.write(disk, pattern(8 * MiB, 5))
+        mirrored.write("copy.bin", pattern(8 * MiB, 6))
         cases = [
-            (["backup", "1", image, "--size", "1000"], "(Specified size : 1000)"),
-            (["backup", "1", image, "--card", "cfast"], "The specified file cannot be created."),
-            (["backup", "1", "E:\\card.bin", "--all"], "Cannot select the same drive."),
-            (["backup", "0", image, "--all"], "running system"),
-            (["restore", self.sim.path("missing.bin"), "2", "--all", "--yes"], "Specified file does not exist."),
+            (self.sim, ["backup", "1", image, "--size", "1000"], "(Specified size : 1000)"),
+            (self.sim, ["backup", "1", image, "--card", "cfast"], "The specified file cannot be created."),
+            (self.sim, ["backup", "1", "E:\\card.bin", "--all"], "Cannot select the same drive."),
+            (self.sim, ["backup", "0", image, "--all"], "running system"),
+            (self.sim, ["restore", self.sim.path("missing.bin"), "2", "--all", "--yes"],
+             "Specified file does not exist."),
+            (mirrored, ["restore", mirrored.path("copy.bin"), mirrored.path("system.img"),
+                        "--all", "--yes"], "running system"),
+            (mirrored, ["restore", mirrored.path("copy.bin"), "4", "--all", "--yes"],
+             "running system"),
         ]
-        for args, text in cases:
+        for sim, args, text in cases:
+            disks = {name: sim.read(name) for name in os.listdir(sim.dir) if name.endswith(".img")}
             with self.subTest(args=args):
-                r = self.expect(3, *args)
+                r = run(sim, *args)
+                self.assertEqual(r.returncode, 3, f"{args}: {r.stdout}{r.stderr}")
                 self.assertIn(text, r.stderr)
                 self.assertFalse(os.path.exists(image))
+                for name, before in disks.items():
+                    self.assertEqual(sim.read(name), before, f"{name} was written")
         self.assertEqual(self.sim.read("target.img"), bytes(self.sim.size))
 
     def test_existing_image_needs_yes_without_terminal(self):

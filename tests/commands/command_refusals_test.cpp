@@ -1,6 +1,6 @@
 // Risk: a backup or recovery that goes on where the window must refuse it (too little
 // space, a bad size, the image on the card itself, a busy card, a file that is no usable
-// image), or refuses with the wrong text, box or afterwards.
+// image, the system's disk), or refuses with the wrong text, box or afterwards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +48,7 @@ struct RefusalCase {
   BoxKind box;
   bool busy;
   StepFailure failure;
+  int reason = 0;  // the line under the text, when the box carries one
 };
 
 void Inputs(uint8_t card, uint32_t mode, uint64_t size, uint64_t drive) {
@@ -128,6 +129,9 @@ const RefusalCase kRefusals[] = {
     {"DiskHeldByAnotherProgram",
      [](SimulatedCards&) { return OpenAndLockDisk(2, IDS_BACKUP_FAILED); }, IDS_DRIVE_IN_USE,
      BoxKind::Notice, true, StepFailure::InUse},
+    {"SystemDiskIsRefusedRightBeforeItIsOpened",
+     [](SimulatedCards&) { return OpenAndLockDisk(0, IDS_RECOVERY_FAILED); }, IDS_RECOVERY_FAILED,
+     BoxKind::Failure, true, StepFailure::Refused, IDS_SYSTEM_DISK},
     {"CardVolumeCannotBeOpened", [](SimulatedCards&) { return ReleaseCardVolumes({"Q"}); },
      IDS_RECOVERY_FAILED, BoxKind::Notice, true, StepFailure::InUse},
 };
@@ -147,7 +151,8 @@ TEST_P(CommandRefusal, StopsWithItsTextBoxAndAfterwards) {
   EXPECT_EQ(result.window_busy, c.busy);
   EXPECT_EQ(result.failure, c.failure);
   if (c.id != IDS_INVALID_SIZE) {
-    EXPECT_EQ(result.text, LoadText(c.id));
+    const std::string reason = c.reason ? "\n\n" + LoadText(c.reason) : std::string();
+    EXPECT_EQ(result.text, LoadText(c.id) + reason);
   }
   EXPECT_FALSE(DiskHandle) << "a refused step must not leave the disk open";
 }
@@ -269,6 +274,37 @@ TEST(CommandSteps, HeldCardVolumeIsRefusedAfterRetriesAndNothingStaysHeld) {
   // E was let go: it can be taken again.
   EXPECT_TRUE(ReleaseCardVolumes({"E"}).ok());
   ReleaseHeldVolumes();
+}
+
+// The disk is judged again when it is opened, through every extent of the system volume
+// and with the current directory as it is then: a list filled earlier does not decide.
+TEST(CommandSteps, DiskOfTheRunningSystemIsRefusedBeforeItIsOpenedOrItsVolumesTaken) {
+  SetLanguage(Language::English);
+  const struct {
+    const char* manifest;
+    int disk;
+  } cases[] = {
+      {"disk 0 file=s0.img size=1048576\ndisk 4 file=s4.img size=1048576\n"
+       "volume C disk=0 type=fixed mirror=4\n",
+       4},
+      {"current-directory E:\\backups\ndisk 1 file=card.img size=1048576\nvolume E disk=1\n", 1},
+  };
+  for (const auto& c : cases) {
+    SimulatedCards cards(c.manifest);
+    const StepResult checked = CheckRunningSystemDisk(c.disk, IDS_RECOVERY_FAILED);
+    EXPECT_EQ(checked.failure, StepFailure::Refused) << c.manifest;
+    EXPECT_EQ(checked.text, LoadText(IDS_RECOVERY_FAILED) + "\n\n" + LoadText(IDS_SYSTEM_DISK));
+    const StepResult opened = OpenAndLockDisk(c.disk, IDS_BACKUP_FAILED);
+    EXPECT_EQ(opened.string_id, IDS_BACKUP_FAILED) << c.manifest;
+    EXPECT_EQ(opened.failure, StepFailure::Refused) << c.manifest;
+    EXPECT_FALSE(DiskHandle);
+    // Nothing holds the disk: the refusal took no lock.
+    std::unique_ptr<DeviceHandle> disk;
+    ASSERT_TRUE(cards.storage().OpenDisk(c.disk, &disk).ok());
+    EXPECT_TRUE(disk->Lock().ok());
+  }
+  SimulatedCards cards(kManifest);
+  EXPECT_TRUE(CheckRunningSystemDisk(1, IDS_RECOVERY_FAILED).ok());
 }
 
 TEST(CommandSteps, LockedDiskIsReleasedForTheNextOpen) {

@@ -1,13 +1,16 @@
-// Risk: a drive list that offers the system's disk or the wrong disk number, a size that is
-// wrong or mis-shown, or a safe removal that reports an eject that did not happen; checked
-// on simulated disks, which run the same list, measurement and removal code as real ones.
+// Risk: a drive list that offers the system's disk or the wrong disk number (or judges the
+// system's disks otherwise than the commands do), a size that is wrong or mis-shown, or a
+// safe removal that reports an eject that did not happen; checked on simulated disks, which
+// run the same list, measurement and removal code as real ones.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 #include "storage/drive_information.h"
 #include "storage/drive_list.h"
 #include "storage/safe_removal.h"
+#include "storage/system_disks.h"
 #include "tests/support/simulated_cards.h"
 
 namespace orvane {
@@ -62,6 +65,12 @@ const ListCase kListCases[] = {
      "disk 9 file=a.img size=1048576\ndisk 10 file=b.img size=1048576\nvolume H disk=10\n"
      "disk 12 file=c.img size=1048576\n",
      {"Unknown (Disk 9) "}},
+    {"MirroredCurrentDirectoryVolumeWithholdsBothItsDisks",
+     "current-directory D:\\work\n"
+     "disk 1 file=a.img size=1048576\ndisk 2 file=b.img size=1048576\n"
+     "volume D disk=1 mirror=2\nvolume F disk=2\n"
+     "disk 3 file=c.img size=1048576\nvolume E disk=3\n",
+     {"E Drive    (Disk 3) "}},
     {"DiskWithoutGeometryIsLeftOut",
      "disk 1 file=a.img size=1048576 geometry=none\nvolume E disk=1\n"
      "disk 2 file=b.img size=1048576 geometry=legacy\n",
@@ -74,6 +83,14 @@ TEST_P(DriveListCases, ItemsMatch) {
   const ListCase& c = GetParam();
   SimulatedCards cards(std::string(kSystemDisk) + c.manifest);
   EXPECT_EQ(ItemTexts(cards.storage()), c.items);
+  // The list and the commands answer from one rule: no listed disk is one the commands
+  // refuse as the system's.
+  const std::set<int> system = SystemDisks(cards.storage());
+  for (const DriveEntry& e : BuildDriveTable(cards.storage())) {
+    EXPECT_FALSE(HoldsRunningSystem(cards.storage(), e.disk_number)) << e.disk_number;
+    EXPECT_EQ(system.count(e.disk_number), 0u) << e.disk_number;
+  }
+  EXPECT_TRUE(HoldsRunningSystem(cards.storage(), 0)) << "disk 0 holds C:";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DriveListCases, ::testing::ValuesIn(kListCases),
@@ -88,6 +105,9 @@ TEST(DriveList, MirroredSystemVolumeWithholdsBothItsDisks) {
       "volume C disk=0 type=fixed mirror=1\nvolume D disk=1 type=fixed\n"
       "disk 2 file=card.img size=1048576 removable=yes\nvolume E disk=2\n");
   EXPECT_EQ(ItemTexts(cards.storage()), std::vector<std::string>{"E Drive    (Disk 2) "});
+  EXPECT_EQ(SystemDisks(cards.storage()), (std::set<int>{0, 1}));
+  EXPECT_TRUE(HoldsRunningSystem(cards.storage(), 1)) << "the mirror's second disk";
+  EXPECT_FALSE(HoldsRunningSystem(cards.storage(), 2));
 }
 
 TEST(DriveList, TableHoldsMoreThanTenEntriesInItemOrder) {

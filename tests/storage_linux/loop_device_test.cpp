@@ -18,6 +18,7 @@
 #include "storage/drive_list.h"
 #include "storage/linux/linux_storage.h"
 #include "storage/safe_removal.h"
+#include "storage/system_disks.h"
 #include "tests/storage_linux/loop_card.h"
 #include "tests/support/simulated_cards.h"
 
@@ -136,9 +137,13 @@ TEST_F(RealCard, SystemDiskIsNeverListedNorOpenedWhateverTheCurrentDirectory) {
   EXPECT_EQ(listed.count(card_->name()), 1u) << "the card itself is listed";
   for (const std::string& disk : system) {
     EXPECT_EQ(listed.count(disk), 0u) << disk;
+    // A path to a system disk finds no disk, or one that the shared rule refuses.
     int n = -1;
-    EXPECT_FALSE(storage_.FindDiskByPath("/dev/" + disk, &n).ok()) << disk;
+    if (storage_.FindDiskByPath("/dev/" + disk, &n).ok()) {
+      EXPECT_TRUE(HoldsRunningSystem(storage_, n)) << disk;
+    }
   }
+  EXPECT_FALSE(HoldsRunningSystem(storage_, number_)) << "the card is not the system's";
   for (int n = 0; !storage_.DiskName(n).empty(); ++n) {
     if (!system.count(storage_.DiskName(n))) continue;
     std::unique_ptr<DeviceHandle> disk;
@@ -151,11 +156,13 @@ TEST_F(RealCard, SystemDiskIsNeverListedNorOpenedWhateverTheCurrentDirectory) {
   const std::string before = storage_.CurrentDirectory();
   ASSERT_EQ(::chdir(mount_point_.c_str()), 0);
   listed = listed_disks();
+  const bool card_is_system = HoldsRunningSystem(storage_, number_);
   std::unique_ptr<DeviceHandle> disk;
   const bool opened = storage_.OpenDisk(number_, &disk).ok();
   disk.reset();
   ASSERT_EQ(::chdir(before.c_str()), 0);
   EXPECT_EQ(listed.count(card_->name()), 0u);
+  EXPECT_TRUE(card_is_system);
   EXPECT_FALSE(opened);
 }
 
