@@ -49,6 +49,9 @@ StepResult CheckImageFitsPlan() {
   switch (FitImageToPlan(ImageSize.load(), plan)) {
     case ImageFit::Fits:
       return StepOk();
+    case ImageFit::Empty:
+      return StepRefused(IDS_INVALID_SIZE, wrong_size, BoxKind::Failure, true,
+                         LoadText(IDS_REASON_IMAGE_EMPTY));
     case ImageFit::ShorterThanTail:
       return StepRefused(IDS_INVALID_SIZE, wrong_size, BoxKind::Failure, true,
                          FormatText(LoadText(IDS_REASON_IMAGE_SHORTER_THAN_TAIL).c_str(), image,
@@ -68,7 +71,7 @@ StepResult CheckImageFitsPlan() {
 
 std::string ImageCoverageText() {
   const uint64_t image = ImageSize.load(), drive = DriveSize.load();
-  if (TailSize.load() != 0 || image >= drive) return std::string();
+  if (TailSize.load() != 0 || image == 0 || image >= drive) return std::string();
   return FormatText(LoadText(IDS_IMAGE_COVERAGE).c_str(), FormatSizeText(image).c_str(),
                     FormatSizeText(drive).c_str());
 }

@@ -29,6 +29,7 @@ PlanRefusal PlanTransfer(uint8_t card_kind, uint32_t startup_mode, uint64_t star
 }
 
 ImageFit FitImageToPlan(uint64_t image_size, const TransferPlan& plan) {
+  if (image_size == 0) return ImageFit::Empty;
   if (image_size < plan.tail_size) return ImageFit::ShorterThanTail;
   if (plan.tail_size != 0 && image_size != plan.planned_size) {
     return image_size > plan.planned_size ? ImageFit::LargerThanPlan : ImageFit::NotPlannedSize;

@@ -38,6 +38,7 @@ PlanRefusal PlanTransfer(uint8_t card_kind, uint32_t startup_mode, uint64_t star
 // part of the card), never longer.
 enum class ImageFit {
   Fits,
+  Empty,            // nothing to write: never a card's image
   ShorterThanTail,  // not even the tail is there
   NotPlannedSize,   // a tail is planned and the image is not P bytes
   LargerThanPlan,   // more bytes than the planned area holds

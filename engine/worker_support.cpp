@@ -169,6 +169,8 @@ Status CheckRecoveryGeometry(uint64_t image_size) {
   switch (FitImageToPlan(image_size, plan)) {
     case ImageFit::Fits:
       break;
+    case ImageFit::Empty:
+      return Status::Error("the image is empty");
     case ImageFit::ShorterThanTail:
       return Status::Error(image + " is shorter than the " + std::to_string(plan.tail_size) +
                            "-byte tail");

@@ -73,6 +73,8 @@ const Entry kTable[] = {
         "一覧のDriveと現在計測したDriveが一致しません (以前 %s、現在 %s)。カードを確認し、更新ボタンを押してください。"},
   {285, "The image covers %s of the %s card; the rest of the card was not written or compared.",
         "イメージの範囲は %s です (カード全体は %s)。残りの部分は書き込みも比較もしていません。"},
+  {286, "The image file is empty: there is nothing to write.",
+        "イメージファイルが空です。書き込むデータがありません。"},
   {200, "The file cannot be used as an image.",
         "このファイルはイメージとして使用できません。"},
   {201, "The file is a gzip-compressed file (.gz); it cannot be written to a card as it is.",

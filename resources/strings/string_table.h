@@ -41,6 +41,7 @@ enum : int {
   IDS_REASON_DRIVE_NOT_MEASURED = 283,
   IDS_REASON_DRIVE_CHANGED = 284,
   IDS_IMAGE_COVERAGE = 285,
+  IDS_REASON_IMAGE_EMPTY = 286,
   // A file that cannot be written to a card as it is, and the line that says what it is.
   IDS_IMAGE_NOT_USABLE = 200,
   IDS_NOT_USABLE_GZIP = 201,

@@ -85,7 +85,7 @@ const FitCase kFits[] = {
     {"ImageShorterThanTailIsRefused", 100, 24u << 20, 512, ImageFit::ShorterThanTail},
     // Without a tail an image is written from the start and may cover part of the card.
     {"ShorterImageWithoutTailFits", 10u << 20, 32u << 20, 0, ImageFit::Fits},
-    {"EmptyImageWithoutTailFits", 0, 32u << 20, 0, ImageFit::Fits},
+    {"EmptyImageIsRefused", 0, 32u << 20, 0, ImageFit::Empty},
     {"LongerImageWithoutTailIsRefused", (32u << 20) + 512, 32u << 20, 0, ImageFit::LargerThanPlan},
 };
 
