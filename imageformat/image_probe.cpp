@@ -32,7 +32,7 @@ bool IsBzip2(const uint8_t* head, size_t length) {
   return length >= 4 && std::memcmp(head, "BZh", 3) == 0 && head[3] >= '1' && head[3] <= '9';
 }
 
-NotUsableReason OtherFormat(const uint8_t* head, size_t length) {
+NotUsableReason OtherFormatReason(const uint8_t* head, size_t length) {
   for (const ForeignSignature& f : kForeignSignatures) {
     if (length >= f.length && std::memcmp(head, f.bytes, f.length) == 0) return f.reason;
   }
@@ -44,7 +44,7 @@ NotUsableReason OtherFormat(const uint8_t* head, size_t length) {
 }
 
 // A ZIP record other than a local header at the start of the file.
-NotUsableReason OtherZipRecord(uint32_t signature) {
+NotUsableReason ZipRecordReason(uint32_t signature) {
   switch (signature) {
     case zip::kEndSignature:
       return NotUsableReason::EmptyArchive;
@@ -150,10 +150,10 @@ ImageClass ClassifyImageHead(const uint8_t* head, size_t head_length, uint64_t f
   if (head_length >= 4) {
     const uint32_t signature = GetLe32(head);
     if (signature == zip::kLocalHeaderSignature) return ClassifyLocalHeader(c, head, head_length);
-    const NotUsableReason zip_record = OtherZipRecord(signature);
+    const NotUsableReason zip_record = ZipRecordReason(signature);
     if (zip_record != NotUsableReason::None) return NotUsable(c, zip_record);
   }
-  const NotUsableReason other = OtherFormat(head, head_length);
+  const NotUsableReason other = OtherFormatReason(head, head_length);
   if (other != NotUsableReason::None) return NotUsable(c, other);
   return c;  // raw
 }
