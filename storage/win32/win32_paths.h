@@ -17,4 +17,12 @@ char DriveLetterOf(const std::string& path, const std::string& current_directory
 // none to be found.
 std::string VolumeRootOf(const std::string& path, const std::string& current_directory);
 
+// Whether `path` names a device rather than a file, so that it must never be taken for an
+// image file: every "\\.\" path ("\\.\PhysicalDrive1", "\\.\E:"), a "\\?\" or "\??\" path
+// other than a file path on a drive, a share or a volume ("\\?\C:\dir\file",
+// "\\?\UNC\server\share\file", "\\?\Volume{...}\file" are files; "\\?\E:",
+// "\\?\PhysicalDrive1", "\\?\GLOBALROOT\..." are not), and a path whose last part is a
+// reserved device name (CON, NUL, COM1, LPT1... with or without an extension).
+bool NamesDevice(const std::string& path);
+
 }  // namespace orvane

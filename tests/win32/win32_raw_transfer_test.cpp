@@ -1,9 +1,11 @@
 // Risk: a raw backup or recovery on Windows loses or misplaces bytes where the copy does not
 // fall on the sectors of the card: an SD card's 512-byte tail and a first part of a size that
 // is a multiple of 512 only, on a card with 4096-byte sectors. The workers run as in the program,
-// over Win32 image files and a Win32 disk handle whose "disk" is a file.
+// over Win32 image files and a Win32 disk handle whose "disk" is a file, in folders whose
+// names an ANSI call would spell otherwise (Japanese, accented).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -35,25 +37,30 @@ std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
   return bytes;
 }
 
-void WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
+// The test's own access to the files, by their wide names, apart from the code under test.
+void WriteHostFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(std::filesystem::path(path), std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<uint8_t> ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+std::vector<uint8_t> ReadHostFile(const std::wstring& path) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-class Win32RawTransferTest : public ::testing::Test {
+class Win32RawTransferTest : public ::testing::TestWithParam<testing::FolderName> {
  protected:
   void SetUp() override {
     ResetTransferState();
     SetStorage(storage_.get());
-    disk_path_ = folder_.File("card.img");
-    image_path_ = folder_.File("image.bin");
+    std::wstring wide_folder;
+    const std::string folder = folder_.Subfolder(GetParam(), &wide_folder);
+    disk_path_ = folder + "\\card.img";
+    image_path_ = folder + "\\image.bin";
+    wide_disk_path_ = wide_folder + L"\\card.img";
+    wide_image_path_ = wide_folder + L"\\image.bin";
     card_ = Pattern(kDiskSize, 1);
-    WriteHostFile(disk_path_, card_);
+    WriteHostFile(wide_disk_path_, card_);
   }
   void TearDown() override {
     ResetTransferState();
@@ -93,17 +100,18 @@ class Win32RawTransferTest : public ::testing::Test {
   std::unique_ptr<StorageSystem> storage_ = CreateWin32Storage();
   testing::TempFolder folder_;
   std::string disk_path_, image_path_;
+  std::wstring wide_disk_path_, wide_image_path_;
   std::vector<uint8_t> card_;
 };
 
-TEST_F(Win32RawTransferTest, BackupOfPartialSectorsCopiesExactlyThePlannedBytes) {
+TEST_P(Win32RawTransferTest, BackupOfPartialSectorsCopiesExactlyThePlannedBytes) {
   Prepare();
   BackupSize = kCopySize;
   TransferState = StateBackup;
   Status s = StartBackupWorker(false);
   ASSERT_TRUE(s.ok()) << s.message();
   ExpectSuccess(BackupThread, BackupRemaining);
-  const std::vector<uint8_t> image = ReadHostFile(image_path_);
+  const std::vector<uint8_t> image = ReadHostFile(wide_image_path_);
   ASSERT_EQ(image.size(), kCopySize);
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + kFirstPart, card_.begin()))
       << "first part differs";
@@ -111,9 +119,9 @@ TEST_F(Win32RawTransferTest, BackupOfPartialSectorsCopiesExactlyThePlannedBytes)
       << "tail differs";
 }
 
-TEST_F(Win32RawTransferTest, RecoveryOfPartialSectorsKeepsTheRestOfTheCard) {
+TEST_P(Win32RawTransferTest, RecoveryOfPartialSectorsKeepsTheRestOfTheCard) {
   const std::vector<uint8_t> image = Pattern(kCopySize, 2);
-  WriteHostFile(image_path_, image);
+  WriteHostFile(wide_image_path_, image);
   Prepare();
   RecoverySize = kCopySize;
   ImageSize = kCopySize;
@@ -121,7 +129,7 @@ TEST_F(Win32RawTransferTest, RecoveryOfPartialSectorsKeepsTheRestOfTheCard) {
   Status s = StartRecoveryWorker(false);
   ASSERT_TRUE(s.ok()) << s.message();
   ExpectSuccess(RecoveryThread, RecoveryRemaining);
-  const std::vector<uint8_t> card = ReadHostFile(disk_path_);
+  const std::vector<uint8_t> card = ReadHostFile(wide_disk_path_);
   ASSERT_EQ(card.size(), kDiskSize);
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + kFirstPart, card.begin()))
       << "first part not written";
@@ -131,6 +139,9 @@ TEST_F(Win32RawTransferTest, RecoveryOfPartialSectorsKeepsTheRestOfTheCard) {
                          card_.begin() + kFirstPart))
       << "bytes between the first part and the tail were changed";
 }
+
+INSTANTIATE_TEST_SUITE_P(FolderNames, Win32RawTransferTest,
+                         ::testing::ValuesIn(testing::TestFolderNames()));
 
 }  // namespace
 }  // namespace orvane

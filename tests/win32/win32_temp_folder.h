@@ -2,8 +2,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace orvane::testing {
+
+// A folder name as the program holds it (UTF-8) and as the system's wide calls spell it.
+struct FolderName {
+  const char* utf8;
+  const wchar_t* wide;
+};
+
+// A plain name, which shows that a test itself works, then names users give folders that an
+// ANSI call would turn into other names: Japanese, accented, both.
+const std::vector<FolderName>& TestFolderNames();
 
 class TempFolder {
  public:
@@ -15,8 +26,13 @@ class TempFolder {
   const std::string& path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "\\" + name; }
 
+  // Makes the subfolder `name` through the wide call, as Explorer would, and returns its
+  // path in UTF-8; the wide path of the same folder in *wide_path when asked.
+  std::string Subfolder(const FolderName& name, std::wstring* wide_path = nullptr) const;
+
  private:
   std::string path_;
+  std::wstring wide_path_;
 };
 
 }  // namespace orvane::testing
