@@ -1,6 +1,7 @@
 // A fresh folder under the system's temporary folder for one test, removed with its files.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ struct FolderName {
   const char* utf8;
   const wchar_t* wide;
 };
+
+// Test names show the folder name.
+inline void PrintTo(const FolderName& name, std::ostream* out) { *out << name.utf8; }
 
 // A plain name, which shows that a test itself works, then names users give folders that an
 // ANSI call would turn into other names: Japanese, accented, both.
