@@ -1,6 +1,7 @@
 #include "storage/simulated/host_files.h"
 #include "storage/win32/win32_error.h"
 #include "storage/win32/win32_file.h"
+#include "storage/win32/win32_text.h"
 
 namespace orvane {
 
@@ -49,6 +50,12 @@ Status SetHostFileSize(const std::string& path, uint64_t size) {
   }
   return s;
 }
+
+// Through the backend's one UTF-8 to UTF-16 conversion; std::filesystem keeps UTF-16.
+std::filesystem::path HostFsPath(const std::string& path) {
+  return std::filesystem::path(Wide(path));
+}
+std::string HostPathText(const std::filesystem::path& path) { return Utf8(path.native()); }
 
 bool HostPathsHaveDriveLetters() { return true; }
 

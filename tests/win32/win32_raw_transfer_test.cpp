@@ -5,8 +5,6 @@
 // names an ANSI call would spell otherwise (Japanese, accented).
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -37,17 +35,6 @@ std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
   return bytes;
 }
 
-// The test's own access to the files, by their wide names, apart from the code under test.
-void WriteHostFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(std::filesystem::path(path), std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> ReadHostFile(const std::wstring& path) {
-  std::ifstream in(std::filesystem::path(path), std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 class Win32RawTransferTest : public ::testing::TestWithParam<testing::FolderName> {
  protected:
   void SetUp() override {
@@ -60,7 +47,7 @@ class Win32RawTransferTest : public ::testing::TestWithParam<testing::FolderName
     wide_disk_path_ = wide_folder + L"\\card.img";
     wide_image_path_ = wide_folder + L"\\image.bin";
     card_ = Pattern(kDiskSize, 1);
-    WriteHostFile(wide_disk_path_, card_);
+    testing::WriteWideFile(wide_disk_path_, card_);
   }
   void TearDown() override {
     ResetTransferState();
@@ -111,7 +98,7 @@ TEST_P(Win32RawTransferTest, BackupOfPartialSectorsCopiesExactlyThePlannedBytes)
   Status s = StartBackupWorker(false);
   ASSERT_TRUE(s.ok()) << s.message();
   ExpectSuccess(BackupThread, BackupRemaining);
-  const std::vector<uint8_t> image = ReadHostFile(wide_image_path_);
+  const std::vector<uint8_t> image = testing::ReadWideFile(wide_image_path_);
   ASSERT_EQ(image.size(), kCopySize);
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + kFirstPart, card_.begin()))
       << "first part differs";
@@ -121,7 +108,7 @@ TEST_P(Win32RawTransferTest, BackupOfPartialSectorsCopiesExactlyThePlannedBytes)
 
 TEST_P(Win32RawTransferTest, RecoveryOfPartialSectorsKeepsTheRestOfTheCard) {
   const std::vector<uint8_t> image = Pattern(kCopySize, 2);
-  WriteHostFile(wide_image_path_, image);
+  testing::WriteWideFile(wide_image_path_, image);
   Prepare();
   RecoverySize = kCopySize;
   ImageSize = kCopySize;
@@ -129,7 +116,7 @@ TEST_P(Win32RawTransferTest, RecoveryOfPartialSectorsKeepsTheRestOfTheCard) {
   Status s = StartRecoveryWorker(false);
   ASSERT_TRUE(s.ok()) << s.message();
   ExpectSuccess(RecoveryThread, RecoveryRemaining);
-  const std::vector<uint8_t> card = ReadHostFile(wide_disk_path_);
+  const std::vector<uint8_t> card = testing::ReadWideFile(wide_disk_path_);
   ASSERT_EQ(card.size(), kDiskSize);
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + kFirstPart, card.begin()))
       << "first part not written";

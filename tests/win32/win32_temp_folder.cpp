@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -22,6 +24,17 @@ const std::vector<FolderName>& TestFolderNames() {
       {U8(u8"Ölçüm – データ"), L"Ölçüm – データ"},
   };
   return names;
+}
+
+void WriteWideFile(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write a test file");
+}
+
+std::vector<uint8_t> ReadWideFile(const std::wstring& path) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 TempFolder::TempFolder() {

@@ -1,6 +1,7 @@
 // A fresh folder under the system's temporary folder for one test, removed with its files.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ inline void PrintTo(const FolderName& name, std::ostream* out) { *out << name.ut
 // A plain name, which shows that a test itself works, then names users give folders that an
 // ANSI call would turn into other names: Japanese, accented, both.
 const std::vector<FolderName>& TestFolderNames();
+
+// The test's own access to a file by its wide name, apart from the code under test.
+void WriteWideFile(const std::wstring& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadWideFile(const std::wstring& path);
 
 class TempFolder {
  public:
