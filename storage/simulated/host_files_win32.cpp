@@ -1,16 +1,19 @@
 #include "storage/simulated/host_files.h"
 #include "storage/win32/win32_error.h"
 #include "storage/win32/win32_file.h"
+#include "storage/win32/win32_paths.h"
 #include "storage/win32/win32_text.h"
 
 namespace orvane {
 
 // A disk image is shared for reading and writing, as a physical disk is: the program opens
 // one disk more than once (the transfer, the partition wipe). A new image file shares reading
-// only, so that its verification read-back can open a second, unbuffered handle.
+// only, so that its verification read-back can open a second, unbuffered handle. An image
+// path that names one of the machine's devices is refused, as the Win32 backend refuses it.
 Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<DeviceHandle>* file) {
-  HANDLE handle;
   Status s;
+  if (use != HostFileUse::Disk && !(s = RefuseDevicePath("open", path)).ok()) return s;
+  HANDLE handle;
   switch (use) {
     case HostFileUse::Disk:
       s = OpenWin32Handle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

@@ -90,6 +90,11 @@ bool NamesDevice(const std::string& path) {
   return IsReservedDeviceName(part);
 }
 
+Status RefuseDevicePath(const std::string& what, const std::string& path) {
+  if (!NamesDevice(path)) return Status::Ok();
+  return Status::Error(what + " " + path + ": not a regular file (the path names a device)");
+}
+
 char DriveLetterOf(const std::string& given, const std::string& current_directory) {
   const std::string path = WithoutDevicePrefix(given);
   if (HasDriveLetter(path)) return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));

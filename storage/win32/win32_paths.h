@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "storage/status.h"
+
 namespace orvane {
 
 // The drive letter (upper case) that `path` names ("e:\dir\f" -> 'E'), or, for a path
@@ -24,5 +26,9 @@ std::string VolumeRootOf(const std::string& path, const std::string& current_dir
 // "\\?\PhysicalDrive1", "\\?\GLOBALROOT\..." are not), and a path whose last part is a
 // reserved device name (CON, NUL, COM1, LPT1... with or without an extension).
 bool NamesDevice(const std::string& path);
+
+// The refusal of a device path where an image file is meant, before any call reaches the
+// system: "<what> <path>: not a regular file (the path names a device)". Ok for a file path.
+Status RefuseDevicePath(const std::string& what, const std::string& path);
 
 }  // namespace orvane

@@ -16,13 +16,6 @@ constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 std::string DiskPath(int number) { return "\\\\.\\PhysicalDrive" + std::to_string(number); }
 
-// An image path that names a device is refused before any call reaches the system: a disk or
-// a volume typed where a file was meant must never be written over as an image.
-Status RefuseDevicePath(const std::string& what, const std::string& path) {
-  if (!NamesDevice(path)) return Status::Ok();
-  return Status::Error(what + " " + path + ": not a regular file (the path names a device)");
-}
-
 // The wide form of an image path for a file query; a device path or one that is not valid
 // UTF-8 is refused with `what` in front.
 Status WideFilePath(const std::string& what, const std::string& path, std::wstring* wide) {
@@ -76,17 +69,18 @@ class Win32Storage : public StorageSystem {
   }
 
   // Read access is shared on a new image so that its verification read-back can open a
-  // second, unbuffered handle (see Win32ImageFile); writing stays this handle's alone.
+  // second, unbuffered handle (see Win32ImageFile); writing stays this handle's alone. A
+  // disk or a volume typed where a file was meant is never opened as an image.
   Status OpenImageFile(const std::string& path, FileMode mode,
                        std::unique_ptr<DeviceHandle>* file) override {
     Status s = RefuseDevicePath("open", path);
     if (!s.ok()) return s;
     HANDLE handle;
     s = mode == FileMode::CreateAlways
-                   ? OpenWin32Handle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, &handle)
-                   : OpenWin32Handle(path, GENERIC_READ, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                     &handle);
+            ? OpenWin32Handle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, &handle)
+            : OpenWin32Handle(path, GENERIC_READ, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              &handle);
     if (!s.ok()) return s;
     *file = std::make_unique<Win32ImageFile>(handle, path);
     return Status::Ok();

@@ -2,7 +2,8 @@
 // writes its image under another name, when their folder has a Japanese or accented name:
 // their files are reached through std::filesystem and file streams, which read a narrow
 // path in the ANSI code page on Windows. A raw and a compressed backup into the folder and
-// their recovery onto a second card must give back the card's bytes.
+// their recovery onto a second card must give back the card's bytes. A device path is no
+// image file here either.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,6 +85,18 @@ TEST_P(Win32SimulatedCardsTest, BackupIntoTheFolderAndRecoveryFromItGiveBackTheC
     EXPECT_TRUE(std::equal(card_.end() - kTail, card_.end(), target.end() - kTail))
         << "tail differs";
     EXPECT_TRUE(storage_->DeleteFile(image).ok());
+  }
+}
+
+TEST_P(Win32SimulatedCardsTest, DevicePathsAreRefusedAsImagePaths) {
+  for (const char* path :
+       {"\\\\.\\PhysicalDrive1", "\\\\.\\E:", "\\\\?\\GLOBALROOT\\Device\\Null", "NUL"}) {
+    std::unique_ptr<DeviceHandle> file;
+    for (FileMode mode : {FileMode::CreateAlways, FileMode::OpenExistingRead}) {
+      Status s = storage_->OpenImageFile(path, mode, &file);
+      EXPECT_FALSE(s.ok()) << path;
+      EXPECT_NE(s.message().find("names a device"), std::string::npos) << s.message();
+    }
   }
 }
 
