@@ -8,7 +8,7 @@
 
 #include "app/cancel_event_win32.h"
 #include "app/framework/win32/win32_platform.h"
-#include "app/framework/win32/win32_text.h"
+#include "storage/win32/win32_text.h"
 #include "app/kestrel_app.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
@@ -17,7 +17,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   std::vector<std::string> args;
   int count = 0;
   if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count)) {
-    for (int i = 1; i < count; ++i) args.push_back(orvane::fw::win32::Utf8(argv[i]));
+    for (int i = 1; i < count; ++i) args.push_back(orvane::Utf8(argv[i]));
     LocalFree(argv);
   }
 

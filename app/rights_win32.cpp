@@ -3,7 +3,9 @@
 // manifest; the re-launch asks again through the "runas" verb (the elevation prompt).
 #include "app/rights.h"
 
+#include "app/own_executable_win32.h"
 #include "storage/win32/win32_error.h"
+#include "storage/win32/win32_text.h"
 #include "storage/win32/windows_api.h"
 #include <shellapi.h>
 
@@ -29,13 +31,6 @@ std::string QuotedArgument(const std::string& arg) {
   return quoted;
 }
 
-std::string OwnExecutable() {
-  char path[MAX_PATH + 1] = {};
-  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (n == 0 || n >= sizeof path) return std::string();
-  return std::string(path, n);
-}
-
 }  // namespace
 
 bool HasDiskRights() {
@@ -51,21 +46,23 @@ bool HasDiskRights() {
 }
 
 Status RelaunchWithDiskRights(const std::vector<std::string>& args) {
-  const std::string exe = OwnExecutable();
+  const std::wstring exe = OwnExecutable();
   if (exe.empty()) return Win32Error("finding the program's own file", GetLastError());
   std::string parameters;
   for (const std::string& arg : args) {
     if (!parameters.empty()) parameters.push_back(' ');
     parameters += QuotedArgument(arg);
   }
-  SHELLEXECUTEINFOA info{};
+  // The arguments are UTF-8 (a path among them may be Japanese): they go on in UTF-16.
+  const std::wstring wide_parameters = Wide(parameters);
+  SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOASYNC;
-  info.lpVerb = "runas";
+  info.lpVerb = L"runas";
   info.lpFile = exe.c_str();
-  info.lpParameters = parameters.c_str();
+  info.lpParameters = wide_parameters.c_str();
   info.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExA(&info)) {
+  if (!ShellExecuteExW(&info)) {
     const DWORD error = GetLastError();
     if (error == ERROR_CANCELLED) return Status::Error("Administrator rights were not granted.");
     return Win32Error("starting the program with administrator rights", error);

@@ -10,6 +10,7 @@
 #include "app/simulated_cards.h"
 #include "app/user_data_folder.h"
 #include "engine/transfer_state.h"
+#include "storage/simulated/host_files.h"
 
 namespace orvane {
 namespace {
@@ -40,12 +41,12 @@ bool OpenSimulated(const std::string& folder) {
 bool OpenDemo() {
   const std::string folder = DemoFolder();
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
+  std::filesystem::create_directories(HostFsPath(folder), error);
   if (error) {
     ShowError("The demo folder \"" + folder + "\" cannot be made.\n\n" + error.message());
     return false;
   }
-  if (!std::filesystem::exists(std::filesystem::path(folder) / "disks.conf")) {
+  if (!std::filesystem::exists(HostFsPath(folder) / "disks.conf")) {
     const Status status = WriteDemoCardsInto(folder);
     if (!status.ok()) {
       ShowError("The demo cards cannot be written.\n\n" + status.message());
@@ -57,7 +58,7 @@ bool OpenDemo() {
 
 }  // namespace
 
-std::string DemoFolder() { return (UserDataFolder() / "orvane" / "demo-cards").string(); }
+std::string DemoFolder() { return HostPathText(UserDataFolder() / "orvane" / "demo-cards"); }
 
 bool ChooseStorageSystem(const ProgramOptions& options,
                          const std::function<void()>& release_marker) {

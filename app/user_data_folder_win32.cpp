@@ -4,8 +4,9 @@
 
 namespace orvane {
 
+// By the wide environment: a user name in Japanese stays what it is.
 std::filesystem::path UserDataFolder() {
-  if (const char* data = std::getenv("LOCALAPPDATA"); data && *data) return data;
+  if (const wchar_t* data = _wgetenv(L"LOCALAPPDATA"); data && *data) return data;
   return std::filesystem::temp_directory_path();
 }
 

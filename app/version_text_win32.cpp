@@ -6,18 +6,20 @@
 #include <vector>
 
 #include "app/kestrel_dlg.h"
+#include "app/own_executable_win32.h"
+#include "storage/win32/win32_text.h"
 
 namespace orvane {
 
 std::string VersionText() {
-  char path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (length == 0 || length >= sizeof path) return std::string();
+  // The file by its wide name: a program kept in a Japanese folder has its version too.
+  const std::wstring path = OwnExecutable();
+  if (path.empty()) return std::string();
   DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
   if (size == 0) return std::string();
   std::vector<char> block(size + 1);
-  if (!GetFileVersionInfoA(path, 0, size, block.data())) return std::string();
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) return std::string();
 
   struct Translation {
     WORD language;
@@ -25,7 +27,7 @@ std::string VersionText() {
   };
   Translation* translation = nullptr;
   UINT translation_size = 0;
-  if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation",
+  if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
                       reinterpret_cast<void**>(&translation), &translation_size) ||
       translation_size < sizeof(Translation)) {
     return std::string();
@@ -33,13 +35,14 @@ std::string VersionText() {
   char key[64];
   std::snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\ProductVersion",
                 translation->language, translation->code_page);
-  char* value = nullptr;
+  wchar_t* value = nullptr;
   UINT value_size = 0;
-  if (!VerQueryValueA(block.data(), key, reinterpret_cast<void**>(&value), &value_size) ||
+  if (!VerQueryValueW(block.data(), Wide(key).c_str(), reinterpret_cast<void**>(&value),
+                      &value_size) ||
       !value) {
     return std::string();
   }
-  return std::string(" Version ") + value;
+  return " Version " + Utf8(value);
 }
 
 }  // namespace orvane

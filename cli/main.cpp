@@ -8,11 +8,12 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "cli/storage_choice.h"
+#include "cli/system_services.h"
 #include "engine/transfer_state.h"
 
 int main(int argc, char** argv) {
   using namespace orvane::cli;
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = CommandLineArguments(argc, argv);
   Options options;
   std::string error;
   if (!ParseOptions(args, &options, &error)) {

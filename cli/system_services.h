@@ -1,10 +1,16 @@
-// What the command line needs of the operating system beyond the storage interface: the
-// terminal, the interrupt key, and device identity of paths.
+// What the command line needs of the operating system beyond the storage interface: its
+// arguments, the terminal, the interrupt key, and device identity of paths.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace orvane::cli {
+
+// The arguments after the program's name, in UTF-8 as the rest of the program holds text.
+// On Windows they are taken from the wide command line: the `argv` of main() is in the ANSI
+// code page, which cannot hold every folder name.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 bool StandardInputIsTerminal();
 bool StandardErrorIsTerminal();

@@ -17,6 +17,10 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the handler may only touc
 extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
 }  // namespace
 
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 

@@ -1,14 +1,16 @@
-// The command line's system services on Windows: the console, Ctrl-C, file identity and
-// elevation.
+// The command line's system services on Windows: the wide command line, the console,
+// Ctrl-C, file identity and elevation.
 #include "cli/system_services.h"
-
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 
 #include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <iostream>
+
+#include "storage/win32/win32_file.h"
+#include "storage/win32/win32_text.h"
+#include "storage/win32/windows_api.h"
+#include <shellapi.h>
 
 namespace orvane::cli {
 
@@ -44,15 +46,30 @@ std::string Folded(const std::string& text) {
 
 // Volume serial number and file index: the identity of an existing file or folder.
 bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
-  HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  HANDLE handle;
+  if (!OpenWin32Handle(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, &handle)
+           .ok()) {
+    return false;
+  }
   const bool ok = GetFileInformationByHandle(handle, info) != 0;
   CloseHandle(handle);
   return ok;
 }
 
 }  // namespace
+
+// Split as the system splits a command line (blanks separate, double quotes group). Only
+// when the system cannot split it are the ANSI arguments taken.
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return std::vector<std::string>(argv + 1, argv + argc);
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) args.push_back(Utf8(wide[i]));
+  LocalFree(wide);
+  return args;
+}
 
 bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }

@@ -4,9 +4,9 @@
 # after it, with a virtual X server for the window tests. Then a smoke run of the two
 # programs in dist/: orvane-cli.exe answers --help and list, and on simulated cards makes a
 # raw and a compressed backup and restores each onto a second card byte for byte (the
-# archive checked by unzip -t); orvane.exe starts and shows its first window, on the
-# machine's disks, on the demo cards and on simulated cards. Exits non-zero when the build
-# or any test fails.
+# archive checked by unzip -t), the raw one also into a folder with a Japanese name;
+# orvane.exe starts and shows its first window, on the machine's disks, on the demo cards
+# and on simulated cards. Exits non-zero when the build or any test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -97,6 +97,15 @@ smoke_cli_simulated_compressed() {
   dir=$(make_simulated_cards)
   cli_round_trip "$dir" card.zip --compress >/dev/null && unzip -tqq "$dir/card.zip"
 }
+# The image in a folder with a Japanese name, given on the command line: the name must reach
+# the program (in UTF-16, from the UTF-8 of the Unix side) and the image be made under it.
+smoke_cli_simulated_japanese_folder() {
+  local dir LC_ALL=C.UTF-8
+  export LC_ALL
+  dir=$(make_simulated_cards)
+  mkdir "$dir/カード画像"
+  cli_round_trip "$dir" "カード画像/raw.bin" >/dev/null && cmp "$dir/source.img" "$dir/カード画像/raw.bin"
+}
 # The program opens its first window, the card-kind dialog, under its caption.
 smoke_window() {
   wine "$dist/orvane.exe" "$@" >/dev/null 2>&1 &
@@ -115,6 +124,7 @@ smoke smoke_cli_help
 smoke smoke_cli_list
 smoke smoke_cli_simulated_raw
 smoke smoke_cli_simulated_compressed
+smoke smoke_cli_simulated_japanese_folder
 smoke smoke_window
 smoke_window_demo() {
   smoke_window --demo &&

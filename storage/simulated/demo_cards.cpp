@@ -48,7 +48,7 @@ Status WriteAt(DeviceHandle& file, uint64_t offset, const std::vector<uint8_t>& 
 // incompressible data), and a marker in the last sector, which the SD layout copies apart.
 Status WriteCard(const std::string& path, uint64_t size, const char* label, uint32_t seed) {
   std::error_code error;
-  fs::remove(path, error);  // the card is written anew
+  fs::remove(HostFsPath(path), error);  // the card is written anew
   Status s = SetHostFileSize(path, size);
   if (!s.ok()) return s;
   std::unique_ptr<DeviceHandle> file;
@@ -93,16 +93,16 @@ Status WriteCard(const std::string& path, uint64_t size, const char* label, uint
 
 Status WriteDemoCards(const std::string& folder) {
   std::error_code error;
-  fs::create_directory(folder, error);
+  fs::create_directory(HostFsPath(folder), error);
   if (error) return Status::FromOsText("make demo folder " + folder, error.value(), error.message());
   const std::string manifest = folder + "/disks.conf";
-  if (fs::exists(manifest, error)) return Status::Ok();  // made by an earlier run
+  if (fs::exists(HostFsPath(manifest), error)) return Status::Ok();  // made by an earlier run
 
   Status s = WriteCard(folder + "/sd-card.img", kSdCardSize, "SD card", 1);
   if (s.ok()) s = WriteCard(folder + "/cfast-card.img", kCFastCardSize, "CFast card", 2);
   if (!s.ok()) return s;
   // The manifest last: a half-made folder is made again next time.
-  std::ofstream out(manifest, std::ios::binary | std::ios::trunc);
+  std::ofstream out(HostFsPath(manifest), std::ios::binary | std::ios::trunc);
   out << kManifest;
   out.close();
   if (!out) return Status::Error("write " + manifest);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,12 @@ enum class HostFileUse {
 // Opens `path` for `use`. Transfers aligned to kDirectAlignment bypass the system's cache
 // where the platform allows it, and a read after a write shows what reached the medium.
 Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<DeviceHandle>* file);
+
+// The machine's own path for a path in the program's UTF-8 text, for std::filesystem and the
+// file streams, and the UTF-8 text of such a path. Needed on Windows, where a path made
+// from a narrow string is read in the ANSI code page and would name another file.
+std::filesystem::path HostFsPath(const std::string& path);
+std::string HostPathText(const std::filesystem::path& path);
 
 // Makes the file at `path` `size` bytes long (a missing file is made), the new part
 // unallocated where the file system can: a demo card of 16 GB takes no 16 GB of disk space.

@@ -29,6 +29,10 @@ Status SetHostFileSize(const std::string& path, uint64_t size) {
   return s;
 }
 
+// File names are bytes here, and the program's text is UTF-8 already.
+std::filesystem::path HostFsPath(const std::string& path) { return std::filesystem::path(path); }
+std::string HostPathText(const std::filesystem::path& path) { return path.string(); }
+
 bool HostPathsHaveDriveLetters() { return false; }
 
 bool IsRootedHostPath(const std::string& path) { return !path.empty() && path[0] == '/'; }

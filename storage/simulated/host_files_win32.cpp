@@ -1,15 +1,19 @@
 #include "storage/simulated/host_files.h"
 #include "storage/win32/win32_error.h"
 #include "storage/win32/win32_file.h"
+#include "storage/win32/win32_paths.h"
+#include "storage/win32/win32_text.h"
 
 namespace orvane {
 
 // A disk image is shared for reading and writing, as a physical disk is: the program opens
 // one disk more than once (the transfer, the partition wipe). A new image file shares reading
-// only, so that its verification read-back can open a second, unbuffered handle.
+// only, so that its verification read-back can open a second, unbuffered handle. An image
+// path that names one of the machine's devices is refused, as the Win32 backend refuses it.
 Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<DeviceHandle>* file) {
-  HANDLE handle;
   Status s;
+  if (use != HostFileUse::Disk && !(s = RefuseDevicePath("open", path)).ok()) return s;
+  HANDLE handle;
   switch (use) {
     case HostFileUse::Disk:
       s = OpenWin32Handle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -49,6 +53,12 @@ Status SetHostFileSize(const std::string& path, uint64_t size) {
   }
   return s;
 }
+
+// Through the backend's one UTF-8 to UTF-16 conversion; std::filesystem keeps UTF-16.
+std::filesystem::path HostFsPath(const std::string& path) {
+  return std::filesystem::path(Wide(path));
+}
+std::string HostPathText(const std::filesystem::path& path) { return Utf8(path.native()); }
 
 bool HostPathsHaveDriveLetters() { return true; }
 

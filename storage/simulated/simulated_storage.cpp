@@ -33,7 +33,7 @@ bool SameLetter(const std::string& name, char letter) {
 
 Status MakeDirectories(const std::string& path) {
   std::error_code error;
-  fs::create_directories(path, error);
+  fs::create_directories(HostFsPath(path), error);
   if (error) return FromErrorCode("make folder " + path, error);
   return Status::Ok();
 }
@@ -42,8 +42,8 @@ Status MakeDirectories(const std::string& path) {
 // followed by the rest.
 fs::path Canonical(const std::string& path) {
   std::error_code error;
-  fs::path canonical = fs::weakly_canonical(path, error);
-  return error ? fs::path(path).lexically_normal() : canonical;
+  fs::path canonical = fs::weakly_canonical(HostFsPath(path), error);
+  return error ? HostFsPath(path).lexically_normal() : canonical;
 }
 
 // Whether `file` lies inside `folder`, compared part by part.
@@ -58,7 +58,8 @@ bool Inside(const fs::path& file, const fs::path& folder) {
 
 // A path on the machine's own file system: absolute where the host says so, else in `folder`.
 std::string InFolder(const std::string& folder, const std::string& name) {
-  return fs::path(name).is_absolute() ? name : (fs::path(folder) / name).string();
+  return HostFsPath(name).is_absolute() ? name
+                                        : HostPathText(HostFsPath(folder) / HostFsPath(name));
 }
 
 class SimulatedStorage : public StorageSystem {
@@ -115,7 +116,7 @@ class SimulatedStorage : public StorageSystem {
     Status s = HostPath(path, &host);
     if (!s.ok()) return s;
     std::error_code error;
-    if (fs::is_directory(host, error)) return Status::FromOsError("open " + path, EISDIR);
+    if (fs::is_directory(HostFsPath(host), error)) return Status::FromOsError("open " + path, EISDIR);
     std::unique_ptr<DeviceHandle> host_file;
     s = OpenHostFile(host, mode == FileMode::CreateAlways ? HostFileUse::CreateImage
                                                           : HostFileUse::ReadImage,
@@ -155,7 +156,7 @@ class SimulatedStorage : public StorageSystem {
     if (!manifest_.current_directory.empty()) return manifest_.current_directory;
     std::error_code error;
     fs::path current = fs::current_path(error);
-    return error ? std::string() : current.string();
+    return error ? std::string() : HostPathText(current);
   }
 
   Status FreeSpace(const std::string& path, uint64_t* free_bytes) override {
@@ -169,7 +170,7 @@ class SimulatedStorage : public StorageSystem {
     std::string host;
     if (!(s = HostPath(path, &host)).ok()) return s;
     std::error_code error;
-    fs::path folder = host;
+    fs::path folder = HostFsPath(host);
     if (!fs::is_directory(folder, error)) {
       folder = folder.parent_path();
       if (folder.empty()) folder = ".";
@@ -216,7 +217,7 @@ class SimulatedStorage : public StorageSystem {
   bool FileExists(const std::string& path) override {
     std::string host;
     std::error_code error;
-    return HostPath(path, &host).ok() && fs::exists(host, error);
+    return HostPath(path, &host).ok() && fs::exists(HostFsPath(host), error);
   }
 
   Status FileLength(const std::string& path, uint64_t* length) override {
@@ -224,7 +225,7 @@ class SimulatedStorage : public StorageSystem {
     Status s = HostPath(path, &host);
     if (!s.ok()) return s;
     std::error_code error;
-    const uint64_t size = fs::file_size(host, error);
+    const uint64_t size = fs::file_size(HostFsPath(host), error);
     if (error) return FromErrorCode("length of " + path, error);
     *length = size;
     return Status::Ok();
@@ -235,8 +236,10 @@ class SimulatedStorage : public StorageSystem {
     Status s = HostPath(path, &host);
     if (!s.ok()) return s;
     std::error_code error;
-    if (fs::is_directory(host, error)) return Status::FromOsError("delete " + path, EISDIR);
-    const bool removed = fs::remove(host, error);
+    if (fs::is_directory(HostFsPath(host), error)) {
+      return Status::FromOsError("delete " + path, EISDIR);
+    }
+    const bool removed = fs::remove(HostFsPath(host), error);
     if (error) return FromErrorCode("delete " + path, error);
     if (!removed) return Status::FromOsError("delete " + path, ENOENT);
     return Status::Ok();
@@ -252,8 +255,8 @@ class SimulatedStorage : public StorageSystem {
   // where the file system can.
   static Status EnsureBackingFile(const std::string& path, uint64_t size) {
     std::error_code error;
-    const bool exists = fs::exists(path, error);
-    const uint64_t length = exists ? fs::file_size(path, error) : 0;
+    const bool exists = fs::exists(HostFsPath(path), error);
+    const uint64_t length = exists ? fs::file_size(HostFsPath(path), error) : 0;
     if (error) return FromErrorCode("size of disk file " + path, error);
     if (!exists || length < size) return SetHostFileSize(path, size);
     return Status::Ok();
@@ -324,7 +327,7 @@ class SimulatedStorage : public StorageSystem {
 }  // namespace
 
 Status OpenSimulatedStorage(const std::string& folder, std::unique_ptr<StorageSystem>* storage) {
-  std::ifstream in(folder + "/disks.conf");
+  std::ifstream in(HostFsPath(folder + "/disks.conf"));
   if (!in) return Status::FromOsError("open " + folder + "/disks.conf", errno ? errno : ENOENT);
   std::stringstream text;
   text << in.rdbuf();

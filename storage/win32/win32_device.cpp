@@ -16,10 +16,6 @@ static_assert(sizeof(VOLUME_DISK_EXTENTS) == 32);
 static_assert(sizeof(DISK_CACHE_INFORMATION) == 24);
 static_assert(sizeof(PREVENT_MEDIA_REMOVAL) == 1);
 
-// Room for a partial sector at each end of a transfer, or for a transfer from an unaligned
-// buffer in pieces; a multiple of every sector size in use.
-constexpr uint32_t kBounceSize = 1u << 20;
-
 uint64_t RoundUp(uint64_t value, uint32_t unit) { return (value + unit - 1) / unit * unit; }
 
 bool AlignedPointer(const void* pointer) {
@@ -39,11 +35,7 @@ DiskGeometry FromRecord(const DISK_GEOMETRY& record) {
 }  // namespace
 
 Win32Device::Win32Device(HANDLE handle, std::string path, uint32_t sector_size)
-    : Win32Handle(handle, std::move(path)), sector_size_(sector_size) {}
-
-Win32Device::~Win32Device() {
-  if (bounce_) VirtualFree(bounce_, 0, MEM_RELEASE);
-}
+    : Win32Handle(handle, std::move(path)), sectors_(sector_size) {}
 
 uint32_t Win32Device::QuerySectorSize(HANDLE handle) {
   DISK_GEOMETRY record{};
@@ -57,17 +49,8 @@ uint32_t Win32Device::QuerySectorSize(HANDLE handle) {
   return 512;
 }
 
-uint8_t* Win32Device::Bounce() {
-  if (!bounce_) {
-    // VirtualAlloc gives page-aligned, zeroed memory.
-    bounce_ = static_cast<uint8_t*>(
-        VirtualAlloc(nullptr, kBounceSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-  }
-  return bounce_;
-}
-
 bool Win32Device::DirectPossible(const void* buffer, uint32_t len) const {
-  return Aligned(len) && Aligned(position()) && AlignedPointer(buffer);
+  return sectors_.DirectPossible(buffer, len, position());
 }
 
 Status Win32Device::AlignedRead(void* buffer, uint32_t len, uint32_t* got) {
@@ -88,25 +71,17 @@ Status Win32Device::AlignedWrite(const void* buffer, uint32_t len, uint32_t* wri
   return WriteAt(buffer, len, written);
 }
 
+// An unaligned read covers its range with whole sectors (SectorReader) and leaves the
+// position right after the bytes it gave.
 Status Win32Device::Read(void* buffer, uint32_t len, uint32_t* got) {
   *got = 0;
   Status s = CheckOpen("read");
   if (!s.ok() || len == 0) return s;
   if (DirectPossible(buffer, len)) return AlignedRead(buffer, len, got);
-  uint8_t* bytes = static_cast<uint8_t*>(buffer);
-  uint32_t head = 0;
-  if (Aligned(position()) && AlignedPointer(buffer)) {
-    // The whole sectors go straight into the caller's buffer; only the tail is bounced.
-    head = len - len % sector_size_;
-    if (head > 0) {
-      s = AlignedRead(bytes, head, got);
-      if (!s.ok() || *got < head) return s;
-    }
-  }
-  uint32_t tail = 0;
-  s = BouncedRead(bytes + head, len - head, &tail);
-  *got = head + tail;
-  return s;
+  const uint64_t at = position();
+  s = sectors_.Read(handle(), path(), at, static_cast<uint8_t*>(buffer), len, got);
+  const Status back = MoveTo(at + *got);
+  return s.ok() ? back : s;
 }
 
 Status Win32Device::Write(const void* buffer, uint32_t len, uint32_t* written) {
@@ -117,7 +92,7 @@ Status Win32Device::Write(const void* buffer, uint32_t len, uint32_t* written) {
   const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
   uint32_t head = 0;
   if (Aligned(position()) && AlignedPointer(buffer)) {
-    head = len - len % sector_size_;
+    head = len - len % sector_size();
     if (head > 0) {
       s = AlignedWrite(bytes, head, written);
       if (!s.ok() || *written < head) return s;
@@ -129,47 +104,18 @@ Status Win32Device::Write(const void* buffer, uint32_t len, uint32_t* written) {
   return s;
 }
 
-// Reads the sectors that cover [position, position + len) into the bounce buffer, piece by
-// piece, and copies the asked-for bytes out. Fewer bytes than asked only at the end of the
-// medium.
-Status Win32Device::BouncedRead(uint8_t* buffer, uint32_t len, uint32_t* got) {
-  *got = 0;
-  uint8_t* bounce = Bounce();
-  if (!bounce) return Win32Error("read " + path() + ": bounce buffer", GetLastError());
-  while (*got < len) {
-    const uint64_t at = position();
-    const uint64_t start = at - at % sector_size_;
-    const uint32_t skip = static_cast<uint32_t>(at - start);
-    const uint32_t span =
-        static_cast<uint32_t>(std::min<uint64_t>(RoundUp(skip + (len - *got), sector_size_),
-                                                 kBounceSize));
-    Status s = MoveTo(start);
-    uint32_t moved = 0;
-    if (s.ok()) s = AlignedRead(bounce, span, &moved);
-    const uint32_t usable = moved > skip ? std::min(moved - skip, len - *got) : 0;
-    std::memcpy(buffer + *got, bounce + skip, usable);
-    const Status back = MoveTo(at + usable);
-    if (!s.ok()) return s;
-    if (!back.ok()) return back;
-    *got += usable;
-    if (moved < span) break;  // the end of the medium
-  }
-  return Status::Ok();
-}
-
 // Writes [position, position + len) in whole sectors: a sector the caller's bytes cover only
 // in part is read first, so its other bytes keep what the medium holds.
 Status Win32Device::BouncedWrite(const uint8_t* buffer, uint32_t len, uint32_t* written) {
   *written = 0;
-  uint8_t* bounce = Bounce();
+  uint8_t* bounce = sectors_.Bounce();
   if (!bounce) return Win32Error("write " + path() + ": bounce buffer", GetLastError());
   while (*written < len) {
     const uint64_t at = position();
-    const uint64_t start = at - at % sector_size_;
+    const uint64_t start = at - at % sector_size();
     const uint32_t skip = static_cast<uint32_t>(at - start);
-    const uint32_t span =
-        static_cast<uint32_t>(std::min<uint64_t>(RoundUp(skip + (len - *written), sector_size_),
-                                                 kBounceSize));
+    const uint32_t span = static_cast<uint32_t>(std::min<uint64_t>(
+        RoundUp(skip + (len - *written), sector_size()), SectorReader::kBounceSize));
     const uint32_t take = std::min(len - *written, span - skip);
     Status s = MoveTo(start);
     if (!s.ok()) return s;

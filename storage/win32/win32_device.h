@@ -1,12 +1,13 @@
-// A whole disk ("\\.\PhysicalDriveN") or a volume ("\\.\E:") opened with CreateFileA, and the
+// A whole disk ("\\.\PhysicalDriveN") or a volume ("\\.\E:") opened with CreateFileW, and the
 // DeviceIoControl requests the program sends to them.
 //
 // Disk and volume handles move whole sectors only, from sector-aligned offsets. The workers'
 // transfer buffers are 4096-aligned and their chunks whole sectors, except the last chunk of
 // a transfer whose size is not a multiple of the sector: that part, and any transfer from an
-// unaligned buffer or offset, passes through a sector-aligned bounce buffer (a partial
-// sector is written by reading the sector, changing its bytes and writing it whole). Every
-// request that reaches ReadFile or WriteFile is checked to be aligned before it is sent.
+// unaligned buffer or offset, passes through a sector-aligned bounce buffer (see
+// SectorReader; a partial sector is written by reading the sector, changing its bytes and
+// writing it whole). Every request that reaches ReadFile or WriteFile is checked to be
+// aligned before it is sent.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "storage/win32/win32_file.h"
+#include "storage/win32/win32_sector_reader.h"
 
 namespace orvane {
 
@@ -23,7 +25,6 @@ class Win32Device : public Win32Handle {
   // Takes ownership of `handle`. `sector_size` is the device's bytes per sector (a power of
   // two, at least 512).
   Win32Device(HANDLE handle, std::string path, uint32_t sector_size);
-  ~Win32Device() override;
 
   // The sector size the device reports through IOCTL_DISK_GET_DRIVE_GEOMETRY, or 512.
   static uint32_t QuerySectorSize(HANDLE handle);
@@ -46,22 +47,19 @@ class Win32Device : public Win32Handle {
   // with the two cache switches changed, so the device's other cache settings stay.
   Status SetCacheInformation(const DiskCacheInformation& info) override;
 
-  uint32_t sector_size() const { return sector_size_; }
+  uint32_t sector_size() const { return sectors_.sector_size(); }
 
  private:
-  bool Aligned(uint64_t value) const { return value % sector_size_ == 0; }
+  bool Aligned(uint64_t value) const { return sectors_.Aligned(value); }
   bool DirectPossible(const void* buffer, uint32_t len) const;
   Status AlignedRead(void* buffer, uint32_t len, uint32_t* got);
   Status AlignedWrite(const void* buffer, uint32_t len, uint32_t* written);
-  Status BouncedRead(uint8_t* buffer, uint32_t len, uint32_t* got);
   Status BouncedWrite(const uint8_t* buffer, uint32_t len, uint32_t* written);
-  uint8_t* Bounce();
   // DeviceIoControl without input or output: `name` names the request in the message.
   Status Control(DWORD code, const char* name, const void* input = nullptr,
                  DWORD input_size = 0, void* output = nullptr, DWORD output_size = 0);
 
-  uint32_t sector_size_;
-  uint8_t* bounce_ = nullptr;
+  SectorReader sectors_;
   DISK_CACHE_INFORMATION cache_record_{};
   bool have_cache_record_ = false;
 };

@@ -10,7 +10,7 @@
 namespace orvane {
 
 // The system's text for a GetLastError value ("Access is denied."), without the line break
-// FormatMessageA ends it with; "Windows error N" when the system has no text.
+// FormatMessage ends it with; "Windows error N" when the system has no text.
 std::string Win32ErrorText(DWORD code);
 
 // Read GetLastError() before building `context`: building the text may overwrite it.

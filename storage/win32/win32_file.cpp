@@ -1,12 +1,17 @@
 #include "storage/win32/win32_file.h"
 
 #include "storage/win32/win32_error.h"
+#include "storage/win32/win32_text.h"
 
 namespace orvane {
 
 Status OpenWin32Handle(const std::string& path, DWORD access, DWORD share, DWORD disposition,
                        DWORD flags, HANDLE* handle) {
-  *handle = CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+  *handle = INVALID_HANDLE_VALUE;
+  std::wstring wide;
+  Status s = WidePath(path, &wide);
+  if (!s.ok()) return Status::Error("open " + s.message());
+  *handle = CreateFileW(wide.c_str(), access, share, nullptr, disposition, flags, nullptr);
   if (*handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     return Win32Error("open " + path, error);
@@ -131,37 +136,23 @@ Status Win32ImageFile::Read(void* buffer, uint32_t len, uint32_t* got) {
   *got = 0;
   Status s = Flush();
   if (!s.ok() || len == 0) return s;
-  const bool aligned = len % kDirectAlignment == 0 && position() % kDirectAlignment == 0 &&
-                       reinterpret_cast<uintptr_t>(buffer) % kDirectAlignment == 0;
-  if (aligned && !uncached_failed_) return ReadUncached(buffer, len, got);
-  return Win32Handle::Read(buffer, len, got);
+  return ReadFromMedium(buffer, len, got);
 }
 
 // Reads at position() through the unbuffered handle, then moves the main handle past what
-// was read.
-Status Win32ImageFile::ReadUncached(void* buffer, uint32_t len, uint32_t* got) {
-  if (uncached_ == INVALID_HANDLE_VALUE &&
-      !OpenWin32Handle(path(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                       FILE_FLAG_NO_BUFFERING, &uncached_)
-           .ok()) {
-    uncached_failed_ = true;
-    return Win32Handle::Read(buffer, len, got);
+// was read. When the second handle cannot be opened the read fails: a read from the cache
+// would check nothing.
+Status Win32ImageFile::ReadFromMedium(void* buffer, uint32_t len, uint32_t* got) {
+  if (uncached_ == INVALID_HANDLE_VALUE) {
+    Status s = OpenWin32Handle(path(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, &uncached_);
+    if (!s.ok()) return Status::Error("read back past the system cache: " + s.message());
   }
   const uint64_t start = position();
-  LARGE_INTEGER distance;
-  distance.QuadPart = static_cast<LONGLONG>(start);
-  if (!SetFilePointerEx(uncached_, distance, nullptr, FILE_BEGIN)) {
-    const DWORD error = GetLastError();
-    return Win32Error("seek " + path() + " to offset " + std::to_string(start), error);
-  }
-  DWORD moved = 0;
-  if (!ReadFile(uncached_, buffer, len, &moved, nullptr)) {
-    const DWORD error = GetLastError();
-    return Win32Error("read back " + path() + " at offset " + std::to_string(start), error);
-  }
-  Status s = MoveTo(start + moved);
+  Status s = sectors_.Read(uncached_, path(), start, static_cast<uint8_t*>(buffer), len, got);
+  const Status moved = MoveTo(start + *got);
   if (!s.ok()) return s;
-  *got = moved;
+  if (!moved.ok()) return moved;
   last_read_uncached_ = true;
   return Status::Ok();
 }

@@ -1,4 +1,4 @@
-// Handles of the Win32 backend over CreateFileA: the common part (read, write, seek, flush,
+// Handles of the Win32 backend over CreateFileW: the common part (read, write, seek, flush,
 // close on one synchronous handle) and image files.
 //
 // I/O contract: Read returns ok with *got < len only at the end of the file (ReadFile's
@@ -12,12 +12,14 @@
 #include <string>
 
 #include "storage/storage_device.h"
+#include "storage/win32/win32_sector_reader.h"
 #include "storage/win32/windows_api.h"
 
 namespace orvane {
 
-// Opens `path` with CreateFileA(path, access, share, no security, disposition, flags, no
-// template). A failure carries the Win32 error.
+// Opens the UTF-8 `path` with CreateFileW(path, access, share, no security, disposition,
+// flags, no template). A failure carries the Win32 error; a path that is not valid UTF-8 is
+// refused before the system sees it.
 Status OpenWin32Handle(const std::string& path, DWORD access, DWORD share, DWORD disposition,
                        DWORD flags, HANDLE* handle);
 
@@ -52,13 +54,14 @@ class Win32Handle : public DeviceHandle {
   uint64_t position_ = 0;
 };
 
-// An image file. Once it has been written, reads must show what reached the disk, not the
-// system's cached copy of what was just written (the verification read-back): such a read,
-// when buffer, length and offset are aligned to kDirectAlignment, goes through a second
-// handle opened with FILE_FLAG_NO_BUFFERING after FlushFileBuffers; an unaligned one is
-// read after FlushFileBuffers through the cache, the nearest Win32 has without the
-// alignment. The file is opened sharing read access only, so that this second handle can
-// be opened and no other program can change the file meanwhile.
+// An image file. Once it has been written, every read must show what reached the medium,
+// not the system's cached copy of what was just written (the verification read-back): after
+// FlushFileBuffers such a read goes through a second handle on the same file opened with
+// FILE_FLAG_NO_BUFFERING, in whole 4096-byte sectors (SectorReader), the parts that are not
+// aligned (a compressed block after the archive's header, the last partial block, an SD
+// image's tail) through a bounce buffer kept for the life of the handle. The position moves
+// as for any read. The file is opened sharing read access only, so that the second handle
+// can be opened and no other program can change the file meanwhile.
 class Win32ImageFile : public Win32Handle {
  public:
   Win32ImageFile(HANDLE handle, std::string path);
@@ -72,10 +75,10 @@ class Win32ImageFile : public Win32Handle {
   bool last_read_uncached() const { return last_read_uncached_; }
 
  private:
-  Status ReadUncached(void* buffer, uint32_t len, uint32_t* got);
+  Status ReadFromMedium(void* buffer, uint32_t len, uint32_t* got);
 
   HANDLE uncached_ = INVALID_HANDLE_VALUE;
-  bool uncached_failed_ = false;  // the second handle could not be opened: stop trying
+  SectorReader sectors_{kDirectAlignment};
   bool written_ = false;
   bool last_read_uncached_ = false;
 };

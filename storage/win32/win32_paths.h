@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "storage/status.h"
+
 namespace orvane {
 
 // The drive letter (upper case) that `path` names ("e:\dir\f" -> 'E'), or, for a path
@@ -16,5 +18,17 @@ char DriveLetterOf(const std::string& path, const std::string& current_directory
 // for a UNC path, the current directory's root for a relative path. Empty when there is
 // none to be found.
 std::string VolumeRootOf(const std::string& path, const std::string& current_directory);
+
+// Whether `path` names a device rather than a file, so that it must never be taken for an
+// image file: every "\\.\" path ("\\.\PhysicalDrive1", "\\.\E:"), a "\\?\" or "\??\" path
+// other than a file path on a drive, a share or a volume ("\\?\C:\dir\file",
+// "\\?\UNC\server\share\file", "\\?\Volume{...}\file" are files; "\\?\E:",
+// "\\?\PhysicalDrive1", "\\?\GLOBALROOT\..." are not), and a path whose last part is a
+// reserved device name (CON, NUL, COM1, LPT1... with or without an extension).
+bool NamesDevice(const std::string& path);
+
+// The refusal of a device path where an image file is meant, before any call reaches the
+// system: "<what> <path>: not a regular file (the path names a device)". Ok for a file path.
+Status RefuseDevicePath(const std::string& what, const std::string& path);
 
 }  // namespace orvane

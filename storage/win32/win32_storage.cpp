@@ -6,6 +6,7 @@
 #include "storage/win32/win32_error.h"
 #include "storage/win32/win32_file.h"
 #include "storage/win32/win32_paths.h"
+#include "storage/win32/win32_text.h"
 
 namespace orvane {
 
@@ -14,6 +15,16 @@ namespace {
 constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 std::string DiskPath(int number) { return "\\\\.\\PhysicalDrive" + std::to_string(number); }
+
+// The wide form of an image path for a file query; a device path or one that is not valid
+// UTF-8 is refused with `what` in front.
+Status WideFilePath(const std::string& what, const std::string& path, std::wstring* wide) {
+  Status s = RefuseDevicePath(what, path);
+  if (!s.ok()) return s;
+  s = WidePath(path, wide);
+  if (!s.ok()) return Status::Error(what + " " + s.message());
+  return Status::Ok();
+}
 
 // A volume name is one drive letter; "e" and "E:" are taken as "E".
 bool VolumeLetter(const std::string& name, char* letter) {
@@ -27,6 +38,8 @@ bool VolumeLetter(const std::string& name, char* letter) {
 
 class Win32Storage : public StorageSystem {
  public:
+  // Past the system's cache and through the disk's own write cache, so that a read-back
+  // reads the medium; Win32Device sends whole sectors only, as such a handle requires.
   Status OpenDisk(int number, std::unique_ptr<DeviceHandle>* disk) override {
     if (number < 0 || number > 9) {
       return Status::Error("open disk " + std::to_string(number) + ": only disks 0 to 9 are used");
@@ -34,7 +47,8 @@ class Win32Storage : public StorageSystem {
     const std::string path = DiskPath(number);
     HANDLE handle;
     Status s = OpenWin32Handle(path, GENERIC_READ | GENERIC_WRITE, kShareReadWrite,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, &handle);
+                               OPEN_EXISTING, FILE_FLAG_NO_BUFFERING | FILE_FLAG_WRITE_THROUGH,
+                               &handle);
     if (!s.ok()) return s;
     *disk = std::make_unique<Win32Device>(handle, path, Win32Device::QuerySectorSize(handle));
     return Status::Ok();
@@ -55,15 +69,18 @@ class Win32Storage : public StorageSystem {
   }
 
   // Read access is shared on a new image so that its verification read-back can open a
-  // second, unbuffered handle (see Win32ImageFile); writing stays this handle's alone.
+  // second, unbuffered handle (see Win32ImageFile); writing stays this handle's alone. A
+  // disk or a volume typed where a file was meant is never opened as an image.
   Status OpenImageFile(const std::string& path, FileMode mode,
                        std::unique_ptr<DeviceHandle>* file) override {
+    Status s = RefuseDevicePath("open", path);
+    if (!s.ok()) return s;
     HANDLE handle;
-    Status s = mode == FileMode::CreateAlways
-                   ? OpenWin32Handle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, &handle)
-                   : OpenWin32Handle(path, GENERIC_READ, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                     &handle);
+    s = mode == FileMode::CreateAlways
+            ? OpenWin32Handle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, &handle)
+            : OpenWin32Handle(path, GENERIC_READ, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              &handle);
     if (!s.ok()) return s;
     *file = std::make_unique<Win32ImageFile>(handle, path);
     return Status::Ok();
@@ -92,30 +109,32 @@ class Win32Storage : public StorageSystem {
   DriveType GetDriveType(const std::string& volume) override {
     char letter;
     if (!VolumeLetter(volume, &letter)) return DriveType::NoRootDir;
-    const std::string root = std::string(1, letter) + ":\\";
-    const UINT type = GetDriveTypeA(root.c_str());
+    const std::wstring root = std::wstring(1, static_cast<wchar_t>(letter)) + L":\\";
+    const UINT type = GetDriveTypeW(root.c_str());
     return type <= static_cast<UINT>(DriveType::RamDisk) ? static_cast<DriveType>(type)
                                                          : DriveType::Unknown;
   }
 
   // The whole directory, also when it is longer than the usual 260-byte buffer.
   std::string CurrentDirectory() override {
-    std::string buffer(MAX_PATH, '\0');
-    DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+    std::wstring buffer(MAX_PATH, L'\0');
+    DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
     if (length >= buffer.size()) {
-      buffer.assign(length, '\0');
-      length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+      buffer.assign(length, L'\0');
+      length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
       if (length >= buffer.size()) length = 0;
     }
-    buffer.resize(length);
-    return buffer;
+    return Utf8(buffer.data(), length);
   }
 
   Status FreeSpace(const std::string& path, uint64_t* free_bytes) override {
     const std::string root = VolumeRootOf(path, CurrentDirectory());
     if (root.empty()) return Status::Error("free space of " + path + ": no volume found");
+    std::wstring wide_root;
+    Status s = WidePath(root, &wide_root);
+    if (!s.ok()) return Status::Error("free space of " + s.message());
     ULARGE_INTEGER available;
-    if (!GetDiskFreeSpaceExA(root.c_str(), &available, nullptr, nullptr)) {
+    if (!GetDiskFreeSpaceExW(wide_root.c_str(), &available, nullptr, nullptr)) {
       const DWORD error = GetLastError();
       return Win32Error("free space of " + root, error);
     }
@@ -157,22 +176,35 @@ class Win32Storage : public StorageSystem {
     return Status::Ok();
   }
 
+  // What the system says of the name, a device's too (its length and deletion are refused).
   bool FileExists(const std::string& path) override {
-    return !path.empty() && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    std::wstring wide;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return !path.empty() && WidePath(path, &wide).ok() &&
+           GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data);
   }
 
   Status FileLength(const std::string& path, uint64_t* length) override {
+    std::wstring wide;
+    Status s = WideFilePath("length of", path, &wide);
+    if (!s.ok()) return s;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
       const DWORD error = GetLastError();
       return Win32Error("length of " + path, error);
+    }
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      return Status::Error("length of " + path + ": not a regular file (a folder)");
     }
     *length = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return Status::Ok();
   }
 
   Status DeleteFile(const std::string& path) override {
-    if (!DeleteFileA(path.c_str())) {
+    std::wstring wide;
+    Status s = WideFilePath("delete", path, &wide);
+    if (!s.ok()) return s;
+    if (!DeleteFileW(wide.c_str())) {
       const DWORD error = GetLastError();
       return Win32Error("delete " + path, error);
     }

@@ -1,6 +1,7 @@
 // <windows.h> and <winioctl.h> for the Win32 backend, without the macros that would rename
 // this program's own methods (StorageSystem::DeleteFile, StorageSystem::GetDriveType) in the
-// files that include it. Win32 functions are called by their A names.
+// files that include it. Win32 functions are called by their W names, with paths and texts
+// converted in win32_text.h.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN

@@ -1,6 +1,6 @@
 // Risk: an image file written, read back, measured or deleted wrongly through the Win32
-// calls: lost or misplaced bytes, a verification read that sees the cache, a failure
-// reported as success.
+// calls: lost or misplaced bytes, a verification read that sees the cache, a device taken
+// for an image file, a failure reported as success.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -138,6 +138,102 @@ TEST_F(Win32ImageFileTest, FailuresCarryTheSystemsTextAndLeaveNothingBehind) {
   file.reset();
   ASSERT_TRUE(storage_->DeleteFile(missing).ok());
   EXPECT_FALSE(storage_->FileExists(missing));
+}
+
+// A compressed image's blocks start after the archive's header, at no sector boundary, and
+// its last block and an SD image's tail end inside a sector: those read-backs too must come
+// from the medium, and leave the position right after the block as any read does.
+TEST_F(Win32ImageFileTest, UnalignedReadBackComesFromTheMediumAndEndsAfterTheBlock) {
+  std::unique_ptr<DeviceHandle> file;
+  ASSERT_TRUE(storage_->OpenImageFile(folder_.File("image.zip"), FileMode::CreateAlways, &file).ok());
+  auto* image = static_cast<Win32ImageFile*>(file.get());
+  constexpr uint32_t kHeader = 30 + 9;               // a local header with its name
+  constexpr uint32_t kBlock = (1 << 20) + (1 << 19);  // more than one bounce at a time
+  constexpr uint32_t kLast = 777;                     // the last, partial block
+  AlignedBuffer written(kHeader + kBlock + kLast), read(kBlock + 4096);
+  Fill(written.data, written.size, 4);
+  struct Step {
+    uint32_t offset, len, buffer_shift;
+  };
+  // Each block is written and then read back the way the workers verify it.
+  const Step steps[] = {{0, kHeader, 0}, {kHeader, kBlock, 1}, {kHeader + kBlock, kLast, 0}};
+  for (const Step& step : steps) {
+    uint32_t moved = 0;
+    ASSERT_TRUE(file->Write(written.data + step.offset, step.len, &moved).ok());
+    ASSERT_EQ(moved, step.len);
+    ASSERT_TRUE(file->Seek(-static_cast<int64_t>(step.len), SeekFrom::Current).ok());
+    uint8_t* into = read.data + step.buffer_shift;
+    std::memset(into, 0xEE, step.len);
+    Status s = file->Read(into, step.len, &moved);
+    ASSERT_TRUE(s.ok()) << s.message();
+    EXPECT_EQ(moved, step.len) << step.offset;
+    EXPECT_EQ(std::memcmp(into, written.data + step.offset, step.len), 0) << step.offset;
+    EXPECT_TRUE(image->last_read_uncached())
+        << "the read-back at " << step.offset << " came from the cache";
+    uint64_t position = 0;
+    ASSERT_TRUE(file->Seek(0, SeekFrom::Current, &position).ok());
+    EXPECT_EQ(position, step.offset + step.len) << "the next block would be written elsewhere";
+  }
+  // Across the end: the bytes up to the end, and the position at the end.
+  ASSERT_TRUE(file->Seek(-static_cast<int64_t>(kLast), SeekFrom::Current).ok());
+  uint32_t moved = 0;
+  ASSERT_TRUE(file->Read(read.data + 3, 4096, &moved).ok());
+  EXPECT_EQ(moved, kLast);
+  EXPECT_EQ(std::memcmp(read.data + 3, written.data + kHeader + kBlock, kLast), 0);
+  EXPECT_TRUE(image->last_read_uncached());
+  ASSERT_TRUE(file->Read(read.data, 100, &moved).ok());
+  EXPECT_EQ(moved, 0u) << "a read at the end gives nothing";
+}
+
+// Risk: a device typed as the image path is written over as if it were a file (a backup)
+// or read as an image (a recovery). "\\?\C:\..." is an ordinary long file path and stays usable.
+TEST_F(Win32ImageFileTest, DevicePathsAreRefusedAsImagePaths) {
+  const std::string devices[] = {
+      "\\\\.\\PhysicalDrive1",
+      "\\\\.\\physicaldrive0",
+      "\\\\.\\E:",
+      "\\\\.\\C:",
+      "//./PhysicalDrive1",
+      "\\\\.\\" + folder_.File("image.bin"),  // a file, but reached as a device name
+      "\\\\?\\PhysicalDrive1",
+      "\\\\?\\E:",
+      "\\\\?\\GLOBALROOT\\Device\\Harddisk1\\Partition0",
+      "\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}",
+      "//?/PhysicalDrive1",
+      "\\??\\PhysicalDrive1",
+      "NUL",
+      "CON",
+      folder_.File("lpt1.img"),
+      folder_.File("com3"),
+  };
+  for (const std::string& path : devices) {
+    std::unique_ptr<DeviceHandle> file;
+    for (FileMode mode : {FileMode::CreateAlways, FileMode::OpenExistingRead}) {
+      Status s = storage_->OpenImageFile(path, mode, &file);
+      EXPECT_FALSE(s.ok()) << path;
+      EXPECT_NE(s.message().find("names a device"), std::string::npos) << path << ": " << s.message();
+      EXPECT_NE(s.message().find(path), std::string::npos) << s.message();
+    }
+    uint64_t length = 0;
+    Status s = storage_->FileLength(path, &length);
+    EXPECT_NE(s.message().find("names a device"), std::string::npos) << path << ": " << s.message();
+    s = storage_->DeleteFile(path);
+    EXPECT_NE(s.message().find("names a device"), std::string::npos) << path << ": " << s.message();
+  }
+
+  const std::string long_form = "\\\\?\\" + folder_.File("image.bin");
+  std::unique_ptr<DeviceHandle> file;
+  Status s = storage_->OpenImageFile(long_form, FileMode::CreateAlways, &file);
+  ASSERT_TRUE(s.ok()) << long_form << ": " << s.message();
+  uint8_t bytes[100] = {9};
+  uint32_t moved = 0;
+  ASSERT_TRUE(file->Write(bytes, sizeof bytes, &moved).ok());
+  file.reset();
+  uint64_t length = 0;
+  ASSERT_TRUE(storage_->FileLength(long_form, &length).ok());
+  EXPECT_EQ(length, sizeof bytes);
+  EXPECT_TRUE(storage_->DeleteFile(long_form).ok());
+  EXPECT_FALSE(storage_->FileExists(folder_.File("image.bin")));
 }
 
 TEST_F(Win32ImageFileTest, ImageFileAnswersDeviceRequestsWithFailure) {

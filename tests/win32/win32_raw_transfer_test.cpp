@@ -1,10 +1,10 @@
 // Risk: a raw backup or recovery on Windows loses or misplaces bytes where the copy does not
 // fall on the sectors of the card: an SD card's 512-byte tail and a first part of a size that
 // is a multiple of 512 only, on a card with 4096-byte sectors. The workers run as in the program,
-// over Win32 image files and a Win32 disk handle whose "disk" is a file.
+// over Win32 image files and a Win32 disk handle whose "disk" is a file, in folders whose
+// names an ANSI call would spell otherwise (Japanese, accented).
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -35,25 +35,19 @@ std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
   return bytes;
 }
 
-void WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-class Win32RawTransferTest : public ::testing::Test {
+class Win32RawTransferTest : public ::testing::TestWithParam<testing::FolderName> {
  protected:
   void SetUp() override {
     ResetTransferState();
     SetStorage(storage_.get());
-    disk_path_ = folder_.File("card.img");
-    image_path_ = folder_.File("image.bin");
+    std::wstring wide_folder;
+    const std::string folder = folder_.Subfolder(GetParam(), &wide_folder);
+    disk_path_ = folder + "\\card.img";
+    image_path_ = folder + "\\image.bin";
+    wide_disk_path_ = wide_folder + L"\\card.img";
+    wide_image_path_ = wide_folder + L"\\image.bin";
     card_ = Pattern(kDiskSize, 1);
-    WriteHostFile(disk_path_, card_);
+    testing::WriteWideFile(wide_disk_path_, card_);
   }
   void TearDown() override {
     ResetTransferState();
@@ -93,17 +87,18 @@ class Win32RawTransferTest : public ::testing::Test {
   std::unique_ptr<StorageSystem> storage_ = CreateWin32Storage();
   testing::TempFolder folder_;
   std::string disk_path_, image_path_;
+  std::wstring wide_disk_path_, wide_image_path_;
   std::vector<uint8_t> card_;
 };
 
-TEST_F(Win32RawTransferTest, BackupOfPartialSectorsCopiesExactlyThePlannedBytes) {
+TEST_P(Win32RawTransferTest, BackupOfPartialSectorsCopiesExactlyThePlannedBytes) {
   Prepare();
   BackupSize = kCopySize;
   TransferState = StateBackup;
   Status s = StartBackupWorker(false);
   ASSERT_TRUE(s.ok()) << s.message();
   ExpectSuccess(BackupThread, BackupRemaining);
-  const std::vector<uint8_t> image = ReadHostFile(image_path_);
+  const std::vector<uint8_t> image = testing::ReadWideFile(wide_image_path_);
   ASSERT_EQ(image.size(), kCopySize);
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + kFirstPart, card_.begin()))
       << "first part differs";
@@ -111,9 +106,9 @@ TEST_F(Win32RawTransferTest, BackupOfPartialSectorsCopiesExactlyThePlannedBytes)
       << "tail differs";
 }
 
-TEST_F(Win32RawTransferTest, RecoveryOfPartialSectorsKeepsTheRestOfTheCard) {
+TEST_P(Win32RawTransferTest, RecoveryOfPartialSectorsKeepsTheRestOfTheCard) {
   const std::vector<uint8_t> image = Pattern(kCopySize, 2);
-  WriteHostFile(image_path_, image);
+  testing::WriteWideFile(wide_image_path_, image);
   Prepare();
   RecoverySize = kCopySize;
   ImageSize = kCopySize;
@@ -121,7 +116,7 @@ TEST_F(Win32RawTransferTest, RecoveryOfPartialSectorsKeepsTheRestOfTheCard) {
   Status s = StartRecoveryWorker(false);
   ASSERT_TRUE(s.ok()) << s.message();
   ExpectSuccess(RecoveryThread, RecoveryRemaining);
-  const std::vector<uint8_t> card = ReadHostFile(disk_path_);
+  const std::vector<uint8_t> card = testing::ReadWideFile(wide_disk_path_);
   ASSERT_EQ(card.size(), kDiskSize);
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + kFirstPart, card.begin()))
       << "first part not written";
@@ -131,6 +126,9 @@ TEST_F(Win32RawTransferTest, RecoveryOfPartialSectorsKeepsTheRestOfTheCard) {
                          card_.begin() + kFirstPart))
       << "bytes between the first part and the tail were changed";
 }
+
+INSTANTIATE_TEST_SUITE_P(FolderNames, Win32RawTransferTest,
+                         ::testing::ValuesIn(testing::TestFolderNames()));
 
 }  // namespace
 }  // namespace orvane

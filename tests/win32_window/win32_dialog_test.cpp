@@ -20,7 +20,7 @@
 #include "app/framework/dialog.h"
 #include "app/framework/win32/win32_dialog_window.h"
 #include "app/framework/win32/win32_platform.h"
-#include "app/framework/win32/win32_text.h"
+#include "storage/win32/win32_text.h"
 #include "app/kestrel_dlg.h"
 #include "engine/transfer_state.h"
 #include "resources/resource_ids.h"
@@ -28,8 +28,6 @@
 
 namespace orvane {
 namespace {
-
-using fw::win32::Wide;
 
 // A dialog of any template whose initialisation runs the test's body, with the default and
 // cancel actions counted and one button bound to end it.
@@ -81,13 +79,13 @@ class Win32DialogTest : public ::testing::Test {
 std::string ClassOf(HWND hwnd) {
   wchar_t name[64] = {};
   GetClassNameW(hwnd, name, 64);
-  return fw::win32::Utf8(name);
+  return Utf8(name);
 }
 
 std::string TextOf(HWND hwnd) {
   wchar_t text[512] = {};
   GetWindowTextW(hwnd, text, 512);
-  return fw::win32::Utf8(text);
+  return Utf8(text);
 }
 
 const char* ExpectedClass(fw::ControlKind kind) {
@@ -127,7 +125,7 @@ TEST_F(Win32DialogTest, EveryTemplateResourceMatchesItsTemplateData) {
       LOGFONTW font{};
       GetObjectW(reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)), sizeof font,
                  &font);
-      EXPECT_EQ(fw::win32::Utf8(font.lfFaceName), t.font_face);
+      EXPECT_EQ(Utf8(font.lfFaceName), t.font_face);
       HDC screen = GetDC(nullptr);
       EXPECT_EQ(std::abs(font.lfHeight), MulDiv(t.font_points, GetDeviceCaps(screen, LOGPIXELSY), 72));
       ReleaseDC(nullptr, screen);
@@ -208,7 +206,7 @@ TemplateFont FontOfTemplateResource(int id) {
   p = SkipNameOrOrdinal(SkipNameOrOrdinal(SkipNameOrOrdinal(p)));
   font.points = p[0];
   font.charset = reinterpret_cast<const BYTE*>(p + 2)[1];
-  font.face = fw::win32::Utf8(reinterpret_cast<const wchar_t*>(p + 3));
+  font.face = Utf8(reinterpret_cast<const wchar_t*>(p + 3));
   return font;
 }
 

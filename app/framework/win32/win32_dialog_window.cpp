@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "app/framework/win32/win32_art.h"
-#include "app/framework/win32/win32_text.h"
+#include "storage/win32/win32_text.h"
 
 namespace orvane::fw::win32 {
 namespace {

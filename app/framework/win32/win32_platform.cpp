@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/framework/win32/win32_dialog_window.h"
-#include "app/framework/win32/win32_text.h"
+#include "storage/win32/win32_text.h"
 
 namespace orvane::fw::win32 {
 namespace {
