@@ -61,6 +61,12 @@ const Entry kTable[] = {
         "指定したサイズが不正です。\n\n(指定サイズ : %llu)"},
   {127, "The system cannot be backed up or recovered normally immediately after hibernation or when HORM is enabled. To back up or recover the system, first shut down the computer or disable HORM. If the system is backed up or recovered immediately after hibernation or when HORM is enabled, it can result in equipment damage.",
         "ハイバネーション直後およびHORM有効時は正常にシステムのバックアップおよびリカバリができません。システムのバックアップおよびリカバリは、一度シャットダウンを行う、またはHORMを無効にしてから行ってください。もしハイバネーション直後およびHORM有効時にシステムのバックアップおよびリカバリを行うと、物的損害を負う可能性があります。"},
+  {220, "Another backup is writing the specified file.\nWait until it has ended, or specify another file.",
+        "指定したファイルには別のバックアップが書き込み中です。\n終了するまで待つか、別のファイルを指定してください。"},
+  {221, "The unfinished image file could not be deleted:\n%s",
+        "作成途中のイメージファイルを削除できませんでした:\n%s"},
+  {222, "The completed image file could not be given its name:\n%s",
+        "完成したイメージファイルの名前を変更できませんでした:\n%s"},
 };
 // clang-format on
 

@@ -33,6 +33,13 @@ enum : int {
   IDS_SAME_DRIVE = 124,
   IDS_INVALID_SIZE = 126,
   IDS_HIBERNATION_WARNING = 127,
+  // A running backup's image file (its partial name) is locked by another backup.
+  IDS_IMAGE_IN_USE = 220,
+  // The partial image file of a failed or stopped backup is still there; %s says which
+  // file and why.
+  IDS_PARTIAL_IMAGE_LEFT = 221,
+  // A complete backup could not take the image file's name; %s says why.
+  IDS_IMAGE_NOT_RENAMED = 222,
 };
 
 // The language chosen from the user's interface language at process start.

@@ -1,6 +1,7 @@
 #include "storage/simulated/host_files.h"
 #include "storage/win32/win32_error.h"
 #include "storage/win32/win32_file.h"
+#include "storage/win32/win32_locked_file.h"
 
 namespace orvane {
 
@@ -23,9 +24,16 @@ Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<De
       s = OpenWin32Handle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, &handle);
       break;
+    case HostFileUse::LockedImage:
+      s = OpenLockedWin32File(path, &handle);
+      break;
   }
   if (s.ok()) *file = std::make_unique<Win32ImageFile>(handle, path);
   return s;
+}
+
+Status RenameHostFile(const std::string& from, const std::string& to) {
+  return RenameWin32File(from, to);
 }
 
 // NTFS allocates (and zeroes) the whole length of a grown file unless it is marked sparse;

@@ -141,7 +141,8 @@ Status Win32ImageFile::Read(void* buffer, uint32_t len, uint32_t* got) {
 // was read.
 Status Win32ImageFile::ReadUncached(void* buffer, uint32_t len, uint32_t* got) {
   if (uncached_ == INVALID_HANDLE_VALUE &&
-      !OpenWin32Handle(path(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+      !OpenWin32Handle(path(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
                        FILE_FLAG_NO_BUFFERING, &uncached_)
            .ok()) {
     uncached_failed_ = true;

@@ -58,7 +58,9 @@ class Win32Handle : public DeviceHandle {
 // handle opened with FILE_FLAG_NO_BUFFERING after FlushFileBuffers; an unaligned one is
 // read after FlushFileBuffers through the cache, the nearest Win32 has without the
 // alignment. The file is opened sharing read access only, so that this second handle can
-// be opened and no other program can change the file meanwhile.
+// be opened and no other program can change the file meanwhile. The second handle shares
+// delete access, so that a file opened for it (FileMode::CreateLocked) can still be renamed
+// or deleted while both are open.
 class Win32ImageFile : public Win32Handle {
  public:
   Win32ImageFile(HANDLE handle, std::string path);

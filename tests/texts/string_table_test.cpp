@@ -6,8 +6,8 @@
 namespace orvane {
 namespace {
 
-const int kIds[] = {103, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115,
-                    116, 117, 118, 119, 120, 121, 122, 123, 124, 126, 127};
+const int kIds[] = {103, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116,
+                    117, 118, 119, 120, 121, 122, 123, 124, 126, 127, 220, 221, 222};
 
 class LanguageGuard {
  public:
@@ -39,6 +39,8 @@ TEST(StringTable, PlaceholdersSurviveLoadingInBothLanguages) {
     LanguageGuard guard(language);
     EXPECT_NE(LoadText(126).find("%llu"), std::string::npos);
     EXPECT_NE(LoadText(110).find("%s"), std::string::npos);
+    EXPECT_NE(LoadText(221).find("%s"), std::string::npos);
+    EXPECT_NE(LoadText(222).find("%s"), std::string::npos);
     const std::string confirm = LoadText(111);
     EXPECT_NE(confirm.find("%s"), confirm.rfind("%s")) << "string 111 needs two %s";
   }

@@ -88,6 +88,7 @@ class Win32RawTransferTest : public ::testing::Test {
     EXPECT_EQ(TransferFailed.load(), 0u) << LastWorkerError();
     EXPECT_EQ(counter.load(), 0u);
     DiskHandle.reset();
+    ImageHandle.reset();
   }
 
   std::unique_ptr<StorageSystem> storage_ = CreateWin32Storage();
@@ -100,7 +101,9 @@ TEST_F(Win32RawTransferTest, BackupOfPartialSectorsCopiesExactlyThePlannedBytes)
   Prepare();
   BackupSize = kCopySize;
   TransferState = StateBackup;
-  Status s = StartBackupWorker(false);
+  Status s = storage_->OpenImageFile(image_path_, FileMode::CreateLocked, &ImageHandle);
+  ASSERT_TRUE(s.ok()) << s.message();
+  s = StartBackupWorker(false);
   ASSERT_TRUE(s.ok()) << s.message();
   ExpectSuccess(BackupThread, BackupRemaining);
   const std::vector<uint8_t> image = ReadHostFile(image_path_);
