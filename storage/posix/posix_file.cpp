@@ -25,7 +25,8 @@ Status PosixFile::Open(const std::string& path, int flags, mode_t mode, bool try
 Status PosixFile::OpenLocked(const std::string& path, bool try_direct,
                              std::unique_ptr<PosixFile>* file) {
   std::unique_ptr<PosixFile> opened;
-  Status s = Open(path, O_RDWR | O_CREAT, 0644, try_direct, &opened);
+  // The partial name is this program's own: a symbolic link there is not followed.
+  Status s = Open(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0644, try_direct, &opened);
   if (!s.ok()) return s;
   // Emptying a device node would write over a disk; a folder cannot be opened for writing.
   struct stat st;
