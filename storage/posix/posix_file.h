@@ -25,8 +25,8 @@ class PosixFile : public DeviceHandle {
                      std::unique_ptr<PosixFile>* file);
   // FileMode::CreateLocked: opens `path` for reading and writing (made when missing; a
   // symbolic link is not followed), checks that it is a plain file, takes
-  // flock(LOCK_EX | LOCK_NB) and only then truncates it to zero bytes. A lock held through another open of the file gives Status::LockHeld and
-  // leaves the file untouched.
+  // flock(LOCK_EX | LOCK_NB) and only then truncates it to zero bytes. A lock held through
+  // another open of the file gives Status::LockHeld and leaves the file untouched.
   static Status OpenLocked(const std::string& path, bool try_direct,
                            std::unique_ptr<PosixFile>* file);
   // Takes ownership of `fd`.

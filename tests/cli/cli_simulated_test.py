@@ -297,14 +297,16 @@ class Interrupt(CliTest):
                 self.assertEqual(p.returncode, 130, err)
                 self.assertIn("Interrupted", err)
                 self.assertFalse(os.path.exists(image))
-                self.assertFalse(os.path.exists(image + ".partial"), "a partial image was left behind")
+                self.assertFalse(os.path.exists(image + ".partial"),
+                                 "a partial image was left behind")
 
     def test_killed_backup_leaves_only_a_partial_file_that_the_next_run_replaces(self):
         image = self.sim.path("card.bin")
         p = self.start_slow_backup(image)
         p.kill()  # SIGKILL: nothing of the program runs any more, as after a crash or power cut
         p.communicate(timeout=60)
-        self.assertFalse(os.path.exists(image), "a killed backup left a file under the image's name")
+        self.assertFalse(os.path.exists(image),
+                         "a killed backup left a file under the image's name")
         self.assertTrue(os.path.exists(image + ".partial"))
         self.sim.set_faults("")
         self.ok("backup", "1", image, "--all")
