@@ -138,6 +138,14 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (backup) {
+    // The worker writes through the handle a command would have created and locked.
+    s = storage->OpenImageFile(image, FileMode::CreateLocked, &ImageHandle);
+    if (!s.ok()) {
+      std::fprintf(stderr, "%s: %s\n", image.c_str(), s.message().c_str());
+      return 1;
+    }
+  }
   const auto start = std::chrono::steady_clock::now();
   s = backup ? StartBackupWorker(compressed) : StartRecoveryWorker(compressed);
   if (s.ok()) (backup ? BackupThread : RecoveryThread).Wait();
@@ -153,5 +161,6 @@ int main(int argc, char** argv) {
               ActiveCodec().name(), static_cast<unsigned long long>(bytes), seconds,
               bytes / seconds / 1e6);
   DiskHandle.reset();
+  ImageHandle.reset();
   return 0;
 }

@@ -65,6 +65,11 @@ int main(int argc, char** argv) {
   s = DiskHandle->Lock();
   if (!s.ok()) return Fail("lock disk", s);
 
+  if (backup) {
+    // The worker writes through the handle a command would have created and locked.
+    s = storage.OpenImageFile(ImagePath, FileMode::CreateLocked, &ImageHandle);
+    if (!s.ok()) return Fail("image", s);
+  }
   const auto start = std::chrono::steady_clock::now();
   TransferState = backup ? StateBackup : StateRecovery;
   s = backup ? StartBackupWorker(false) : StartRecoveryWorker(false);
@@ -74,6 +79,7 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   DiskHandle->Unlock();
   DiskHandle.reset();
+  ImageHandle.reset();
   if (TransferFailed.load()) {
     std::fprintf(stderr, "loop_bench_driver: %s failed: %s\n", argv[1], LastWorkerError().c_str());
     return 1;

@@ -18,8 +18,8 @@ const char* const kUsageText =
     "DISK is a disk number as `list` shows it, or a block device path (/dev/sdb).\n"
     "Global options: --simulate DIR (the simulated disks of DIR), --include-loop (list\n"
     "loop devices; also ORVANE_INCLUDE_LOOP=1).\n"
-    "Exit codes: 0 success, 1 failed, 2 usage, 3 refused before writing, 4 no rights or\n"
-    "disk in use, 130 interrupted.\n";
+    "Exit codes: 0 success, 1 failed, 2 usage, 3 refused before writing, 4 no rights, or\n"
+    "the disk or the image file in use, 130 interrupted.\n";
 
 namespace {
 

@@ -14,7 +14,7 @@ enum ExitCode : int {
   ExitFailed = 1,       // the operation failed (read, write, verify, damaged archive)
   ExitUsage = 2,        // the command line is wrong
   ExitRefused = 3,      // refused before anything was written
-  ExitNoAccess = 4,     // no rights to open the disk, or the disk is in use
+  ExitNoAccess = 4,     // no rights to open the disk, or the disk or image file is in use
   ExitInterrupted = 130,
 };
 

@@ -15,7 +15,9 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 bool StandardInputIsTerminal();
 bool StandardErrorIsTerminal();
 
-// Ctrl-C (SIGINT) and SIGTERM only raise a flag; the main thread polls it and cancels.
+// Ctrl-C (SIGINT), SIGTERM and a hang-up (SIGHUP: the terminal closed), and on Windows
+// the console's Ctrl-C, Ctrl-Break, close, logoff and shutdown events, only raise a flag;
+// the main thread polls it and cancels.
 void InstallInterruptHandler();
 bool InterruptRequested();
 

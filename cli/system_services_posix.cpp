@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <initializer_list>
 
 #include "cli/system_services.h"
 
@@ -29,8 +30,12 @@ void InstallInterruptHandler() {
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a waiting read returns at once
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal or a dropped SSH session (SIGHUP) ends a run as Ctrl-C does, so that
+  // its partial image is deleted and the card let go of.
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(number, &action, nullptr);
+  // A reader that went away (a pipe closed with the session) makes a write fail with EPIPE
+  // instead of ending the process before it has cleaned up.
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
 bool InterruptRequested() { return g_interrupted.load(); }

@@ -18,13 +18,21 @@ namespace {
 
 std::atomic<bool> g_interrupted{false};
 
-// Runs on a thread of the system's: it only raises the flag the main thread polls.
+// Runs on a thread of the system's: it raises the flag the main thread polls.
 BOOL WINAPI OnConsoleControl(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
       g_interrupted.store(true);
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      g_interrupted.store(true);
+      // The system ends the process as soon as this returns (and in any case after a few
+      // seconds): wait here while the main thread cancels the operation and deletes the
+      // partial image; the process ends when the main thread returns.
+      Sleep(INFINITE);
       return TRUE;
     default:
       return FALSE;

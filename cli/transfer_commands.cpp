@@ -40,9 +40,16 @@ bool WatchWorker(const std::atomic<uint64_t>& counter, uint64_t total, bool show
   return true;
 }
 
+// Stops the running operation; says so when a partial image file had to be left behind.
+void Cancel() {
+  const std::string left = CancelOperation();
+  if (!left.empty()) PrintError(left);
+}
+
 int Interrupted() {
-  CancelOperation();
+  const std::string left = CancelOperation();
   std::fprintf(stderr, "Interrupted: the operation was cancelled.\n");
+  if (!left.empty()) PrintError(left);
   return ExitInterrupted;
 }
 
@@ -101,6 +108,8 @@ int RunBackup(const StorageChoice& choice, const Options& options) {
     return ExitCodeOf(step);
   }
   if (InterruptedBeforeWriting()) return ExitInterrupted;
+  // Another backup writing the same image holds its partial file: refused (4, in use)
+  // before anything is written.
   if (!(step = CreateImageFile(ImagePath)).ok()) {
     PrintStep(step);
     return ExitCodeOf(step);
@@ -113,7 +122,7 @@ int RunBackup(const StorageChoice& choice, const Options& options) {
   if (step.ok()) step = StartBackup(options.compress);
   if (!step.ok()) {
     PrintStep(step);
-    CancelOperation();  // lets go of the disk and deletes the empty image file
+    Cancel();  // lets go of the disk and deletes the empty partial image file
     return ExitCodeOf(step);
   }
   if (!WatchWorker(BackupRemaining, DriveSize.load(), ShowProgress(options))) return Interrupted();

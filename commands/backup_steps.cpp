@@ -1,6 +1,7 @@
 #include "commands/backup_steps.h"
 
 #include "commands/disk_steps.h"
+#include "engine/partial_image.h"
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
@@ -22,14 +23,38 @@ StepResult CheckFreeSpace(const std::string& image_path) {
   return StepOk();
 }
 
+namespace {
+
+// The existing image is given up only at the end, by a rename over it; a folder, a device or
+// a file this process cannot open would make that rename fail after the whole copy, or
+// replace what is no image.
+Status CheckReplaceable(const std::string& image_path) {
+  if (!Storage().FileExists(image_path)) return Status::Ok();
+  std::unique_ptr<DeviceHandle> existing;
+  Status s = Storage().OpenImageFile(image_path, FileMode::OpenExistingRead, &existing);
+  if (s.ok()) s = existing->Close();
+  return s;
+}
+
+}  // namespace
+
 StepResult CreateImageFile(const std::string& image_path) {
-  std::unique_ptr<DeviceHandle> file;
-  Status s = image_path.empty() ? Status::Error("no image file name")
-                                : Storage().OpenImageFile(image_path, FileMode::CreateAlways, &file);
-  if (s.ok()) s = file->Close();
+  if (image_path.empty()) {
+    return StepStopped(IDS_FILE_CANNOT_BE_CREATED, BoxKind::Failure, false, StepFailure::Failed,
+                       Status::Error("no image file name"));
+  }
+  Status s = CheckReplaceable(image_path);
+  std::unique_ptr<DeviceHandle> partial;
+  if (s.ok()) {
+    s = Storage().OpenImageFile(PartialImagePath(image_path), FileMode::CreateLocked, &partial);
+  }
+  if (s.lock_held()) {
+    return StepStopped(IDS_IMAGE_IN_USE, BoxKind::Failure, false, StepFailure::InUse, s);
+  }
   if (!s.ok()) {
     return StepStopped(IDS_FILE_CANNOT_BE_CREATED, BoxKind::Failure, false, StepFailure::Failed, s);
   }
+  ImageHandle = std::move(partial);
   return StepOk();
 }
 

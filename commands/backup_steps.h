@@ -21,7 +21,13 @@ bool ImageFileExists(const std::string& image_path);
 // whose free space cannot be queried is left to CreateImageFile to judge.
 StepResult CheckFreeSpace(const std::string& image_path);
 
-// Creates the image file, or truncates an existing one to zero bytes, and closes it (114).
+// Creates the backup's image file under its partial name beside `image_path`
+// (PartialImagePath), empty and locked for this backup, into ImageHandle, where it stays
+// until the end gives it `image_path` or deletes it; a partial file that an earlier, killed
+// run left there is replaced. `image_path` itself is not touched: an existing file of that
+// name is replaced only when the backup has succeeded, and must be a file the backup can
+// replace (114, as for a partial file that cannot be created). While another backup is
+// writing the same image it holds the lock: 220, nothing changed.
 StepResult CreateImageFile(const std::string& image_path);
 
 // Plans the backup from CardKind, StartupMode, StartupSize and DriveSize into BackupSize,

@@ -2,6 +2,7 @@
 
 #include "commands/card_volumes.h"
 #include "commands/progress_text.h"
+#include "engine/partial_image.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
 #include "resources/strings/string_table.h"
@@ -23,6 +24,39 @@ StepResult WorkerFailure(int id) {
                      reason.empty() ? Status() : Status::Error(reason));
 }
 
+// Lets go of the backup's image file; its lock goes with the handle. What the worker wrote
+// is on stable storage (or is being thrown away), so a failing close loses nothing.
+void CloseImage() {
+  if (!ImageHandle) return;
+  ImageHandle->Close();
+  ImageHandle.reset();
+}
+
+// Gives the complete image, flushed by the worker, its name. The handle is still open, so no
+// other backup can have taken the partial file between the worker's flush and the rename.
+Status NameBackupImage() {
+  if (!ImageHandle) return Status::Error("no image file is held for the backup");
+  return Storage().RenameFile(PartialImagePath(ImagePath), ImagePath);
+}
+
+// Deletes the partial image of a failed or stopped backup, while the handle still keeps any
+// other backup from having begun one of the same name, then closes the handle. Only a file
+// this backup holds is deleted. Returns the text that names a file left behind, or "" (also
+// when there is no such file any more: a rename that failed only in flushing the folder).
+std::string DeletePartialImage() {
+  if (!ImageHandle) return std::string();
+  const std::string partial = PartialImagePath(ImagePath);
+  const Status deleted = Storage().DeleteFile(partial);
+  const bool left = !deleted.ok() && Storage().FileExists(partial);
+  CloseImage();
+  if (!left) return std::string();
+  return FormatText(LoadText(IDS_PARTIAL_IMAGE_LEFT).c_str(), deleted.message().c_str());
+}
+
+void AppendLine(StepResult* step, const std::string& line) {
+  if (!line.empty()) step->text += "\n\n" + line;
+}
+
 }  // namespace
 
 OperationEnd AwaitBackupEnd() {
@@ -30,18 +64,26 @@ OperationEnd AwaitBackupEnd() {
   OperationEnd end;
   if (TransferFailed.load() == 1) {
     end.failed = true;
-    end.status_text = "Read Error.";
     end.failure = WorkerFailure(IDS_BACKUP_FAILED);
+  } else if (const Status named = NameBackupImage(); !named.ok()) {
+    // The reason is in the text, which a window shows and a command line prints.
+    end.failed = true;
+    end.failure = StepStopped(IDS_BACKUP_FAILED, BoxKind::Failure, true, StepFailure::Failed);
+    AppendLine(&end.failure, FormatText(LoadText(IDS_IMAGE_NOT_RENAMED).c_str(),
+                                        named.message().c_str()));
+  }
+  if (end.failed) {
+    end.status_text = "Read Error.";
+    AppendLine(&end.failure, DeletePartialImage());
   } else {
     end.status_text = "Reading is completed.";
+    CloseImage();
   }
   TransferState = StateFinished;
   return end;
 }
 
-void ReleaseAfterBackup(const OperationEnd& end, const std::vector<std::string>& volumes,
-                        std::ostream& out) {
-  if (end.failed) Storage().DeleteFile(ImagePath);
+void ReleaseAfterBackup(const std::vector<std::string>& volumes, std::ostream& out) {
   ReleaseDisk();
   RemoveCardSafely(volumes, out);
 }
@@ -68,7 +110,7 @@ void ReleaseAfterRecovery(const std::vector<std::string>& volumes, std::ostream&
 
 OperationEnd FinishBackup(const std::vector<std::string>& volumes, std::ostream& out) {
   OperationEnd end = AwaitBackupEnd();
-  ReleaseAfterBackup(end, volumes, out);
+  ReleaseAfterBackup(volumes, out);
   return end;
 }
 
@@ -78,9 +120,9 @@ OperationEnd FinishRecovery(const std::vector<std::string>& volumes, std::ostrea
   return end;
 }
 
-void CancelOperation() {
+std::string CancelOperation() {
   const uint8_t state = TransferState.load();
-  if (state != StateBackup && state != StateRecovery) return;
+  if (state != StateBackup && state != StateRecovery) return std::string();
   const bool backup = state == StateBackup;
   (backup ? BackupRemaining : RecoveryRemaining).store(0);
   CancelEvent.Set();
@@ -89,9 +131,10 @@ void CancelOperation() {
     DiskHandle->SetMediumRemoval(false);
     DiskHandle->EjectMedium();
   }
+  std::string left;
   if (backup) {
     ReleaseDisk();
-    Storage().DeleteFile(ImagePath);
+    left = DeletePartialImage();
   } else {
     if (VolumeHandle) VolumeHandle->Unlock();
     for (auto& volume : CardVolumeHandles) volume->Unlock();
@@ -99,6 +142,7 @@ void CancelOperation() {
     ReleaseHeldVolumes();
     ReleaseDisk();
   }
+  return left;
 }
 
 std::string FinalNoticeText() {

@@ -214,8 +214,8 @@ void CompressedBackupWorker() {
   DeflateOutBuffer.Clear();
   VerifyBuffer.Clear();
 
-  std::unique_ptr<DeviceHandle> image;
-  if (!OpenBackupImage(&image)) return;
+  DeviceHandle* image = HandedOverBackupImage();
+  if (!image) return;
 
   ZipEntry entry;
   entry.name = EntryName(ImagePath);
@@ -249,12 +249,11 @@ void CompressedBackupWorker() {
   if (!s.ok()) MarkFailed(BackupRemaining, s);
 
   // Trailer and patches describe whatever was written, so even a failed archive is a
-  // closed one; the window deletes it.
+  // closed one; the end deletes it.
   Status done = CompleteArchive(*image, entry);
-  // The image counts as written only once it is on stable storage.
+  // The image counts as written only once it is on stable storage. The end names it (or
+  // deletes a failed one) and closes it.
   if (done.ok()) done = image->Flush();
-  Status closed = image->Close();
-  if (done.ok()) done = closed;
   if (!done.ok() && TransferFailed.load() == 0) MarkFailed(BackupRemaining, done);
 }
 

@@ -17,15 +17,15 @@ void RawBackupWorker() {
   BackupInBuffer.Clear();
   VerifyBuffer.Clear();
 
-  std::unique_ptr<DeviceHandle> image;
-  if (!OpenBackupImage(&image)) return;
+  DeviceHandle* image = HandedOverBackupImage();
+  if (!image) return;
 
   const uint64_t drive = DriveSize.load(), gap = GapSize.load(), tail = TailSize.load();
   Status s = CheckBackupGeometry(drive, gap, tail);
   if (s.ok()) {
     RawCopyPlan plan;
     plan.source = DiskHandle.get();
-    plan.destination = image.get();
+    plan.destination = image;
     plan.first_part = drive - gap - tail;
     plan.gap = gap;
     plan.gap_on_source = true;
@@ -38,16 +38,10 @@ void RawBackupWorker() {
     s = CopyFirstPartGapTail(plan, BackupRemaining);
   }
 
-  // The image counts as written only once it is on stable storage.
-  if (s.ok()) {
-    s = image->Flush();
-  } else {
-    MarkFailed(BackupRemaining, s);
-    image->Flush();
-  }
-  Status closed = image->Close();
-  if (s.ok() && !closed.ok()) s = closed;
-  if (!s.ok() && TransferFailed.load() == 0) MarkFailed(BackupRemaining, s);
+  // The image counts as written only once it is on stable storage. The end names it (or
+  // deletes a failed one) and closes it.
+  if (s.ok()) s = image->Flush();
+  if (!s.ok()) MarkFailed(BackupRemaining, s);
 }
 
 }  // namespace orvane

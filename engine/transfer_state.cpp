@@ -24,6 +24,7 @@ std::atomic<uint8_t> CardKind{CardKindSd};
 std::string ImagePath;
 std::unique_ptr<DeviceHandle> DiskHandle;
 std::unique_ptr<DeviceHandle> VolumeHandle;
+std::unique_ptr<DeviceHandle> ImageHandle;
 
 ManualResetEvent CancelEvent;
 WorkerThread BackupThread;
@@ -56,6 +57,7 @@ void ResetTransferState() {
   ImagePath.clear();
   DiskHandle.reset();
   VolumeHandle.reset();
+  ImageHandle.reset();
   CancelEvent.Reset();
   StartTime = 0;
   LastPercent = 0;

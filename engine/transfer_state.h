@@ -65,6 +65,11 @@ extern std::string ImagePath;
 extern std::unique_ptr<DeviceHandle> DiskHandle;
 // The card's volume, held locked and dismounted during a recovery. Empty otherwise.
 extern std::unique_ptr<DeviceHandle> VolumeHandle;
+// A backup's image file, created and locked by the command under its partial name
+// (engine/partial_image.h) and held until the end; the worker writes and flushes it through
+// this handle and never closes it; the end renames or deletes the file, then closes it.
+// Empty when none.
+extern std::unique_ptr<DeviceHandle> ImageHandle;
 
 extern ManualResetEvent CancelEvent;
 extern WorkerThread BackupThread;

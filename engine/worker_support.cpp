@@ -122,15 +122,6 @@ bool WorkerCanStart(std::atomic<uint64_t>& counter, std::initializer_list<const 
   return true;
 }
 
-void BackupImageCannotBeCreated(const Status& why) {
-  RecordWorkerError(why);
-  if (DiskHandle) DiskHandle->Unlock();
-  ShowWorkerError(IDS_BACKUP_FAILED);
-  TransferFailed.store(1);
-  BackupRemaining.store(0);
-  TransferState.store(StateFinished);
-}
-
 void RecoveryImageCannotBeOpened(const Status& why) {
   RecordWorkerError(why);
   if (VolumeHandle) VolumeHandle->Unlock();
@@ -141,10 +132,12 @@ void RecoveryImageCannotBeOpened(const Status& why) {
   RecoveryRemaining.store(0);
 }
 
-bool OpenBackupImage(std::unique_ptr<DeviceHandle>* image) {
-  Status s = Storage().OpenImageFile(ImagePath, FileMode::CreateAlways, image);
-  if (!s.ok()) BackupImageCannotBeCreated(s);
-  return s.ok();
+DeviceHandle* HandedOverBackupImage() {
+  if (!ImageHandle) {
+    MarkFailed(BackupRemaining, Status::Error("no image file was created for the backup"));
+    return nullptr;
+  }
+  return ImageHandle.get();
 }
 
 bool OpenRecoveryImage(std::unique_ptr<DeviceHandle>* image) {

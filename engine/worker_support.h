@@ -41,19 +41,21 @@ Status WriteFully(DeviceHandle& handle, const uint8_t* buffer, uint32_t len, con
 Status ReadBackAndCompare(DeviceHandle& handle, const uint8_t* expected, uint32_t len,
                           uint8_t* scratch, const char* what);
 
-// The image file cannot be created (backup) or opened (recovery): the worker lets go of the
-// locks it was handed, shows its one box (108 or 109), and ends the operation as failed and
-// finished.
-void BackupImageCannotBeCreated(const Status& why);
+// The image file cannot be opened (recovery): the worker lets go of the locks it was
+// handed, shows its one box (109), and ends the operation as failed and finished.
 void RecoveryImageCannotBeOpened(const Status& why);
 
 // A worker's first check: every buffer it needs was allocated and the window handed it an
 // open disk. Otherwise the operation fails at once (counter zero) and false is returned.
 bool WorkerCanStart(std::atomic<uint64_t>& counter, std::initializer_list<const uint8_t*> buffers);
 
-// Opens ImagePath for the worker (created empty for a backup, read for a recovery). On
-// failure it runs the matching end above and returns false.
-bool OpenBackupImage(std::unique_ptr<DeviceHandle>* image);
+// A backup worker's image file: the handle the command created, locked and handed over in
+// ImageHandle. The worker writes and flushes it but never closes it: the end gives the file
+// its name, or deletes it, while the lock still keeps every other backup out. Without a
+// handle the operation fails at once (counter zero) and nullptr is returned.
+DeviceHandle* HandedOverBackupImage();
+// Opens ImagePath for reading for a recovery worker. On failure it runs
+// RecoveryImageCannotBeOpened and returns false.
 bool OpenRecoveryImage(std::unique_ptr<DeviceHandle>* image);
 
 // The geometry a worker relies on. A backup: gap and tail fit the drive, the tail fits one

@@ -39,6 +39,9 @@ class MemoryStorage : public StorageSystem {
     return Status::Ok();
   }
   Status DeleteFile(const std::string&) override { return Status::Error("read only"); }
+  Status RenameFile(const std::string&, const std::string&) override {
+    return Status::Error("read only");
+  }
 
   static constexpr const char* kImagePath = "image.zip";
 

@@ -20,10 +20,18 @@ class Status {
   // The same for a platform whose error numbers are not errno values (Win32's GetLastError):
   // the caller supplies the OS's text for `os_code`.
   static Status FromOsText(const std::string& context, int os_code, const std::string& os_text);
+  // A lock that another handle, of this process or another, holds: the same code on every
+  // platform, whatever its own error numbers, so that callers can tell "in use" apart.
+  // `context` says what was attempted and carries the OS's own text where there is one.
+  static Status LockHeld(std::string context) { return Status(std::move(context), kLockHeld); }
+
+  static constexpr int kLockHeld = -2;
 
   bool ok() const { return code_ == 0; }
-  // 0 on success, the OS error number of a failed call, -1 for other failures.
+  // 0 on success, the OS error number of a failed call, kLockHeld for a lock held by
+  // another handle, -1 for other failures.
   int code() const { return code_; }
+  bool lock_held() const { return code_ == kLockHeld; }
   const std::string& message() const { return message_; }
 
  private:

@@ -39,6 +39,14 @@ enum class Access { Read, ReadWrite };
 enum class FileMode {
   CreateAlways,      // read/write; an existing file is truncated to zero bytes
   OpenExistingRead,  // read only; the file must exist
+  // Read/write for the one writer of a file (a running backup's image): made when missing;
+  // the handle takes the file's exclusive lock without waiting (flock on POSIX, LockFileEx
+  // on Windows: every process honours it) and only then empties the file. While another
+  // handle, of this process or any other, holds that lock the open fails with a Status whose
+  // lock_held() is true, and the file is left as it was. The lock lasts until the handle is
+  // closed, also when the file is renamed (RenameFile) or deleted (DeleteFile) meanwhile.
+  // Only a plain file can be opened so, never a folder or a device.
+  CreateLocked,
 };
 
 // The legacy geometry record (24 bytes on Win32).
@@ -157,7 +165,17 @@ class StorageSystem {
   // Plain file queries on image paths.
   virtual bool FileExists(const std::string& path) = 0;
   virtual Status FileLength(const std::string& path, uint64_t* length) = 0;
+  // Removes the name `path`. A file this process holds open through a CreateLocked handle
+  // may be deleted; on Windows its name goes when that handle is closed.
   virtual Status DeleteFile(const std::string& path) = 0;
+  // Gives the file `from` the name `to` in one step, replacing a file named `to`: whoever
+  // opens `to` meanwhile finds the old file or the new one, whole, never neither. Then puts
+  // the folder's change on stable storage, so that the new name survives a power cut. Both
+  // names lie in one folder. A handle open on `from` (CreateLocked) stays valid and keeps
+  // its lock. Fails with both names as they were when the rename cannot be made (`to` is a
+  // folder, or another program holds it open on Windows); fails after the rename when the
+  // folder cannot be flushed.
+  virtual Status RenameFile(const std::string& from, const std::string& to) = 0;
 
   // Whether disks can be opened at all (Linux: root rights). A front end shows this
   // failure instead of an empty drive list, which would look as if no card were there.

@@ -23,8 +23,9 @@ void CKestrelDlg::OnExitButton() {
     }
     // The timer may have ended the operation while the question was open; then there is
     // nothing left to stop, and the finished image stays.
-    CancelOperation();
+    const std::string left = CancelOperation();
     KillTimer(state == StateBackup ? BackupTimer : RecoveryTimer);
+    if (!left.empty()) ShowFailure(*this, left);
   }
   EndDialog(fw::kIdCancel);
 }

@@ -48,7 +48,7 @@ void CKestrelDlg::OnTimer(int timer_id) {
       ShowPercent(*this, 100);
       ShowStatus(*this, end.status_text);
     }
-    ReleaseAfterBackup(end, ActiveCardVolumes);
+    ReleaseAfterBackup(ActiveCardVolumes);
     if (!paused) FinishClip(*this);
     ShowFinalNotice(*this);
   } else if (timer_id == RecoveryTimer) {

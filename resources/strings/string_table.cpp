@@ -113,6 +113,12 @@ const Entry kTable[] = {
         "このファイルは破損しているか不完全なZIPアーカイブです(エントリーで始まっていません)。"},
   {260, "The selected disk holds the running system or the current folder, so it is never backed up or recovered.",
         "選択したディスクには実行中のシステムまたはカレントフォルダーがあるため、バックアップもリカバリもできません。"},
+  {220, "Another backup is writing the specified file.\nWait until it has ended, or specify another file.",
+        "指定したファイルには別のバックアップが書き込み中です。\n終了するまで待つか、別のファイルを指定してください。"},
+  {221, "The unfinished image file could not be deleted:\n%s",
+        "作成途中のイメージファイルを削除できませんでした:\n%s"},
+  {222, "The completed image file could not be given its name:\n%s",
+        "完成したイメージファイルの名前を変更できませんでした:\n%s"},
 };
 // clang-format on
 

@@ -63,6 +63,13 @@ enum : int {
   IDS_NOT_USABLE_OTHER_ZIP_RECORD = 217,
   // Why a command refuses a disk of the running system (a line under 108 or 109).
   IDS_SYSTEM_DISK = 260,
+  // A running backup's image file (its partial name) is locked by another backup.
+  IDS_IMAGE_IN_USE = 220,
+  // The partial image file of a failed or stopped backup is still there; %s says which
+  // file and why.
+  IDS_PARTIAL_IMAGE_LEFT = 221,
+  // A complete backup could not take the image file's name; %s says why.
+  IDS_IMAGE_NOT_RENAMED = 222,
 };
 
 // The language chosen from the user's interface language at process start.

@@ -292,7 +292,9 @@ Status LinuxStorage::OpenImageFile(const std::string& path, FileMode mode,
                                    std::unique_ptr<DeviceHandle>* file) {
   const int flags = mode == FileMode::CreateAlways ? (O_CREAT | O_TRUNC | O_RDWR) : O_RDONLY;
   std::unique_ptr<PosixFile> opened;
-  Status s = PosixFile::Open(path, flags, 0644, /*try_direct=*/true, &opened);
+  Status s = mode == FileMode::CreateLocked
+                 ? PosixFile::OpenLocked(path, /*try_direct=*/true, &opened)
+                 : PosixFile::Open(path, flags, 0644, /*try_direct=*/true, &opened);
   if (!s.ok()) return s;
   // An image is a plain file: a device node typed as the image path would otherwise be
   // written over as if it were one.
@@ -386,6 +388,10 @@ Status LinuxStorage::FileLength(const std::string& path, uint64_t* length) {
 Status LinuxStorage::DeleteFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0) return Status::FromOsError("delete " + path, errno);
   return Status::Ok();
+}
+
+Status LinuxStorage::RenameFile(const std::string& from, const std::string& to) {
+  return RenamePosixFile(from, to);
 }
 
 std::string LinuxStorage::DefaultImagePath() {

@@ -61,6 +61,7 @@ class LinuxStorage : public StorageSystem {
   bool FileExists(const std::string& path) override;
   Status FileLength(const std::string& path, uint64_t* length) override;
   Status DeleteFile(const std::string& path) override;
+  Status RenameFile(const std::string& from, const std::string& to) override;
   std::string DefaultImagePath() override;
 
   // The disk number of a whole-disk device path ("/dev/sdb", "/dev/loop3"), for a command

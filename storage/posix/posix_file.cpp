@@ -1,10 +1,13 @@
 #include "storage/posix/posix_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
 
 namespace orvane {
 
@@ -17,6 +20,56 @@ Status PosixFile::Open(const std::string& path, int flags, mode_t mode, bool try
   if (fd < 0) return Status::FromOsError("open " + path, errno);
   *file = std::make_unique<PosixFile>(fd, path, try_direct);
   return Status::Ok();
+}
+
+Status PosixFile::OpenLocked(const std::string& path, bool try_direct,
+                             std::unique_ptr<PosixFile>* file) {
+  std::unique_ptr<PosixFile> opened;
+  // The partial name is this program's own: a symbolic link there is not followed.
+  Status s = Open(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0644, try_direct, &opened);
+  if (!s.ok()) return s;
+  // Emptying a device node would write over a disk; a folder cannot be opened for writing.
+  struct stat st;
+  if (::fstat(opened->fd_, &st) != 0) return Status::FromOsError("examine " + path, errno);
+  if (!S_ISREG(st.st_mode)) return Status::Error("open " + path + ": not a regular file");
+  int locked;
+  do {
+    locked = ::flock(opened->fd_, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    const int error = errno;
+    if (error == EWOULDBLOCK) {
+      return Status::LockHeld("lock " + path + ": another program is writing it");
+    }
+    return Status::FromOsError("lock " + path, error);
+  }
+  int emptied;
+  do {
+    emptied = ::ftruncate(opened->fd_, 0);
+  } while (emptied != 0 && errno == EINTR);
+  if (emptied != 0) return Status::FromOsError("empty " + path, errno);
+  *file = std::move(opened);
+  return Status::Ok();
+}
+
+Status RenamePosixFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    return Status::FromOsError("rename " + from + " to " + to, errno);
+  }
+  std::string folder = std::filesystem::path(to).parent_path().string();
+  if (folder.empty()) folder = ".";
+  int fd;
+  do {
+    fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Status::FromOsError("open folder " + folder + " to flush it", errno);
+  Status s;
+  // EINVAL: a file system that keeps no folder state of its own to flush.
+  if (::fsync(fd) != 0 && errno != EINVAL) s = Status::FromOsError("flush folder " + folder, errno);
+  if (::close(fd) != 0 && errno != EINTR && s.ok()) {
+    s = Status::FromOsError("close folder " + folder, errno);
+  }
+  return s;
 }
 
 PosixFile::PosixFile(int fd, std::string path, bool try_direct)

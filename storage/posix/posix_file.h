@@ -23,6 +23,12 @@ class PosixFile : public DeviceHandle {
   // open(2) with `flags` and `mode`; `try_direct` allows O_DIRECT transfers.
   static Status Open(const std::string& path, int flags, mode_t mode, bool try_direct,
                      std::unique_ptr<PosixFile>* file);
+  // FileMode::CreateLocked: opens `path` for reading and writing (made when missing; a
+  // symbolic link is not followed), checks that it is a plain file, takes
+  // flock(LOCK_EX | LOCK_NB) and only then truncates it to zero bytes. A lock held through
+  // another open of the file gives Status::LockHeld and leaves the file untouched.
+  static Status OpenLocked(const std::string& path, bool try_direct,
+                           std::unique_ptr<PosixFile>* file);
   // Takes ownership of `fd`.
   PosixFile(int fd, std::string path, bool try_direct);
   ~PosixFile() override;
@@ -49,5 +55,9 @@ class PosixFile : public DeviceHandle {
   bool direct_on_ = false;
   bool written_ = false;
 };
+
+// StorageSystem::RenameFile on POSIX: rename(2), which replaces `to` atomically, then
+// fsync of the folder that holds `to`, so that the new name is on stable storage.
+Status RenamePosixFile(const std::string& from, const std::string& to);
 
 }  // namespace orvane

@@ -1,7 +1,9 @@
 #include "storage/simulated/fault_injector.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace orvane {
 
@@ -12,6 +14,10 @@ bool Covers(uint64_t offset, uint32_t len, const std::optional<uint64_t>& at) {
 }  // namespace
 
 Status FaultInjector::BeforeRead(uint64_t offset, uint32_t* len) const {
+  // A slow medium: the time the read takes on it, not a wait for anything.
+  if (plan_.read_delay_ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(plan_.read_delay_ms));
+  }
   if (Vanished()) return Status::FromOsError("read: the medium is gone", ENODEV);
   if (Covers(offset, *len, plan_.read_error_at)) {
     return Status::FromOsError("read at offset " + std::to_string(offset), EIO);

@@ -21,8 +21,8 @@ class FaultInjector {
   FaultInjector(FaultPlan plan, std::shared_ptr<MediumState> medium)
       : plan_(plan), medium_(std::move(medium)) {}
 
-  // Before a read of up to *len bytes at `offset`: fails, or lowers *len (short reads, the
-  // early end of the medium).
+  // Before a read of up to *len bytes at `offset`: takes the medium's read delay, then
+  // fails, or lowers *len (short reads, the early end of the medium).
   Status BeforeRead(uint64_t offset, uint32_t* len) const;
   Status BeforeWrite(uint64_t offset, uint32_t len) const;
   // The bytes that reach the medium: `data` itself, or a copy in `scratch` with the flip

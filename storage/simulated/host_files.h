@@ -16,6 +16,7 @@ enum class HostFileUse {
   Disk,         // a disk image: read and write an existing file, shared with other handles
   CreateImage,  // an image file made anew (an existing one is emptied), read and write
   ReadImage,    // an existing image file, read only
+  LockedImage,  // an image file for its one writer: FileMode::CreateLocked
 };
 
 // Opens `path` for `use`. Transfers aligned to kDirectAlignment bypass the system's cache
@@ -27,6 +28,8 @@ Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<De
 // from a narrow string is read in the ANSI code page and would name another file.
 std::filesystem::path HostFsPath(const std::string& path);
 std::string HostPathText(const std::filesystem::path& path);
+// StorageSystem::RenameFile on this machine's own files.
+Status RenameHostFile(const std::string& from, const std::string& to);
 
 // Makes the file at `path` `size` bytes long (a missing file is made), the new part
 // unallocated where the file system can: a demo card of 16 GB takes no 16 GB of disk space.

@@ -14,9 +14,14 @@ Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<De
                     : use == HostFileUse::CreateImage ? O_RDWR | O_CREAT | O_TRUNC
                                                       : O_RDONLY;
   std::unique_ptr<PosixFile> posix;
-  Status s = PosixFile::Open(path, flags, 0644, true, &posix);
+  Status s = use == HostFileUse::LockedImage ? PosixFile::OpenLocked(path, true, &posix)
+                                             : PosixFile::Open(path, flags, 0644, true, &posix);
   if (s.ok()) *file = std::move(posix);
   return s;
+}
+
+Status RenameHostFile(const std::string& from, const std::string& to) {
+  return RenamePosixFile(from, to);
 }
 
 // A file grown by ftruncate is sparse on the usual Unix file systems.

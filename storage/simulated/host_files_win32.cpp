@@ -3,6 +3,7 @@
 #include "storage/win32/win32_file.h"
 #include "storage/win32/win32_paths.h"
 #include "storage/win32/win32_text.h"
+#include "storage/win32/win32_locked_file.h"
 
 namespace orvane {
 
@@ -27,9 +28,16 @@ Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<De
       s = OpenWin32Handle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, &handle);
       break;
+    case HostFileUse::LockedImage:
+      s = OpenLockedWin32File(path, &handle);
+      break;
   }
   if (s.ok()) *file = std::make_unique<Win32ImageFile>(handle, path);
   return s;
+}
+
+Status RenameHostFile(const std::string& from, const std::string& to) {
+  return RenameWin32File(from, to);
 }
 
 // NTFS allocates (and zeroes) the whole length of a grown file unless it is marked sparse;

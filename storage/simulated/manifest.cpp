@@ -63,6 +63,7 @@ bool ApplyFault(const std::string& key, const std::string& value, FaultPlan* pla
   else if (key == "zero-read-at") plan->zero_read_at = n;
   else if (key == "vanish-after") plan->vanish_after = n;
   else if (key == "short-reads" && n > 0 && n <= UINT32_MAX) plan->short_reads = static_cast<uint32_t>(n);
+  else if (key == "read-delay-ms" && n <= 60000) plan->read_delay_ms = static_cast<uint32_t>(n);
   else return false;
   return true;
 }

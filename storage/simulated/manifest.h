@@ -17,6 +17,7 @@ struct FaultPlan {
   std::optional<uint64_t> zero_read_at;
   std::optional<uint64_t> vanish_after;
   uint32_t short_reads = 0;  // 0: reads are not cut
+  uint32_t read_delay_ms = 0;  // every read waits this long first (a slow medium)
 };
 
 enum class GeometryAnswer { Extended, LegacyOnly, None };

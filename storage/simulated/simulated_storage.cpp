@@ -118,9 +118,10 @@ class SimulatedStorage : public StorageSystem {
     std::error_code error;
     if (fs::is_directory(HostFsPath(host), error)) return Status::FromOsError("open " + path, EISDIR);
     std::unique_ptr<DeviceHandle> host_file;
-    s = OpenHostFile(host, mode == FileMode::CreateAlways ? HostFileUse::CreateImage
-                                                          : HostFileUse::ReadImage,
-                     &host_file);
+    const HostFileUse use = mode == FileMode::CreateAlways   ? HostFileUse::CreateImage
+                            : mode == FileMode::CreateLocked ? HostFileUse::LockedImage
+                                                             : HostFileUse::ReadImage;
+    s = OpenHostFile(host, use, &host_file);
     if (!s.ok()) return s;
     *file = std::make_unique<SimulatedFile>(std::move(host_file),
                                             FaultInjector(manifest_.image_faults, image_medium_));
@@ -243,6 +244,14 @@ class SimulatedStorage : public StorageSystem {
     if (error) return FromErrorCode("delete " + path, error);
     if (!removed) return Status::FromOsError("delete " + path, ENOENT);
     return Status::Ok();
+  }
+
+  Status RenameFile(const std::string& from, const std::string& to) override {
+    std::string host_from, host_to;
+    Status s = HostPath(from, &host_from);
+    if (s.ok()) s = HostPath(to, &host_to);
+    if (!s.ok()) return s;
+    return RenameHostFile(host_from, host_to);
   }
 
   bool Ejected(int number) const {

@@ -11,9 +11,9 @@
 //   volume E disk=1 [type=removable|fixed|cdrom|remote|ramdisk] [root=DIR] [free=N]
 //          [extents=fail] [mirror=N] [held=yes]
 //   fault disk=1 read-error-at=N | write-error-at=N | flip-on-write-at=N | short-reads=N
-//          | zero-read-at=N | vanish-after=N
+//          | zero-read-at=N | vanish-after=N | read-delay-ms=N
 //   fault image read-error-at=N | write-error-at=N | flip-on-write-at=N | short-reads=N
-//          | zero-read-at=N
+//          | zero-read-at=N | read-delay-ms=N
 //
 // A disk's file is made (sparse) when missing. `size` is what can be read; `reported-size`
 // (default `size`) is what the geometry requests answer, so a readable tail past it can be
@@ -27,7 +27,9 @@
 // Faults: the read or write whose range covers the offset fails; a byte written at the
 // flip offset reaches the medium inverted; every read returns at most `short-reads` bytes;
 // reads stop at the zero-read offset as if the medium ended there; after `vanish-after`
-// bytes have moved the disk is gone (every request fails, its volumes report no root).
+// bytes have moved the disk is gone (every request fails, its volumes report no root);
+// every read takes `read-delay-ms` milliseconds (at most 60000) before it moves anything,
+// a slow medium that keeps an operation running long enough to be watched or interrupted.
 // `fault image` applies to every image file opened through this system.
 #pragma once
 

@@ -144,7 +144,8 @@ Status Win32ImageFile::Read(void* buffer, uint32_t len, uint32_t* got) {
 // would check nothing.
 Status Win32ImageFile::ReadFromMedium(void* buffer, uint32_t len, uint32_t* got) {
   if (uncached_ == INVALID_HANDLE_VALUE) {
-    Status s = OpenWin32Handle(path(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    Status s = OpenWin32Handle(path(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, &uncached_);
     if (!s.ok()) return Status::Error("read back past the system cache: " + s.message());
   }

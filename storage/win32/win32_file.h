@@ -61,7 +61,9 @@ class Win32Handle : public DeviceHandle {
 // aligned (a compressed block after the archive's header, the last partial block, an SD
 // image's tail) through a bounce buffer kept for the life of the handle. The position moves
 // as for any read. The file is opened sharing read access only, so that the second handle
-// can be opened and no other program can change the file meanwhile.
+// can be opened and no other program can change the file meanwhile. The second handle
+// shares delete access, so that a file opened for it (FileMode::CreateLocked) can still be
+// renamed or deleted while both are open.
 class Win32ImageFile : public Win32Handle {
  public:
   Win32ImageFile(HANDLE handle, std::string path);

@@ -5,6 +5,7 @@
 #include "storage/win32/win32_device.h"
 #include "storage/win32/win32_error.h"
 #include "storage/win32/win32_file.h"
+#include "storage/win32/win32_locked_file.h"
 #include "storage/win32/win32_paths.h"
 #include "storage/win32/win32_text.h"
 
@@ -76,7 +77,8 @@ class Win32Storage : public StorageSystem {
     Status s = RefuseDevicePath("open", path);
     if (!s.ok()) return s;
     HANDLE handle;
-    s = mode == FileMode::CreateAlways
+    s = mode == FileMode::CreateLocked ? OpenLockedWin32File(path, &handle)
+        : mode == FileMode::CreateAlways
             ? OpenWin32Handle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, &handle)
             : OpenWin32Handle(path, GENERIC_READ, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
@@ -209,6 +211,10 @@ class Win32Storage : public StorageSystem {
       return Win32Error("delete " + path, error);
     }
     return Status::Ok();
+  }
+
+  Status RenameFile(const std::string& from, const std::string& to) override {
+    return RenameWin32File(from, to);
   }
 };
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Risk: orvane-cli copying the wrong bytes, reporting success for a failure, writing where it
-must refuse, leaving a partial image after Ctrl-C, or answering with the wrong exit code."""
+must refuse, leaving a file under the image's name when killed or interrupted, destroying the
+previous image, letting two backups write one image, or answering with the wrong exit code."""
 import json
 import os
 import random
@@ -42,8 +43,13 @@ class SimulatedFolder:
     def __init__(self, size=48 * MiB, extra="", system=SYSTEM):
         self.dir = tempfile.mkdtemp(prefix="orvane-cli-", dir=os.environ.get("ORVANE_TEST_TMP"))
         self.size = size
+        self.system = system
+        self.set_faults(extra)
+
+    def set_faults(self, extra):
+        """Rewrites the manifest; a run started afterwards reads the new one."""
         with open(self.path("disks.conf"), "w") as f:
-            f.write(MANIFEST.format(size=size, extra=extra, system=system))
+            f.write(MANIFEST.format(size=self.size, extra=extra, system=self.system))
 
     def path(self, name):
         return os.path.join(self.dir, name)
@@ -66,6 +72,31 @@ class SimulatedFolder:
 def run(folder, *args, stdin=subprocess.DEVNULL):
     return subprocess.run([CLI, "--simulate", folder.dir, *args], stdin=stdin,
                           capture_output=True, text=True, timeout=120)
+
+
+def start(folder, *args):
+    return subprocess.Popen([CLI, "--simulate", folder.dir, *args], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+
+def wait_until(condition, what, seconds=60):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"gave up waiting: {what}")
+        time.sleep(0.02)
+
+
+def size_of(path):
+    try:
+        return os.path.getsize(path)
+    except OSError:
+        return 0
+
+
+# Disk 1 read slowly (every read of at most 1 MiB takes 120 ms, about 6 s for 48 MiB): a
+# backup that is still running when the test acts on it.
+SLOW_SOURCE = "fault disk=1 short-reads=1048576 read-delay-ms=120"
 
 
 class CliTest(unittest.TestCase):
@@ -243,6 +274,15 @@ class ExitCodes(CliTest):
         self.assertIn("Read Error.", r.stderr)
         self.assertIn("Failed to backup the data.", r.stderr)
         self.assertFalse(os.path.exists(image))
+        self.assertFalse(os.path.exists(image + ".partial"))
+
+    def test_failed_backup_keeps_the_previous_image(self):
+        self.sim.set_faults(f"fault disk=1 read-error-at={30 * MiB}")
+        image = self.sim.path("card.bin")
+        self.sim.write("card.bin", b"previous image")
+        self.expect(1, "backup", "1", image, "--all", "--yes")
+        self.assertEqual(contents(image), b"previous image")
+        self.assertFalse(os.path.exists(image + ".partial"))
 
     def test_write_failure_reports_write_error(self):
         self.sim.cleanup()
@@ -396,24 +436,72 @@ class NotUsableImages(CliTest):
                                  "the card's last MiB was written")
 
 
-class Interrupt(unittest.TestCase):
-    def test_ctrl_c_during_backup_leaves_no_image(self):
-        sim = SimulatedFolder(size=1024 * MiB, extra="fault disk=1 short-reads=4096")
-        try:
-            image = sim.path("card.bin")
-            p = subprocess.Popen([CLI, "--simulate", sim.dir, "backup", "1", image, "--all"],
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                 stderr=subprocess.PIPE, text=True)
-            deadline = time.time() + 30
-            while time.time() < deadline and (not os.path.exists(image) or os.path.getsize(image) == 0):
-                time.sleep(0.02)
-            self.assertTrue(os.path.exists(image), "the backup never started")
-            p.send_signal(signal.SIGINT)
-            _, err = p.communicate(timeout=60)
-            self.assertEqual(p.returncode, 130, err)
-            self.assertFalse(os.path.exists(image), "a partial image was left behind")
-        finally:
-            sim.cleanup()
+class Interrupt(CliTest):
+    """A backup of the slow disk 1, acted on once it has written its first chunk."""
+
+    def start_slow_backup(self, image, *extra):
+        self.sim.set_faults(SLOW_SOURCE)
+        p = start(self.sim, "backup", "1", image, "--all", *extra)
+        self.addCleanup(lambda: p.poll() is None and p.kill())
+        wait_until(lambda: size_of(image + ".partial") > 0 or p.poll() is not None,
+                   "the backup's first chunk")
+        self.assertIsNone(p.poll(), "the backup ended before the test could act on it")
+        self.assertFalse(os.path.exists(image), "the image has its name before it is complete")
+        return p
+
+    def test_interrupt_signals_cancel_and_leave_no_image(self):
+        # SIGHUP: the terminal closed or the SSH session dropped.
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                image = self.sim.path(f"card-{sig.name}.bin")
+                p = self.start_slow_backup(image)
+                p.send_signal(sig)
+                _, err = p.communicate(timeout=60)
+                self.assertEqual(p.returncode, 130, err)
+                self.assertIn("Interrupted", err)
+                self.assertFalse(os.path.exists(image))
+                self.assertFalse(os.path.exists(image + ".partial"),
+                                 "a partial image was left behind")
+
+    def test_killed_backup_leaves_only_a_partial_file_that_the_next_run_replaces(self):
+        image = self.sim.path("card.bin")
+        p = self.start_slow_backup(image)
+        p.kill()  # SIGKILL: nothing of the program runs any more, as after a crash or power cut
+        p.communicate(timeout=60)
+        self.assertFalse(os.path.exists(image),
+                         "a killed backup left a file under the image's name")
+        self.assertTrue(os.path.exists(image + ".partial"))
+        self.sim.set_faults("")
+        self.ok("backup", "1", image, "--all")
+        self.assertEqual(contents(image), self.source)
+        self.assertFalse(os.path.exists(image + ".partial"))
+        self.ok("verify", image, "1", "--all")
+
+    def test_second_backup_into_the_same_image_is_refused_while_the_first_runs(self):
+        image = self.sim.path("card.bin")
+        first = self.start_slow_backup(image)
+        # Disk 2 is blank: had the second written the file, the image would match neither card.
+        r = self.expect(4, "backup", "2", image, "--all", "--yes")
+        self.assertIn("Another backup is writing the specified file.", r.stderr)
+        self.assertIsNone(first.poll(), "the first backup ended before the second was refused")
+        _, err = first.communicate(timeout=120)
+        self.assertEqual(first.returncode, 0, err)
+        self.assertEqual(contents(image), self.source)
+        self.assertFalse(os.path.exists(image + ".partial"))
+
+    def test_partial_image_that_cannot_be_deleted_is_named(self):
+        image = self.sim.path("card.bin")
+        partial = image + ".partial"
+        p = self.start_slow_backup(image)
+        # The running backup keeps writing the moved file; a folder takes the partial name.
+        os.rename(partial, self.sim.path("moved"))
+        os.mkdir(partial)
+        self.sim.write("card.bin.partial/kept", b"kept")
+        p.send_signal(signal.SIGINT)
+        _, err = p.communicate(timeout=60)
+        self.assertEqual(p.returncode, 130, err)
+        self.assertIn("The unfinished image file could not be deleted", err)
+        self.assertIn(partial, err)
 
 
 class Listing(CliTest):

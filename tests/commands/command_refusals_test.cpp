@@ -1,9 +1,11 @@
 // Risk: a backup or recovery that goes on where the window must refuse it (too little
 // space, a bad size, the image on the card itself, a busy card, a file that is no usable
-// image, the system's disk), or refuses with the wrong text, box or afterwards.
+// image, the system's disk, an image another backup is writing), or refuses with the wrong
+// text, box or afterwards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "commands/backup_steps.h"
@@ -69,6 +71,29 @@ const RefusalCase kRefusals[] = {
      [](SimulatedCards& cards) { return CreateImageFile(cards.Path("no/such/dir/image.bin")); },
      IDS_FILE_CANNOT_BE_CREATED, BoxKind::Failure, false, StepFailure::Failed},
     {"EmptyImageNameCannotBeCreated", [](SimulatedCards&) { return CreateImageFile(""); },
+     IDS_FILE_CANNOT_BE_CREATED, BoxKind::Failure, false, StepFailure::Failed},
+    {"ImageAnotherBackupIsWritingIsRefusedUntouched",
+     [](SimulatedCards& cards) {
+       // The other backup holds the partial file, as a second process would.
+       std::unique_ptr<DeviceHandle> other;
+       const Status held = cards.storage().OpenImageFile(cards.Path("image.bin.partial"),
+                                                         FileMode::CreateLocked, &other);
+       EXPECT_TRUE(held.ok()) << held.message();
+       uint32_t written = 0;
+       EXPECT_TRUE(other->Write("other", 5, &written).ok());
+       const StepResult result = CreateImageFile(cards.Path("image.bin"));
+       EXPECT_EQ(cards.FileSize("image.bin.partial"), 5u) << "the other backup's file was emptied";
+       EXPECT_FALSE(cards.storage().FileExists(cards.Path("image.bin")));
+       return result;
+     },
+     IDS_IMAGE_IN_USE, BoxKind::Failure, false, StepFailure::InUse},
+    {"ImageNameHeldByAFolderIsRefusedBeforeTheCopy",
+     [](SimulatedCards& cards) {
+       std::filesystem::create_directory(cards.Path("folder.bin"));
+       const StepResult result = CreateImageFile(cards.Path("folder.bin"));
+       EXPECT_FALSE(cards.storage().FileExists(cards.Path("folder.bin.partial")));
+       return result;
+     },
      IDS_FILE_CANNOT_BE_CREATED, BoxKind::Failure, false, StepFailure::Failed},
     {"BackupSizeNotSectorMultiple",
      [](SimulatedCards&) {
@@ -155,6 +180,7 @@ TEST_P(CommandRefusal, StopsWithItsTextBoxAndAfterwards) {
     EXPECT_EQ(result.text, LoadText(c.id) + reason);
   }
   EXPECT_FALSE(DiskHandle) << "a refused step must not leave the disk open";
+  EXPECT_FALSE(ImageHandle) << "a refused step must not hold an image file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandRefusal, ::testing::ValuesIn(kRefusals),

@@ -1,14 +1,18 @@
-// Risk: a failed or cancelled backup that leaves a partial image behind, a failed recovery
+// Risk: a failed or cancelled backup that leaves a partial image behind or destroys the
+// previous image, a backup that is seen under the image's name before it is complete, two
+// backups writing one image file, a partial file left without a word, a failed recovery
 // that deletes the user's image, or an end that keeps the card locked.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "commands/backup_steps.h"
 #include "commands/disk_steps.h"
 #include "commands/operation_end.h"
 #include "commands/recovery_steps.h"
+#include "engine/partial_image.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
 #include "tests/support/simulated_cards.h"
@@ -16,21 +20,28 @@
 namespace orvane {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::PatternBytes;
 using testing::SimulatedCards;
 
 constexpr uint64_t MiB = 1024 * 1024;
+const std::vector<uint8_t> kPreviousImage = {'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'};
 
 std::string Manifest(const std::string& faults = "", bool ejectable = true) {
   return "disk 1 file=card.img size=" + std::to_string(64 * MiB) + " removable=yes" +
          (ejectable ? " ejectable=yes" : "") + "\nvolume E disk=1\n" + faults;
 }
 
-// The backup command's steps as the window calls them.
-void BeginBackup(SimulatedCards& cards, const std::string& image) {
+std::string ReadErrorAt40MiB() {
+  return "fault disk=1 read-error-at=" + std::to_string(40 * MiB) + "\n";
+}
+
+// The backup command's steps as the window calls them; `paused` starts the worker paused.
+void BeginBackup(SimulatedCards& cards, const std::string& image, bool paused = false) {
   CardKind = CardKindSd;
   StartupMode = StartupModeAll;
   DriveSize = 64 * MiB;
+  TransferPaused = paused ? 1 : 0;
   ImagePath = cards.Path(image);
   ASSERT_TRUE(CreateImageFile(ImagePath).ok());
   TransferState = StateBackup;
@@ -39,39 +50,172 @@ void BeginBackup(SimulatedCards& cards, const std::string& image) {
   ASSERT_TRUE(StartBackup(false).ok());
 }
 
+// Waits, with a deadline, until `done` holds.
+bool WaitFor(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void AwaitCounterZero() {
+  ASSERT_TRUE(WaitFor([] { return BackupRemaining.load() == 0; })) << "the worker never ended";
+}
+
 TEST(OperationEnd, FailedBackupDeletesItsImageAndReleasesTheDisk) {
-  SimulatedCards cards(Manifest("fault disk=1 read-error-at=" + std::to_string(40 * MiB) + "\n"));
+  SimulatedCards cards(Manifest(ReadErrorAt40MiB()));
   BeginBackup(cards, "image.bin");
-  while (BackupRemaining.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  AwaitCounterZero();
   const OperationEnd end = FinishBackup({});
   EXPECT_TRUE(end.failed);
   EXPECT_EQ(end.status_text, "Read Error.");
   EXPECT_EQ(end.failure.string_id, IDS_BACKUP_FAILED);
+  EXPECT_EQ(end.failure.text, LoadText(IDS_BACKUP_FAILED)) << "nothing was left to mention";
   EXPECT_FALSE(end.failure.why.ok()) << "the worker's reason must reach the front end";
   EXPECT_FALSE(cards.storage().FileExists(ImagePath));
+  EXPECT_FALSE(cards.storage().FileExists(PartialImagePath(ImagePath)));
   EXPECT_FALSE(DiskHandle);
+  EXPECT_FALSE(ImageHandle);
   EXPECT_EQ(TransferState.load(), StateFinished);
 }
 
-TEST(OperationEnd, CompletedBackupKeepsItsImage) {
+// Until the end has named it, the image exists only under its partial name: a run killed
+// at any moment before leaves nothing that looks like a finished image.
+TEST(OperationEnd, CompletedBackupAppearsUnderItsNameOnlyAtTheEnd) {
   SimulatedCards cards(Manifest());
   const auto data = PatternBytes(64 * MiB, 3);
   cards.WriteFile("card.img", 0, data);
-  BeginBackup(cards, "image.bin");
-  while (BackupRemaining.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  cards.WriteFile("image.bin", 0, kPreviousImage);
+  BeginBackup(cards, "image.bin", /*paused=*/true);
+  EXPECT_TRUE(cards.storage().FileExists(PartialImagePath(ImagePath)));
+  TransferPaused = 0;
+  AwaitCounterZero();
+  BackupThread.Wait();
+  EXPECT_TRUE(cards.ReadWholeFile("image.bin") == kPreviousImage)
+      << "the image was replaced before the end";
+  EXPECT_EQ(cards.FileSize("image.bin.partial"), 64 * MiB);
   const OperationEnd end = FinishBackup({"E"});
-  EXPECT_FALSE(end.failed);
+  EXPECT_FALSE(end.failed) << end.failure.text;
   EXPECT_EQ(end.status_text, "Reading is completed.");
-  EXPECT_EQ(cards.ReadWholeFile("image.bin"), data);
+  EXPECT_TRUE(cards.ReadWholeFile("image.bin") == data);
+  EXPECT_FALSE(cards.storage().FileExists(PartialImagePath(ImagePath)));
+  EXPECT_FALSE(ImageHandle);
 }
 
 TEST(OperationEnd, CancelledBackupLeavesNoImage) {
   SimulatedCards cards(Manifest());
   BeginBackup(cards, "image.bin");
-  CancelOperation();
+  EXPECT_EQ(CancelOperation(), "");
   EXPECT_EQ(TransferFailed.load() == 1 || BackupRemaining.load() == 0, true);
   EXPECT_FALSE(cards.storage().FileExists(ImagePath));
+  EXPECT_FALSE(cards.storage().FileExists(PartialImagePath(ImagePath)));
   EXPECT_FALSE(DiskHandle);
+  EXPECT_FALSE(ImageHandle);
+}
+
+// A backup that fails or is stopped deletes only what it wrote, never the image the user
+// had under that name.
+TEST(OperationEnd, FailedOrCancelledBackupKeepsThePreviousImage) {
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "failed");
+    SimulatedCards cards(Manifest(cancel ? "" : ReadErrorAt40MiB()));
+    cards.WriteFile("image.bin", 0, kPreviousImage);
+    BeginBackup(cards, "image.bin");
+    if (cancel) {
+      EXPECT_EQ(CancelOperation(), "");
+    } else {
+      AwaitCounterZero();
+      EXPECT_TRUE(FinishBackup({}).failed);
+    }
+    EXPECT_TRUE(cards.ReadWholeFile("image.bin") == kPreviousImage);
+    EXPECT_FALSE(cards.storage().FileExists(PartialImagePath(ImagePath)));
+  }
+}
+
+// A second backup into the same image while the first runs is refused before it writes a
+// byte, and the first completes unharmed (a truncation would leave zeros at its start).
+TEST(OperationEnd, SecondBackupIntoTheSameImageIsRefusedWhileTheFirstRuns) {
+  SimulatedCards cards(Manifest());
+  const auto data = PatternBytes(64 * MiB, 9);
+  cards.WriteFile("card.img", 0, data);
+  BeginBackup(cards, "image.bin");
+  ASSERT_TRUE(WaitFor([] { return BackupRemaining.load() < 64 * MiB; }));
+  TransferPaused = 1;  // holds the first where it is while the second tries
+  const DeviceHandle* first = ImageHandle.get();
+  const StepResult second = CreateImageFile(ImagePath);
+  EXPECT_EQ(second.string_id, IDS_IMAGE_IN_USE);
+  EXPECT_EQ(second.failure, StepFailure::InUse);
+  EXPECT_EQ(second.box, BoxKind::Failure);
+  EXPECT_EQ(ImageHandle.get(), first);
+  TransferPaused = 0;
+  AwaitCounterZero();
+  const OperationEnd end = FinishBackup({});
+  ASSERT_FALSE(end.failed) << end.failure.text;
+  EXPECT_TRUE(cards.ReadWholeFile("image.bin") == data);
+}
+
+// What a killed run left under the partial name is nobody's: the next run replaces it.
+TEST(OperationEnd, PartialFileOfAKilledRunIsReplacedByTheNextRun) {
+  SimulatedCards cards(Manifest());
+  const auto data = PatternBytes(64 * MiB, 4);
+  cards.WriteFile("card.img", 0, data);
+  cards.WriteFile("image.bin.partial", 0, PatternBytes(80 * MiB, 8));
+  BeginBackup(cards, "image.bin");
+  AwaitCounterZero();
+  const OperationEnd end = FinishBackup({});
+  ASSERT_FALSE(end.failed) << end.failure.text;
+  EXPECT_TRUE(cards.ReadWholeFile("image.bin") == data);
+  EXPECT_FALSE(cards.storage().FileExists(PartialImagePath(ImagePath)));
+}
+
+// A complete image that cannot take its name is a failed backup, says why, and leaves alone
+// whatever holds that name.
+TEST(OperationEnd, ImageThatCannotTakeItsNameIsAFailedBackup) {
+  SimulatedCards cards(Manifest());
+  BeginBackup(cards, "image.bin", /*paused=*/true);
+  // Made while the backup runs, so the command's own check cannot see it.
+  ASSERT_TRUE(fs::create_directory(cards.Path("image.bin")));
+  cards.WriteFile("image.bin/kept", 0, kPreviousImage);
+  TransferPaused = 0;
+  AwaitCounterZero();
+  const OperationEnd end = FinishBackup({});
+  EXPECT_TRUE(end.failed);
+  EXPECT_EQ(end.status_text, "Read Error.");
+  const std::string renamed = LoadText(IDS_IMAGE_NOT_RENAMED);
+  EXPECT_NE(end.failure.text.find(renamed.substr(0, renamed.find('%'))), std::string::npos)
+      << end.failure.text;
+  EXPECT_TRUE(cards.ReadWholeFile("image.bin/kept") == kPreviousImage);
+  EXPECT_FALSE(cards.storage().FileExists(PartialImagePath(ImagePath)));
+}
+
+// A partial file that cannot be deleted is named, at the end of a failure and on cancel.
+TEST(OperationEnd, PartialFileThatCannotBeDeletedIsNamed) {
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "failed");
+    SimulatedCards cards(Manifest(cancel ? "" : ReadErrorAt40MiB()));
+    BeginBackup(cards, "image.bin", /*paused=*/true);
+    // The worker keeps writing the moved file; a folder takes the partial name.
+    fs::rename(cards.Path("image.bin.partial"), cards.Path("moved"));
+    ASSERT_TRUE(fs::create_directory(cards.Path("image.bin.partial")));
+    cards.WriteFile("image.bin.partial/kept", 0, kPreviousImage);
+    std::string text;
+    if (cancel) {
+      text = CancelOperation();
+    } else {
+      TransferPaused = 0;
+      AwaitCounterZero();
+      const OperationEnd end = FinishBackup({});
+      EXPECT_TRUE(end.failed);
+      text = end.failure.text;
+      EXPECT_EQ(text.rfind(LoadText(IDS_BACKUP_FAILED) + "\n\n", 0), 0u) << text;
+    }
+    const std::string left = LoadText(IDS_PARTIAL_IMAGE_LEFT);
+    EXPECT_NE(text.find(left.substr(0, left.find('%'))), std::string::npos) << text;
+    EXPECT_NE(text.find(PartialImagePath(ImagePath)), std::string::npos) << text;
+    EXPECT_FALSE(ImageHandle);
+  }
 }
 
 TEST(OperationEnd, FailedRecoveryKeepsTheImageAndLetsGoOfTheCard) {
@@ -93,7 +237,7 @@ TEST(OperationEnd, FailedRecoveryKeepsTheImageAndLetsGoOfTheCard) {
   PrepareDiskForWriting();
   TransferState = StateRecovery;
   ASSERT_TRUE(StartRecovery(false).ok());
-  while (RecoveryRemaining.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(WaitFor([] { return RecoveryRemaining.load() == 0; }));
   const OperationEnd end = FinishRecovery({"E"});
   EXPECT_TRUE(end.failed);
   EXPECT_EQ(end.status_text, "Write Error.");

@@ -107,10 +107,12 @@ TEST_P(RawBackupFault, EndsAsFailureOrExactCopy) {
 INSTANTIATE_TEST_SUITE_P(Cases, RawBackupFault, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Raw and compressed alike.
-class BackupImageCannotBeCreated : public ::testing::TestWithParam<bool> {};
+// Raw and compressed alike. The command creates the image file and hands it over; a worker
+// started without one has nothing to write to and must fail at once, without a box of its
+// own (the command has reported why).
+class BackupWithoutImageFile : public ::testing::TestWithParam<bool> {};
 
-TEST_P(BackupImageCannotBeCreated, ShowsMessageAndReleasesDisk) {
+TEST_P(BackupWithoutImageFile, FailsAtOnceWithoutABoxOfItsOwn) {
   SimulatedCards cards(CardManifest(8 * MiB));
   std::vector<std::pair<std::string, std::string>> boxes;
   SetWorkerMessageBox([&](const std::string& text, const std::string& caption) {
@@ -121,16 +123,11 @@ TEST_P(BackupImageCannotBeCreated, ShowsMessageAndReleasesDisk) {
   SetWorkerMessageBox(nullptr);
   EXPECT_TRUE(outcome.failed);
   EXPECT_EQ(outcome.counter, 0u);
-  EXPECT_EQ(TransferState.load(), StateFinished);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].first, "Failed to backup the data.");
-  EXPECT_EQ(boxes[0].second, "Error");
-  std::unique_ptr<DeviceHandle> other;
-  ASSERT_TRUE(Storage().OpenDisk(1, &other).ok());
-  EXPECT_TRUE(other->Lock().ok()) << "the worker left the disk locked";
+  EXPECT_NE(outcome.error.find("no image file"), std::string::npos) << outcome.error;
+  EXPECT_TRUE(boxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, BackupImageCannotBeCreated, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(Forms, BackupWithoutImageFile, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Compressed" : "Raw"; });
 
 // Pause and cancel: the worker is started as the window starts it and steered as Exit does.

@@ -1,6 +1,10 @@
 // Risk: the simulated disks answering a request differently from a real system, so that
-// tests pass against behaviour no real card has; or a fault that silently does not fire.
+// tests pass against behaviour no real card has (an image file's lock and rename among
+// them); or a fault that silently does not fire.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
 
 #include "engine/worker_support.h"
 #include "storage/simulated/manifest.h"
@@ -22,6 +26,7 @@ TEST(SimulatedManifest, MalformedStatementsNameTheirLine) {
       {"volume E disk=1", "missing disk"},
       {"disk 1 file=a size=1\nfault disk=2 read-error-at=5", "not declared"},
       {"frobnicate", "unknown statement"},
+      {"disk 1 file=a size=1\nfault disk=1 read-delay-ms=60001", "bad fault"},
   };
   for (const auto& [text, expected] : cases) {
     SimulatedManifest manifest;
@@ -123,6 +128,66 @@ TEST(SimulatedDisks, DeleteDriveLayoutWipesBothEnds) {
   EXPECT_EQ(cards.ReadFile("a.img", 0, 34 * 512), std::vector<uint8_t>(34 * 512, 0));
   EXPECT_EQ(cards.ReadFile("a.img", 4 * MiB - 33 * 512, 33 * 512), std::vector<uint8_t>(33 * 512, 0));
   EXPECT_NE(cards.ReadFile("a.img", 34 * 512, 512), std::vector<uint8_t>(512, 0));
+}
+
+TEST(SimulatedDisks, ReadDelayMakesEveryReadTakeItsTime) {
+  SimulatedCards cards("disk 1 file=c.img size=1048576\nfault disk=1 read-delay-ms=40\n");
+  std::unique_ptr<DeviceHandle> disk;
+  ASSERT_TRUE(cards.storage().OpenDisk(1, &disk).ok());
+  std::vector<uint8_t> buffer(4096);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3; ++i) {
+    uint32_t got = 0;
+    ASSERT_TRUE(disk->Read(buffer.data(), 4096, &got).ok());
+    EXPECT_EQ(got, 4096u);
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(120));
+}
+
+// The lock of a running backup's image file: a second writer is refused and changes
+// nothing; once the first has closed, the file is taken over and emptied.
+TEST(SimulatedImageFiles, LockedImageKeepsOutASecondWriterUntilClosed) {
+  SimulatedCards cards("disk 0 file=sys.img size=1048576\nvolume C disk=0\n");
+  StorageSystem& storage = cards.storage();
+  std::unique_ptr<DeviceHandle> first, second;
+  ASSERT_TRUE(storage.OpenImageFile("C:\\x.partial", FileMode::CreateLocked, &first).ok());
+  uint32_t written = 0;
+  ASSERT_TRUE(first->Write("first", 5, &written).ok());
+  Status s = storage.OpenImageFile("C:\\x.partial", FileMode::CreateLocked, &second);
+  EXPECT_FALSE(s.ok());
+  EXPECT_TRUE(s.lock_held()) << s.message();
+  EXPECT_FALSE(second);
+  EXPECT_EQ(cards.FileSize("volumes/C/x.partial"), 5u) << "the refused writer emptied the file";
+  ASSERT_TRUE(first->Close().ok());
+  s = storage.OpenImageFile("C:\\x.partial", FileMode::CreateLocked, &second);
+  ASSERT_TRUE(s.ok()) << s.message();
+  EXPECT_EQ(cards.FileSize("volumes/C/x.partial"), 0u);
+}
+
+// The end of a backup: the partial file takes the image's name in one step while its handle
+// still holds the lock; a folder under that name is never replaced.
+TEST(SimulatedImageFiles, RenameReplacesTheImageAndTheHandleKeepsItsLock) {
+  SimulatedCards cards("disk 0 file=sys.img size=1048576\nvolume C disk=0\n");
+  StorageSystem& storage = cards.storage();
+  cards.WriteFile("volumes/C/x.bin", 0, {'o', 'l', 'd'});
+  std::unique_ptr<DeviceHandle> partial, other;
+  ASSERT_TRUE(storage.OpenImageFile("C:\\x.bin.partial", FileMode::CreateLocked, &partial).ok());
+  uint32_t written = 0;
+  ASSERT_TRUE(partial->Write("new", 3, &written).ok());
+  Status s = storage.RenameFile("C:\\x.bin.partial", "C:\\x.bin");
+  ASSERT_TRUE(s.ok()) << s.message();
+  EXPECT_FALSE(storage.FileExists("C:\\x.bin.partial"));
+  EXPECT_TRUE(cards.ReadWholeFile("volumes/C/x.bin") == std::vector<uint8_t>({'n', 'e', 'w'}));
+  s = storage.OpenImageFile("C:\\x.bin", FileMode::CreateLocked, &other);
+  EXPECT_TRUE(s.lock_held()) << "the lock did not follow the renamed file: " << s.message();
+  EXPECT_EQ(cards.FileSize("volumes/C/x.bin"), 3u);
+  ASSERT_TRUE(partial->Close().ok());
+
+  std::filesystem::create_directory(cards.Path("volumes/C/folder"));
+  ASSERT_TRUE(storage.OpenImageFile("C:\\y.partial", FileMode::CreateLocked, &partial).ok());
+  EXPECT_FALSE(storage.RenameFile("C:\\y.partial", "C:\\folder").ok());
+  EXPECT_TRUE(storage.FileExists("C:\\y.partial"));
+  EXPECT_TRUE(std::filesystem::is_directory(cards.Path("volumes/C/folder")));
 }
 
 TEST(SimulatedPaths, DriveLettersMapToVolumeFoldersAndLocateTheirDisk) {

@@ -169,6 +169,7 @@ Outcome Finish(WorkerThread& thread, std::atomic<uint64_t>& counter) {
   if (DiskHandle) DiskHandle->Unlock();
   DiskHandle.reset();
   VolumeHandle.reset();
+  ImageHandle.reset();
   return outcome;
 }
 
@@ -180,6 +181,10 @@ void BeginBackup(int disk, const std::string& image, bool compressed, uint8_t ca
   if (!PrepareOperation(disk, card_kind, startup_mode, startup_size, &planned)) return;
   BackupSize = planned;
   ImagePath = image;
+  // The worker writes through the handle the command created and locked; which name the
+  // file has is the command's business, so here it is `image` itself. A file that cannot be
+  // created leaves no handle, and the worker fails without one.
+  Storage().OpenImageFile(image, FileMode::CreateLocked, &ImageHandle);
   VerifyEnabled = verify ? 1 : 0;
   TransferState = StateBackup;
   Status s = StartBackupWorker(compressed);

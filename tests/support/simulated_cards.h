@@ -53,8 +53,9 @@ struct Outcome {
   std::string error;      // LastWorkerError()
 };
 
-// Plans, opens and locks disk `disk` as the commands do and starts the worker; the Wait
-// functions wait for it and release the disk.
+// Plans, opens and locks disk `disk` as the commands do and starts the worker (a backup's
+// image file created and locked into ImageHandle under `image` itself); the Wait functions
+// wait for it and release the disk and the image file.
 void BeginBackup(int disk, const std::string& image, bool compressed, uint8_t card_kind,
                  uint32_t startup_mode, uint64_t startup_size, bool verify = true);
 void BeginRecovery(int disk, const std::string& image, bool compressed, uint8_t card_kind,

@@ -9,7 +9,7 @@ namespace {
 const int kIds[] = {103, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117,
                     118, 119, 120, 121, 122, 123, 124, 126, 127, 200, 201, 202, 203,
                     204, 205, 206, 207, 208, 209, 210, 211, 212, 213, 214, 215, 216, 217,
-                    260, 280, 281, 282, 283, 284, 285, 286};
+                    220, 221, 222, 260, 280, 281, 282, 283, 284, 285, 286};
 
 class LanguageGuard {
  public:
@@ -41,6 +41,8 @@ TEST(StringTable, PlaceholdersSurviveLoadingInBothLanguages) {
     LanguageGuard guard(language);
     EXPECT_NE(LoadText(126).find("%llu"), std::string::npos);
     EXPECT_NE(LoadText(110).find("%s"), std::string::npos);
+    EXPECT_NE(LoadText(221).find("%s"), std::string::npos);
+    EXPECT_NE(LoadText(222).find("%s"), std::string::npos);
     const std::string confirm = LoadText(111);
     EXPECT_NE(confirm.find("%s"), confirm.rfind("%s")) << "string 111 needs two %s";
     EXPECT_NE(LoadText(208).find("%u"), std::string::npos);

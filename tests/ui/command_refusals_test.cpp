@@ -1,6 +1,6 @@
-// Risk: a command goes ahead past a check it must stop at, shows the wrong text or kind of
-// box, changes a file the user kept, or leaves the window idle when it must stay busy (or
-// the reverse).
+// Risk: a command goes ahead past a check it must stop at (also an image another backup is
+// writing), shows the wrong text or kind of box, changes a file the user kept, or leaves the
+// window idle when it must stay busy (or the reverse).
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -131,6 +131,27 @@ TEST_F(CommandRefusalsTest, CardHeldByAnotherProgramStopsBothCommandsWithDriveIn
          kNotice, true, StateIdle},
         IDC_RECOVERY_BUTTON, hold_card);
   EXPECT_EQ(platform_.boxes.size(), 2u);
+}
+
+// Another backup (the command line, say) is writing the same image: the window refuses with
+// its box before it writes anything, stays idle, and the other backup's file is left alone.
+TEST_F(CommandRefusalsTest, ImageAnotherBackupIsWritingStopsTheBackupWithImageInUse) {
+  Install(testing::TwoCardManifest(kCardSize));
+  std::unique_ptr<DeviceHandle> other;
+  auto other_backup = [&] {
+    ASSERT_TRUE(cards_->storage()
+                    .OpenImageFile("C:\\new.bin.partial", FileMode::CreateLocked, &other)
+                    .ok());
+    uint32_t written = 0;
+    ASSERT_TRUE(other->Write("other", 5, &written).ok());
+  };
+  Check({"image in use", "", "MODE=ALL", "C:\\new.bin", {}, LoadText(IDS_IMAGE_IN_USE), kFailure,
+         false, StateIdle},
+        IDC_BACKUP_BUTTON, other_backup);
+  EXPECT_TRUE(cards_->ReadWholeFile("drive-c/new.bin.partial") ==
+              std::vector<uint8_t>({'o', 't', 'h', 'e', 'r'}));
+  EXPECT_FALSE(cards_->storage().FileExists("C:\\new.bin"));
+  EXPECT_EQ(ImageHandle, nullptr);
 }
 
 TEST_F(CommandRefusalsTest, RecoveryStopsAtEachCheckWithItsBox) {

@@ -103,6 +103,7 @@ TEST_F(ExitCancelTest, BackupAnsweredYesDeletesThePartialImageEjectsAndCloses) {
   });
   ASSERT_EQ(platform_.boxes.size(), 1u);  // no error, no final notice
   EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin"));
+  EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin.partial"));
   EXPECT_TRUE(SimulatedMediumEjected(cards_->storage(), 1));
   EXPECT_EQ(DiskHandle, nullptr);
 }
@@ -179,17 +180,20 @@ TEST_F(ExitCancelTest, OperationEndingUnderTheExitQuestionIsReportedOnce) {
   }
 }
 
+// The empty image is made under its partial name; the final name is never created.
 TEST_F(ExitCancelTest, BackupFailedPastItsPointOfNoReturnAsksAndDeletesTheEmptyImage) {
   platform_.QueueBoxAnswer(fw::kIdOk);   // string 126
   platform_.QueueBoxAnswer(fw::kIdYes);  // stop backupping
   RunWindow("SIZE=1000", [&](HeadlessWindow& w) {
     w.Click(IDC_BACKUP_BUTTON);
-    EXPECT_TRUE(cards_->storage().FileExists("C:\\Drive.bin"));
+    EXPECT_TRUE(cards_->storage().FileExists("C:\\Drive.bin.partial"));
+    EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin"));
     w.Click(IDC_EXIT_BUTTON);
     EXPECT_TRUE(w.Ended());
   });
   ASSERT_EQ(platform_.boxes.size(), 2u);
   EXPECT_EQ(platform_.boxes[1].text, LoadText(IDS_STOP_BACKUP_QUESTION));
+  EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin.partial"));
   EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin"));
 }
 

@@ -1,6 +1,8 @@
 // Risk: a backup or recovery started from the window copies the wrong bytes (gap, tail,
-// compression, verify), reports a failure as success, keeps a failed image, or leaves the
-// card held; the percentage runs backwards or never reaches 100.
+// compression, verify), reports a failure as success, keeps a failed image or destroys the
+// previous one, leaves a partial file without a word, or leaves the card held; the
+// percentage runs backwards or never reaches 100.
+#include <filesystem>
 #include <regex>
 
 #include "engine/transfer_state.h"
@@ -153,7 +155,32 @@ TEST_F(RoundTripTest, FailedBackupShowsReadErrorDeletesTheImageAndStillEjects) {
   EXPECT_EQ(platform_.boxes[0].style, fw::kBoxIconError);
   ExpectFinalNotice(platform_.boxes[1]);
   EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin"));
+  EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin.partial"));
   EXPECT_TRUE(SimulatedMediumEjected(cards_->storage(), 1));
+}
+
+// The user's previous image survives a failed backup over it; a partial file the end cannot
+// delete is named in the failure box.
+TEST_F(RoundTripTest, FailedBackupKeepsThePreviousImageAndNamesAPartialFileLeftBehind) {
+  Install(testing::TwoCardManifest(kCardSize, "fault disk=1 read-error-at=20971520\n"));
+  const std::vector<uint8_t> previous = {'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'};
+  cards_->WriteFile(kImageHostPath, 0, previous);
+  platform_.QueueBoxAnswer(fw::kIdYes);  // overwrite
+  RunWindow("MODE=ALL", [&](HeadlessWindow& w) {
+    w.Click(IDC_BACKUP_BUTTON);
+    // The worker keeps writing the moved file; a folder takes the partial name.
+    std::filesystem::rename(cards_->Path("drive-c/Drive.bin.partial"), cards_->Path("moved"));
+    std::filesystem::create_directory(cards_->Path("drive-c/Drive.bin.partial"));
+    cards_->WriteFile("drive-c/Drive.bin.partial/kept", 0, previous);
+    RunToEnd(w, 0);
+    EXPECT_EQ(w.ItemText(IDC_STATUS), "Read Error.");
+  });
+  ASSERT_EQ(platform_.boxes.size(), 3u);
+  const std::string& failure = platform_.boxes[1].text;
+  EXPECT_EQ(failure.rfind("Failed to backup the data.\n\nThe unfinished image file could not be "
+                          "deleted:\n", 0), 0u) << failure;
+  EXPECT_NE(failure.find("C:\\Drive.bin.partial"), std::string::npos) << failure;
+  EXPECT_TRUE(cards_->ReadWholeFile(kImageHostPath) == previous);
 }
 
 TEST_F(RoundTripTest, FailedRecoveryShowsWriteErrorAndKeepsTheImage) {

@@ -1,6 +1,6 @@
-// Risk: an image file written, read back, measured or deleted wrongly through the Win32
-// calls: lost or misplaced bytes, a verification read that sees the cache, a device taken
-// for an image file, a failure reported as success.
+// Risk: an image file written, read back, measured, renamed or deleted wrongly through the
+// Win32 calls: lost or misplaced bytes, a verification read that sees the cache, a device
+// taken for an image file, a second writer let in, a failure reported as success.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -234,6 +234,54 @@ TEST_F(Win32ImageFileTest, DevicePathsAreRefusedAsImagePaths) {
   EXPECT_EQ(length, sizeof bytes);
   EXPECT_TRUE(storage_->DeleteFile(long_form).ok());
   EXPECT_FALSE(storage_->FileExists(folder_.File("image.bin")));
+}
+
+// A running backup's image: a second writer is refused and changes nothing; the verified
+// read-back (its second, unbuffered handle open) does not stop the rename over the old
+// image, after which the lock still holds; and a failed one can be deleted while open.
+TEST_F(Win32ImageFileTest, LockedImageRefusesASecondWriterAndIsRenamedOrDeletedWhileOpen) {
+  const std::string image = folder_.File("image.bin"), partial = image + ".partial";
+  std::unique_ptr<DeviceHandle> file, other;
+  uint8_t old_bytes[3] = {'o', 'l', 'd'};
+  uint32_t moved = 0;
+  ASSERT_TRUE(storage_->OpenImageFile(image, FileMode::CreateAlways, &file).ok());
+  ASSERT_TRUE(file->Write(old_bytes, sizeof old_bytes, &moved).ok());
+  ASSERT_TRUE(file->Close().ok());
+
+  Status s = storage_->OpenImageFile(partial, FileMode::CreateLocked, &file);
+  ASSERT_TRUE(s.ok()) << s.message();
+  AlignedBuffer written(1 << 16), read(1 << 16);
+  Fill(written.data, written.size, 4);
+  ASSERT_TRUE(file->Write(written.data, 1 << 16, &moved).ok());
+  ASSERT_TRUE(file->Seek(0, SeekFrom::Begin).ok());
+  ASSERT_TRUE(file->Read(read.data, 1 << 16, &moved).ok());
+  EXPECT_TRUE(static_cast<Win32ImageFile*>(file.get())->last_read_uncached());
+  EXPECT_EQ(std::memcmp(read.data, written.data, 1 << 16), 0);
+
+  s = storage_->OpenImageFile(partial, FileMode::CreateLocked, &other);
+  EXPECT_TRUE(s.lock_held()) << s.message();
+  uint64_t length = 0;
+  ASSERT_TRUE(storage_->FileLength(partial, &length).ok());
+  EXPECT_EQ(length, 1u << 16) << "the refused writer emptied the file";
+
+  ASSERT_TRUE(file->Flush().ok());
+  s = storage_->RenameFile(partial, image);
+  ASSERT_TRUE(s.ok()) << s.message();
+  EXPECT_FALSE(storage_->FileExists(partial));
+  ASSERT_TRUE(storage_->FileLength(image, &length).ok());
+  EXPECT_EQ(length, 1u << 16);
+  s = storage_->OpenImageFile(image, FileMode::CreateLocked, &other);
+  EXPECT_TRUE(s.lock_held()) << "the renamed file lost its lock: " << s.message();
+  ASSERT_TRUE(file->Close().ok());
+
+  ASSERT_TRUE(storage_->OpenImageFile(partial, FileMode::CreateLocked, &file).ok());
+  ASSERT_TRUE(file->Write(written.data, 1 << 16, &moved).ok());
+  ASSERT_TRUE(file->Seek(0, SeekFrom::Begin).ok());
+  ASSERT_TRUE(file->Read(read.data, 1 << 16, &moved).ok());
+  s = storage_->DeleteFile(partial);
+  ASSERT_TRUE(s.ok()) << s.message();
+  file.reset();
+  EXPECT_FALSE(storage_->FileExists(partial));
 }
 
 TEST_F(Win32ImageFileTest, ImageFileAnswersDeviceRequestsWithFailure) {

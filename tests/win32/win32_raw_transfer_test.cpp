@@ -82,6 +82,7 @@ class Win32RawTransferTest : public ::testing::TestWithParam<testing::FolderName
     EXPECT_EQ(TransferFailed.load(), 0u) << LastWorkerError();
     EXPECT_EQ(counter.load(), 0u);
     DiskHandle.reset();
+    ImageHandle.reset();
   }
 
   std::unique_ptr<StorageSystem> storage_ = CreateWin32Storage();
@@ -95,7 +96,9 @@ TEST_P(Win32RawTransferTest, BackupOfPartialSectorsCopiesExactlyThePlannedBytes)
   Prepare();
   BackupSize = kCopySize;
   TransferState = StateBackup;
-  Status s = StartBackupWorker(false);
+  Status s = storage_->OpenImageFile(image_path_, FileMode::CreateLocked, &ImageHandle);
+  ASSERT_TRUE(s.ok()) << s.message();
+  s = StartBackupWorker(false);
   ASSERT_TRUE(s.ok()) << s.message();
   ExpectSuccess(BackupThread, BackupRemaining);
   const std::vector<uint8_t> image = testing::ReadWideFile(wide_image_path_);
