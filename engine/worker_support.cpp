@@ -15,6 +15,7 @@ namespace {
 std::mutex g_mutex;  // guards the two values below
 WorkerMessageBox g_message_box;
 std::string g_last_error;
+std::atomic<uint64_t> g_paused_polls{0};
 }  // namespace
 
 void SetWorkerMessageBox(WorkerMessageBox show) {
@@ -53,9 +54,14 @@ void ClearWorkerError() {
 
 Gate PollGate() {
   if (CancelEvent.IsSet()) return Gate::Cancelled;
-  if (TransferPaused.load() == 1) return Gate::Paused;
+  if (TransferPaused.load() == 1) {
+    g_paused_polls.fetch_add(1);
+    return Gate::Paused;
+  }
   return Gate::Go;
 }
+
+uint64_t GatePausedPolls() { return g_paused_polls.load(); }
 
 void SleepOneMillisecond() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 

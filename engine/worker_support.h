@@ -28,6 +28,10 @@ void ClearWorkerError();
 enum class Gate { Go, Paused, Cancelled };
 // Polled once before every chunk: the cancel event first, then the pause flag.
 Gate PollGate();
+// How many polls have found the pause flag set since the program started. A worker that is
+// holding still at its check point makes it grow once a millisecond, so a caller can see
+// that the worker has stopped moving data instead of guessing how long that takes.
+uint64_t GatePausedPolls();
 // The pause after each chunk, and the wake-up interval while paused.
 void SleepOneMillisecond();
 

@@ -2,9 +2,6 @@
 // that deletes the user's image, or an end that keeps the card locked.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "commands/backup_steps.h"
 #include "commands/disk_steps.h"
 #include "commands/operation_end.h"
@@ -42,7 +39,7 @@ void BeginBackup(SimulatedCards& cards, const std::string& image) {
 TEST(OperationEnd, FailedBackupDeletesItsImageAndReleasesTheDisk) {
   SimulatedCards cards(Manifest("fault disk=1 read-error-at=" + std::to_string(40 * MiB) + "\n"));
   BeginBackup(cards, "image.bin");
-  while (BackupRemaining.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(testing::WaitUntil([] { return BackupRemaining.load() == 0; }));
   const OperationEnd end = FinishBackup({});
   EXPECT_TRUE(end.failed);
   EXPECT_EQ(end.status_text, "Read Error.");
@@ -58,7 +55,7 @@ TEST(OperationEnd, CompletedBackupKeepsItsImage) {
   const auto data = PatternBytes(64 * MiB, 3);
   cards.WriteFile("card.img", 0, data);
   BeginBackup(cards, "image.bin");
-  while (BackupRemaining.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(testing::WaitUntil([] { return BackupRemaining.load() == 0; }));
   const OperationEnd end = FinishBackup({"E"});
   EXPECT_FALSE(end.failed);
   EXPECT_EQ(end.status_text, "Reading is completed.");
@@ -93,7 +90,7 @@ TEST(OperationEnd, FailedRecoveryKeepsTheImageAndLetsGoOfTheCard) {
   PrepareDiskForWriting();
   TransferState = StateRecovery;
   ASSERT_TRUE(StartRecovery(false).ok());
-  while (RecoveryRemaining.load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(testing::WaitUntil([] { return RecoveryRemaining.load() == 0; }));
   const OperationEnd end = FinishRecovery({"E"});
   EXPECT_TRUE(end.failed);
   EXPECT_EQ(end.status_text, "Write Error.");
