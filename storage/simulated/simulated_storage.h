@@ -11,9 +11,9 @@
 //   volume E disk=1 [type=removable|fixed|cdrom|remote|ramdisk] [root=DIR] [free=N]
 //          [extents=fail] [mirror=N] [held=yes]
 //   fault disk=1 read-error-at=N | write-error-at=N | flip-on-write-at=N | short-reads=N
-//          | zero-read-at=N | vanish-after=N
+//          | zero-read-at=N | vanish-after=N | stall-read-at=N | stall-write-at=N [stall-ms=M]
 //   fault image read-error-at=N | write-error-at=N | flip-on-write-at=N | short-reads=N
-//          | zero-read-at=N
+//          | zero-read-at=N | stall-read-at=N | stall-write-at=N [stall-ms=M]
 //
 // A disk's file is made (sparse) when missing. `size` is what can be read; `reported-size`
 // (default `size`) is what the geometry requests answer, so a readable tail past it can be
@@ -29,6 +29,12 @@
 // reads stop at the zero-read offset as if the medium ended there; after `vanish-after`
 // bytes have moved the disk is gone (every request fails, its volumes report no root).
 // `fault image` applies to every image file opened through this system.
+//
+// A stall is a medium that stops answering: the first read (or write) whose range covers
+// the stall offset blocks for `stall-ms` milliseconds, or without `stall-ms` until it is
+// released, and then goes on normally. While it blocks, the file `stalled-disk-N` (or
+// `stalled-image`) exists in the folder, so a test in this process or another sees that the
+// stall holds; deleting that file releases it.
 #pragma once
 
 #include <memory>

@@ -135,6 +135,20 @@ uint64_t SimulatedCards::FileSize(const std::string& name) const {
   return error ? 0 : size;
 }
 
+bool SimulatedCards::WaitForStall(const std::string& marker) const {
+  return WaitUntil([&] { return StallHolds(marker); });
+}
+
+bool SimulatedCards::StallHolds(const std::string& marker) const {
+  std::error_code error;
+  return fs::exists(Path(marker), error);
+}
+
+void SimulatedCards::ReleaseStall(const std::string& marker) const {
+  std::error_code error;
+  fs::remove(Path(marker), error);
+}
+
 uint64_t ReportedSize(int disk) {
   std::unique_ptr<DeviceHandle> handle;
   if (!Storage().OpenDisk(disk, &handle).ok()) return 0;

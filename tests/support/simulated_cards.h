@@ -43,6 +43,13 @@ class SimulatedCards {
   std::vector<uint8_t> ReadWholeFile(const std::string& name) const;
   uint64_t FileSize(const std::string& name) const;
 
+  // A stall fault of the manifest (`marker` "stalled-disk-N" or "stalled-image"): waits
+  // until it holds a transfer (false after a minute), tells whether it holds one now, and
+  // releases it.
+  bool WaitForStall(const std::string& marker) const;
+  bool StallHolds(const std::string& marker) const;
+  void ReleaseStall(const std::string& marker) const;
+
  private:
   std::string folder_;
   std::unique_ptr<StorageSystem> storage_;
