@@ -9,9 +9,11 @@ namespace orvane::cli {
 bool StandardInputIsTerminal();
 bool StandardErrorIsTerminal();
 
-// Ctrl-C (SIGINT) and SIGTERM only raise a flag; the main thread polls it and cancels.
+// Ctrl-C (SIGINT) and SIGTERM only count; the main thread polls the count and cancels (a
+// second interrupt while it waits for the card quits without waiting).
 void InstallInterruptHandler();
 bool InterruptRequested();
+int InterruptCount();
 
 // Reads one line from standard input; false at the end of input or on an interrupt.
 bool ReadAnswerLine(std::string* line);

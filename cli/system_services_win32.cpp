@@ -14,7 +14,7 @@ namespace orvane::cli {
 
 namespace {
 
-std::atomic<bool> g_interrupted{false};
+std::atomic<int> g_interrupts{0};
 
 // Runs on a thread of the system's: it only raises the flag the main thread polls.
 BOOL WINAPI OnConsoleControl(DWORD event) {
@@ -22,7 +22,7 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
-      g_interrupted.store(true);
+      g_interrupts.fetch_add(1);
       return TRUE;
     default:
       return FALSE;
@@ -58,7 +58,8 @@ bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 
 void InstallInterruptHandler() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
-bool InterruptRequested() { return g_interrupted.load(); }
+bool InterruptRequested() { return g_interrupts.load() != 0; }
+int InterruptCount() { return g_interrupts.load(); }
 
 bool ReadAnswerLine(std::string* line) {
   line->clear();

@@ -65,6 +65,13 @@ uint64_t GatePausedPolls() { return g_paused_polls.load(); }
 
 void SleepOneMillisecond() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
+Status PassGate() {
+  Gate gate;
+  while ((gate = PollGate()) == Gate::Paused) SleepOneMillisecond();
+  if (gate == Gate::Cancelled) return Status::Error("cancelled by the user");
+  return Status::Ok();
+}
+
 Status ReadFully(DeviceHandle& handle, uint8_t* buffer, uint32_t len, const char* what) {
   uint32_t done = 0;
   while (done < len) {

@@ -34,6 +34,11 @@ Gate PollGate();
 uint64_t GatePausedPolls();
 // The pause after each chunk, and the wake-up interval while paused.
 void SleepOneMillisecond();
+// The check point before a chunk: waits while paused (looking at the cancel event every
+// millisecond) and returns a cancelled status once the event is set. A worker passes it
+// only before moving data: once its last byte has moved it ends whatever the pause flag
+// says, since a window may already be waiting for it.
+Status PassGate();
 
 // Reads exactly `len` bytes, asking again after a short read. Reaching the end before `len`
 // bytes (a read of zero bytes) is a failure: a source that stops giving data must not loop.

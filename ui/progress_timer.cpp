@@ -1,6 +1,10 @@
 // The one-second timer of a running operation: the percentage while the worker's counter
-// is not zero; at zero the end: the worker waited for, the outcome shown, the card released
-// and ejected, and the final notice with the elapsed time.
+// is not zero; at zero, once the worker has ended, the outcome shown, the card released and
+// ejected, and the final notice with the elapsed time. The tick never waits for the worker:
+// it may be paused under the exit question, which lets these ticks through, or stuck in a
+// transfer. Until the worker has ended the tick comes back sooner and looks again.
+// The cancel timer ends a cancelled operation the same way: once its worker has ended the
+// card is let go of and the window closes.
 #include "app/kestrel_dlg.h"
 #include "commands/operation_end.h"
 #include "commands/progress_text.h"
@@ -22,6 +26,14 @@ void ShowProgress(fw::Window& window, uint64_t total, uint64_t remaining) {
 
 void ShowFinalNotice(fw::Window& window) { ShowNotice(window, FinalNoticeText()); }
 
+// At a zero counter: true once `worker` has ended; until then the timer is made to tick
+// faster, so that the end is handled soon after the worker's last act.
+bool WorkerEndedAtZero(fw::Window& window, int timer_id, const WorkerThread& worker) {
+  if (worker.Ended()) return true;
+  window.SetTimer(timer_id, kEndPollMilliseconds);
+  return false;
+}
+
 }  // namespace
 
 void CKestrelDlg::OnTimer(int timer_id) {
@@ -31,6 +43,7 @@ void CKestrelDlg::OnTimer(int timer_id) {
       ShowProgress(*this, DriveSize.load(), remaining);
       return;
     }
+    if (!WorkerEndedAtZero(*this, BackupTimer, BackupThread)) return;
     KillTimer(BackupTimer);
     const OperationEnd end = AwaitBackupEnd();
     // While the exit question is open the user may yet stop the backup: no success shown.
@@ -51,6 +64,7 @@ void CKestrelDlg::OnTimer(int timer_id) {
       ShowProgress(*this, ImageSize.load(), remaining);
       return;
     }
+    if (!WorkerEndedAtZero(*this, RecoveryTimer, RecoveryThread)) return;
     KillTimer(RecoveryTimer);
     const OperationEnd end = AwaitRecoveryEnd();
     if (end.failed) {
@@ -63,6 +77,11 @@ void CKestrelDlg::OnTimer(int timer_id) {
     ReleaseAfterRecovery(ActiveCardVolumes);
     if (TransferPaused.load() == 0) FinishClip(*this);
     ShowFinalNotice(*this);
+  } else if (timer_id == CancelTimer) {
+    if (!CancelEnded()) return;
+    KillTimer(CancelTimer);
+    EndCancel();
+    EndDialog(fw::kIdCancel);
   }
 }
 

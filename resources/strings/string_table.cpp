@@ -61,6 +61,14 @@ const Entry kTable[] = {
         "指定したサイズが不正です。\n\n(指定サイズ : %llu)"},
   {127, "The system cannot be backed up or recovered normally immediately after hibernation or when HORM is enabled. To back up or recover the system, first shut down the computer or disable HORM. If the system is backed up or recovered immediately after hibernation or when HORM is enabled, it can result in equipment damage.",
         "ハイバネーション直後およびHORM有効時は正常にシステムのバックアップおよびリカバリができません。システムのバックアップおよびリカバリは、一度シャットダウンを行う、またはHORMを無効にしてから行ってください。もしハイバネーション直後およびHORM有効時にシステムのバックアップおよびリカバリを行うと、物的損害を負う可能性があります。"},
+  {240, "Cancelling... waiting for the drive to finish its current transfer.",
+        "中断しています... Driveの処理が終わるのを待っています。"},
+  {241, "Cancelling: waiting for the drive to finish its current transfer.\nPress Ctrl-C again to quit without waiting.",
+        "中断しています。Driveの処理が終わるのを待っています。\n待たずに終了するには、もう一度 Ctrl-C を押してください。"},
+  {242, "Quit without waiting for the drive.",
+        "Driveを待たずに終了しました。"},
+  {243, "The drive is left incomplete: recover the data onto it again before using it.",
+        "Driveは不完全な状態です。使用する前に、もう一度リカバリを行ってください。"},
 };
 // clang-format on
 

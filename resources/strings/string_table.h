@@ -33,6 +33,11 @@ enum : int {
   IDS_SAME_DRIVE = 124,
   IDS_INVALID_SIZE = 126,
   IDS_HIBERNATION_WARNING = 127,
+  // Stopping an operation while the card may not answer, and what a stopped recovery leaves.
+  IDS_CANCELLING = 240,
+  IDS_CANCELLING_WAIT_FOR_CARD = 241,
+  IDS_QUIT_WITHOUT_WAITING = 242,
+  IDS_CARD_INCOMPLETE = 243,
 };
 
 // The language chosen from the user's interface language at process start.

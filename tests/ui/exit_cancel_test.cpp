@@ -91,8 +91,9 @@ TEST_F(ExitCancelTest, BackupAnsweredYesDeletesThePartialImageEjectsAndCloses) {
     w.Click(IDC_BACKUP_BUTTON);
     w.FireTimer(0);
     w.Click(IDC_EXIT_BUTTON);
-    EXPECT_TRUE(w.Ended());
     EXPECT_FALSE(w.TimerRunning(0));
+    // The window does not wait for the worker: its cancel timer closes it once it has ended.
+    RunCancelToEnd(w);
     EXPECT_FALSE(BackupThread.Active()) << "the worker was not waited for";
   });
   ASSERT_EQ(platform_.boxes.size(), 1u);  // no error, no final notice
@@ -111,7 +112,7 @@ TEST_F(ExitCancelTest, RecoveryAnsweredYesKeepsTheImageEjectsAndCloses) {
     w.Click(IDC_RECOVERY_BUTTON);
     ASSERT_EQ(TransferState.load(), StateRecovery);
     w.Click(IDC_EXIT_BUTTON);
-    EXPECT_TRUE(w.Ended());
+    RunCancelToEnd(w);
     EXPECT_FALSE(RecoveryThread.Active());
   });
   ASSERT_EQ(platform_.boxes.size(), 2u);
