@@ -16,10 +16,12 @@ bool StandardInputIsTerminal();
 bool StandardErrorIsTerminal();
 
 // Ctrl-C (SIGINT), SIGTERM and a hang-up (SIGHUP: the terminal closed), and on Windows
-// the console's Ctrl-C, Ctrl-Break, close, logoff and shutdown events, only raise a flag;
-// the main thread polls it and cancels.
+// the console's Ctrl-C, Ctrl-Break, close, logoff and shutdown events, only count; the main
+// thread polls the count and cancels (a second interrupt while it waits for the card quits
+// without waiting).
 void InstallInterruptHandler();
 bool InterruptRequested();
+int InterruptCount();
 
 // Reads one line from standard input; false at the end of input or on an interrupt.
 bool ReadAnswerLine(std::string* line);

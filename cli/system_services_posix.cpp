@@ -12,10 +12,10 @@
 namespace orvane::cli {
 
 namespace {
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the handler may only touch lock-free state");
+std::atomic<int> g_interrupts{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free state");
 
-extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
+extern "C" void OnInterrupt(int) { g_interrupts.fetch_add(1); }
 }  // namespace
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
@@ -38,7 +38,8 @@ void InstallInterruptHandler() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-bool InterruptRequested() { return g_interrupted.load(); }
+bool InterruptRequested() { return g_interrupts.load() != 0; }
+int InterruptCount() { return g_interrupts.load(); }
 
 bool ReadAnswerLine(std::string* line) {
   line->clear();

@@ -16,19 +16,19 @@ namespace orvane::cli {
 
 namespace {
 
-std::atomic<bool> g_interrupted{false};
+std::atomic<int> g_interrupts{0};
 
-// Runs on a thread of the system's: it raises the flag the main thread polls.
+// Runs on a thread of the system's: it counts the interrupt the main thread polls.
 BOOL WINAPI OnConsoleControl(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      g_interrupted.store(true);
+      g_interrupts.fetch_add(1);
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      g_interrupted.store(true);
+      g_interrupts.fetch_add(1);
       // The system ends the process as soon as this returns (and in any case after a few
       // seconds): wait here while the main thread cancels the operation and deletes the
       // partial image; the process ends when the main thread returns.
@@ -83,7 +83,8 @@ bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 
 void InstallInterruptHandler() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
-bool InterruptRequested() { return g_interrupted.load(); }
+bool InterruptRequested() { return g_interrupts.load() != 0; }
+int InterruptCount() { return g_interrupts.load(); }
 
 bool ReadAnswerLine(std::string* line) {
   line->clear();

@@ -3,6 +3,7 @@
 // until its counter reaches zero or the user interrupts.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "commands/operation_end.h"
 #include "commands/progress_text.h"
 #include "commands/recovery_steps.h"
+#include "engine/partial_image.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
 #include "storage/drive_information.h"
@@ -40,16 +42,31 @@ bool WatchWorker(const std::atomic<uint64_t>& counter, uint64_t total, bool show
   return true;
 }
 
-// Stops the running operation; says so when a partial image file had to be left behind.
-void Cancel() {
-  const std::string left = CancelOperation();
-  if (!left.empty()) PrintError(left);
+// Quits at once, leaving the worker stuck in its transfer to the system, which lets go of
+// the card when the process ends. A backup's partial image goes first.
+[[noreturn]] void QuitWithoutWaiting(bool recovery) {
+  if (!recovery) Storage().DeleteFile(PartialImagePath(ImagePath));
+  std::fprintf(stderr, "%s\n", LoadText(IDS_QUIT_WITHOUT_WAITING).c_str());
+  if (recovery) std::fprintf(stderr, "%s\n", LoadText(IDS_CARD_INCOMPLETE).c_str());
+  std::fflush(nullptr);
+  std::_Exit(ExitInterrupted);  // no destructors: they would wait for the worker
 }
 
-int Interrupted() {
-  const std::string left = CancelOperation();
+// The user interrupted: the worker is told to stop, and the user told at once that the
+// program waits for the card, which may be stuck in a transfer for long or for good. A
+// second interrupt quits without waiting.
+int Interrupted(bool recovery) {
+  BeginCancel();
+  std::fprintf(stderr, "%s\n", LoadText(IDS_CANCELLING_WAIT_FOR_CARD).c_str());
+  std::fflush(stderr);
+  while (!CancelEnded()) {
+    if (InterruptCount() > 1) QuitWithoutWaiting(recovery);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string left = EndCancel();
   std::fprintf(stderr, "Interrupted: the operation was cancelled.\n");
   if (!left.empty()) PrintError(left);
+  if (recovery) std::fprintf(stderr, "%s\n", LoadText(IDS_CARD_INCOMPLETE).c_str());
   return ExitInterrupted;
 }
 
@@ -125,7 +142,9 @@ int RunBackup(const StorageChoice& choice, const Options& options) {
     Cancel();  // lets go of the disk and deletes the empty partial image file
     return ExitCodeOf(step);
   }
-  if (!WatchWorker(BackupRemaining, DriveSize.load(), ShowProgress(options))) return Interrupted();
+  if (!WatchWorker(BackupRemaining, DriveSize.load(), ShowProgress(options))) {
+    return Interrupted(false);
+  }
   return ReportEnd(FinishBackup(disk.volumes, std::cerr));
 }
 
@@ -190,7 +209,7 @@ int RunRestore(const StorageChoice& choice, const Options& options) {
     return ExitCodeOf(step);
   }
   if (!WatchWorker(RecoveryRemaining, ImageSize.load(), ShowProgress(options))) {
-    return Interrupted();
+    return Interrupted(true);
   }
   const OperationEnd end = FinishRecovery(disk.volumes, std::cerr);
   return ReportEnd(end, end.failed ? std::string() : ImageCoverageText());

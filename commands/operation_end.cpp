@@ -95,6 +95,9 @@ OperationEnd AwaitRecoveryEnd() {
     end.failed = true;
     end.status_text = "Write Error.";
     end.failure = WorkerFailure(IDS_RECOVERY_FAILED);
+    // The layout was wiped before the worker started and the card's start is written last:
+    // whatever the card holds now, it must be written again.
+    end.failure.text += "\n\n" + LoadText(IDS_CARD_INCOMPLETE);
   } else {
     end.status_text = "Writing is completed.";
   }
@@ -120,13 +123,29 @@ OperationEnd FinishRecovery(const std::vector<std::string>& volumes, std::ostrea
   return end;
 }
 
-std::string CancelOperation() {
+namespace {
+bool Running(uint8_t state) { return state == StateBackup || state == StateRecovery; }
+}  // namespace
+
+bool BeginCancel() {
   const uint8_t state = TransferState.load();
-  if (state != StateBackup && state != StateRecovery) return std::string();
-  const bool backup = state == StateBackup;
-  (backup ? BackupRemaining : RecoveryRemaining).store(0);
+  if (!Running(state) || CancelEvent.IsSet()) return false;
+  (state == StateBackup ? BackupRemaining : RecoveryRemaining).store(0);
   CancelEvent.Set();
-  (backup ? BackupThread : RecoveryThread).Wait();
+  return true;
+}
+
+bool CancelPending() { return CancelEvent.IsSet() && Running(TransferState.load()); }
+
+bool CancelEnded() {
+  if (!CancelPending()) return true;
+  return (TransferState.load() == StateBackup ? BackupThread : RecoveryThread).Ended();
+}
+
+std::string EndCancel() {
+  if (!CancelPending()) return std::string();
+  const bool backup = TransferState.load() == StateBackup;
+  (backup ? BackupThread : RecoveryThread).Wait();  // at once when CancelEnded() said so
   if (DiskHandle) {
     DiskHandle->SetMediumRemoval(false);
     DiskHandle->EjectMedium();
@@ -142,7 +161,13 @@ std::string CancelOperation() {
     ReleaseHeldVolumes();
     ReleaseDisk();
   }
+  TransferState = StateFinished;
   return left;
+}
+
+std::string CancelOperation() {
+  if (!BeginCancel()) return std::string();
+  return EndCancel();
 }
 
 std::string FinalNoticeText() {

@@ -1,5 +1,5 @@
 // The end of a backup or recovery: after the worker's counter reached zero (FinishBackup,
-// FinishRecovery), or when the user stops it (CancelOperation).
+// FinishRecovery), or when the user stops it (BeginCancel ... EndCancel).
 #pragma once
 
 #include <iostream>
@@ -14,7 +14,8 @@ struct OperationEnd {
   bool failed = false;
   // "Reading is completed.", "Read Error.", "Writing is completed." or "Write Error.".
   std::string status_text;
-  // On failure: 108 or 109 in a failure box, with the worker's reason in `why`.
+  // On failure: 108 or 109 in a failure box, with the worker's reason in `why`; after 109
+  // a line saying that the card is incomplete and must be written again before use.
   StepResult failure;
 };
 
@@ -38,12 +39,21 @@ OperationEnd FinishBackup(const std::vector<std::string>& volumes, std::ostream&
 OperationEnd FinishRecovery(const std::vector<std::string>& volumes,
                             std::ostream& out = std::cout);
 
-// The user stops the running operation: the counter is set to zero and CancelEvent
-// signalled, the worker finishes its chunk and is waited for without time-out, the card
-// is ejected through the disk handle, disk and volumes are unlocked and closed, and a
-// backup's partial image file is deleted (ImagePath itself is left as it was). Does
-// nothing unless a backup or recovery runs. Returns the text to show when the partial file
-// could not be deleted (221, naming it), else an empty text.
+// The user stops the running operation, in steps so that a window never blocks on a
+// worker that may be stuck in a transfer: BeginCancel sets the counter to zero and signals
+// CancelEvent (false, doing nothing, when no backup or recovery runs or one is already
+// being stopped); CancelEnded tells, without blocking, whether the worker has ended;
+// EndCancel, once it has, ejects the card through the disk handle, unlocks and closes disk
+// and volumes, deletes a backup's partial image file (ImagePath itself is left as it was)
+// and sets StateFinished. It returns the text to show when the partial file could not be
+// deleted (221, naming it), else an empty text. CancelPending is true from BeginCancel
+// until EndCancel.
+bool BeginCancel();
+bool CancelPending();
+bool CancelEnded();
+std::string EndCancel();
+// The three in one, waiting for the worker without time-out: for front ends whose worker
+// has not started or cannot be stuck. Returns what EndCancel returns.
 std::string CancelOperation();
 
 // The final notice (110) with the elapsed time since StartTime; sets StateFinished.

@@ -1,6 +1,7 @@
 #include "engine/parallel_deflate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -85,10 +86,12 @@ class Pipeline {
   }
 
   // The check point, then the chunk read under the disk lock (the reads, the CRC-32 and the
-  // dictionary follow disk order). False when the run is over for this thread.
+  // dictionary follow disk order). False when the run is over for this thread. Once every
+  // chunk has been taken the check point is not polled again: what is left only finishes
+  // the stream, and a pause must not hold a worker whose counter is already zero.
   bool Take(int slot, Piece* piece) {
     for (;;) {
-      if (stopped()) return false;
+      if (stopped() || next_.load() == chunks_.size()) return false;
       const Gate gate = PollGate();
       if (gate == Gate::Cancelled) return Stop(Status::Error("cancelled by the user"));
       if (gate == Gate::Go) break;
@@ -186,8 +189,8 @@ class Pipeline {
   const std::vector<Chunk> chunks_;
   const Codec& codec_;
 
-  std::mutex disk_mutex_;  // guards the disk handle and the fields below
-  size_t next_ = 0;        // the next chunk to read
+  std::mutex disk_mutex_;          // guards the disk handle and the fields below
+  std::atomic<size_t> next_{0};    // the next chunk to read; also read unlocked, to stop
   uint32_t crc_ = 0;
   uint8_t window_[kWindow];  // the last bytes read, for the next chunk's dictionary
   uint32_t window_len_ = 0;

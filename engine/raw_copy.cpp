@@ -1,8 +1,10 @@
 #include "engine/raw_copy.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "engine/card_start.h"
 #include "engine/read_ahead.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
@@ -35,27 +37,36 @@ Status CopyFirstPartGapTail(const RawCopyPlan& plan, std::atomic<uint64_t>& coun
   if (!chunks.empty()) reader.Queue(chunks[0].skip, chunks[0].len);
 
   uint64_t left = counter.load();
-  for (size_t k = 0;; ++k) {
-    Gate gate;
-    while ((gate = PollGate()) == Gate::Paused) SleepOneMillisecond();
-    if (gate == Gate::Cancelled) return Status::Error("cancelled by the user");
-
-    if (k == first_count) {  // the first part is done: pass the gap once
-      if (plan.gap != 0 && !plan.gap_on_source) {
-        s = plan.destination->Seek(static_cast<int64_t>(plan.gap), SeekFrom::Current);
-        if (!s.ok()) return s;
-      }
-      if (plan.gap_in_counter) {
-        left -= std::min(left, plan.gap);
-        counter.store(left);
-      }
+  // The gap, passed once after the first part: the destination moves over it (recovery),
+  // the counter drops by it (backup, whose counter runs over the whole disk).
+  auto pass_gap = [&]() -> Status {
+    if (plan.gap != 0 && !plan.gap_on_source) {
+      Status moved = plan.destination->Seek(static_cast<int64_t>(plan.gap), SeekFrom::Current);
+      if (!moved.ok()) return moved;
     }
-    if (k == chunks.size()) return Status::Ok();
+    if (plan.gap_in_counter) {
+      left -= std::min(left, plan.gap);
+      counter.store(left);
+    }
+    return Status::Ok();
+  };
+
+  for (size_t k = 0; k < chunks.size(); ++k) {
+    s = PassGate();
+    if (s.ok() && k == first_count) s = pass_gap();
+    if (!s.ok()) return s;
 
     if (k + 1 < chunks.size()) reader.Queue(chunks[k + 1].skip, chunks[k + 1].len);
     const uint8_t* data = nullptr;
-    const uint32_t len = chunks[k].len;
+    uint32_t len = chunks[k].len;
     s = reader.Next(&data);
+    if (s.ok() && k == 0 && plan.held_start) {
+      // The card's start is kept for the end; the destination passes over it.
+      std::memcpy(plan.held_start, data, CardStartSize);
+      data += CardStartSize;
+      len -= CardStartSize;
+      s = plan.destination->Seek(CardStartSize, SeekFrom::Current);
+    }
     if (s.ok()) s = WriteFully(*plan.destination, data, len, "write");
     if (s.ok() && plan.verify) {
       s = ReadBackAndCompare(*plan.destination, data, len, plan.scratch, "verify");
@@ -66,6 +77,14 @@ Status CopyFirstPartGapTail(const RawCopyPlan& plan, std::atomic<uint64_t>& coun
     counter.store(left);
     SleepOneMillisecond();
   }
+  // Without a tail the gap comes last. It moves no data, so no check point comes before it:
+  // a worker whose data has all moved ends whatever the pause flag says.
+  if (first_count == chunks.size()) s = pass_gap();
+  if (s.ok() && plan.held_start) {
+    s = WriteCardStart(*plan.destination, plan.held_start, plan.verify, plan.scratch);
+    if (s.ok()) counter.store(left -= std::min<uint64_t>(left, CardStartSize));
+  }
+  return s;
 }
 
 }  // namespace orvane

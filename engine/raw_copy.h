@@ -22,13 +22,18 @@ struct RawCopyPlan {
   uint8_t* buffer = nullptr;    // TransferBufferSize bytes, aligned
   uint8_t* spare = nullptr;     // the same, for the chunk read ahead
   uint8_t* scratch = nullptr;   // for the read-back
+  // Recovery: the destination's first CardStartSize bytes are kept here and written last,
+  // after the tail (engine/card_start.h). Null: everything in order. Needs a first part of
+  // at least CardStartSize bytes.
+  uint8_t* held_start = nullptr;
 };
 
 // Copies per `plan`, polling cancel and pause before every chunk and sleeping 1 ms after
 // each. The source is read one chunk ahead, alternating between `buffer` and `spare`, so
-// reading overlaps writing; a cancel or pause stops the writing at a chunk boundary. `counter` starts at its loaded value and is lowered after each chunk has been
-// written and, when enabled, verified; it reaches zero when the copy is complete. Returns
-// the first failure, or a cancelled status.
+// reading overlaps writing; a cancel or pause stops the writing at a chunk boundary.
+// `counter` starts at its loaded value and is lowered after each chunk has been written
+// and, when enabled, verified; it reaches zero when the copy is complete, and then the copy
+// ends without another check point. Returns the first failure, or a cancelled status.
 Status CopyFirstPartGapTail(const RawCopyPlan& plan, std::atomic<uint64_t>& counter);
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 // The raw recovery: the image's first part from disk offset 0, the gap skipped on the disk,
-// then the image's tail.
+// then the image's tail; the card's first MiB last of all (engine/card_start.h).
+#include "engine/card_start.h"
 #include "engine/raw_copy.h"
 #include "engine/transfer_buffers.h"
 #include "engine/transfer_state.h"
@@ -13,7 +14,8 @@ void RawRecoveryWorker() {
   uint8_t* in = RecoveryInBuffer.data();
   uint8_t* spare = BackupInBuffer.data();  // idle in this direction: holds the chunk read ahead
   uint8_t* verify = VerifyBuffer.data();
-  if (!WorkerCanStart(RecoveryRemaining, {in, spare, verify})) return;
+  uint8_t* start = CardStartBuffer();
+  if (!WorkerCanStart(RecoveryRemaining, {in, spare, verify, start})) return;
   RecoveryInBuffer.Clear();
   VerifyBuffer.Clear();
 
@@ -35,6 +37,7 @@ void RawRecoveryWorker() {
     plan.buffer = in;
     plan.spare = spare;
     plan.scratch = verify;
+    if (HoldsCardStartBack(plan.first_part)) plan.held_start = start;
     s = CopyFirstPartGapTail(plan, RecoveryRemaining);
   }
 

@@ -3,13 +3,15 @@
 // touch, so no worker allocates per operation).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace orvane {
 
 class TransferBuffer {
  public:
-  TransferBuffer() = default;
+  TransferBuffer();                     // TransferBufferSize bytes
+  explicit TransferBuffer(size_t size);  // a buffer of another size, kept the same way
   ~TransferBuffer();
   TransferBuffer(const TransferBuffer&) = delete;
   TransferBuffer& operator=(const TransferBuffer&) = delete;
@@ -19,6 +21,7 @@ class TransferBuffer {
   void Clear();
 
  private:
+  size_t size_;
   uint8_t* data_ = nullptr;
 };
 

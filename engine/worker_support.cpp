@@ -16,6 +16,7 @@ namespace {
 std::mutex g_mutex;  // guards the two values below
 WorkerMessageBox g_message_box;
 std::string g_last_error;
+std::atomic<uint64_t> g_paused_polls{0};
 }  // namespace
 
 void SetWorkerMessageBox(WorkerMessageBox show) {
@@ -54,11 +55,23 @@ void ClearWorkerError() {
 
 Gate PollGate() {
   if (CancelEvent.IsSet()) return Gate::Cancelled;
-  if (TransferPaused.load() == 1) return Gate::Paused;
+  if (TransferPaused.load() == 1) {
+    g_paused_polls.fetch_add(1);
+    return Gate::Paused;
+  }
   return Gate::Go;
 }
 
+uint64_t GatePausedPolls() { return g_paused_polls.load(); }
+
 void SleepOneMillisecond() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+Status PassGate() {
+  Gate gate;
+  while ((gate = PollGate()) == Gate::Paused) SleepOneMillisecond();
+  if (gate == Gate::Cancelled) return Status::Error("cancelled by the user");
+  return Status::Ok();
+}
 
 Status ReadFully(DeviceHandle& handle, uint8_t* buffer, uint32_t len, const char* what) {
   uint32_t done = 0;

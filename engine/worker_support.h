@@ -28,8 +28,17 @@ void ClearWorkerError();
 enum class Gate { Go, Paused, Cancelled };
 // Polled once before every chunk: the cancel event first, then the pause flag.
 Gate PollGate();
+// How many polls have found the pause flag set since the program started. A worker that is
+// holding still at its check point makes it grow once a millisecond, so a caller can see
+// that the worker has stopped moving data instead of guessing how long that takes.
+uint64_t GatePausedPolls();
 // The pause after each chunk, and the wake-up interval while paused.
 void SleepOneMillisecond();
+// The check point before a chunk: waits while paused (looking at the cancel event every
+// millisecond) and returns a cancelled status once the event is set. A worker passes it
+// only before moving data: once its last byte has moved it ends whatever the pause flag
+// says, since a window may already be waiting for it.
+Status PassGate();
 
 // Reads exactly `len` bytes, asking again after a short read. Reaching the end before `len`
 // bytes (a read of zero bytes) is a failure: a source that stops giving data must not loop.

@@ -6,8 +6,12 @@ namespace orvane {
 
 Status WorkerThread::Start(std::function<void()> routine) {
   if (thread_.joinable()) return Status::Error("a worker of this kind is already running");
+  returned_.store(false);
   try {
-    thread_ = std::thread(std::move(routine));
+    thread_ = std::thread([this, routine = std::move(routine)] {
+      routine();
+      returned_.store(true);
+    });
   } catch (const std::system_error& e) {
     return Status::FromOsError("start the worker thread", e.code().value());
   }

@@ -11,10 +11,14 @@
 
 namespace orvane {
 
-// Timer ids: a backup and a recovery each poll their worker once a second.
+// Timer ids: a backup and a recovery each poll their worker once a second. Once the
+// counter is zero they poll faster until the worker has ended; a cancel polls for the end
+// of the worker it stopped. The window thread never waits on a worker that may be stuck.
 inline constexpr int BackupTimer = 0;
 inline constexpr int RecoveryTimer = 1;
+inline constexpr int CancelTimer = 2;
 inline constexpr int kPollMilliseconds = 1000;
+inline constexpr int kEndPollMilliseconds = 50;
 
 // The DriveTable entry at the drive list's selection, or false when nothing is selected.
 bool SelectedDrive(const fw::Window& window, DriveEntry* entry);

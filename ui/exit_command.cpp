@@ -1,6 +1,9 @@
 // The exit button (1002), the only way to close the main window. While an operation runs
-// the worker is paused and the user asked; Yes cancels the worker, waits for it, ejects
-// the card and lets go of it, deletes a partial backup image and closes the window.
+// the worker is paused and the user asked; Yes cancels the worker and shows that the
+// window is cancelling. The window never waits for the worker here: a card that has stopped
+// answering holds the worker in its transfer, and a frozen window could not say so. The
+// cancel timer looks for the worker's end; then the card is ejected and let go of, a partial
+// backup image deleted, and the window closed.
 #include "app/kestrel_dlg.h"
 #include "commands/operation_end.h"
 #include "engine/transfer_state.h"
@@ -11,6 +14,8 @@
 namespace orvane {
 
 void CKestrelDlg::OnExitButton() {
+  // Already stopping: the cancel timer closes the window once the worker has ended.
+  if (CancelPending()) return;
   TransferPaused = 1;
   PauseClip(*this);
   const uint8_t state = TransferState.load();
@@ -23,9 +28,16 @@ void CKestrelDlg::OnExitButton() {
     }
     // The timer may have ended the operation while the question was open; then there is
     // nothing left to stop, and the finished image stays.
-    const std::string left = CancelOperation();
-    KillTimer(state == StateBackup ? BackupTimer : RecoveryTimer);
-    if (!left.empty()) ShowFailure(*this, left);
+    if (BeginCancel()) {
+      KillTimer(state == StateBackup ? BackupTimer : RecoveryTimer);
+      if (!CancelEnded()) {
+        ShowStatus(*this, LoadText(IDS_CANCELLING));
+        SetTimer(CancelTimer, kEndPollMilliseconds);
+        return;
+      }
+      const std::string left = EndCancel();
+      if (!left.empty()) ShowFailure(*this, left);
+    }
   }
   EndDialog(fw::kIdCancel);
 }

@@ -1,6 +1,10 @@
 // The one-second timer of a running operation: the percentage while the worker's counter
-// is not zero; at zero the end: the worker waited for, the outcome shown, the card released
-// and ejected, and the final notice with the elapsed time.
+// is not zero; at zero, once the worker has ended, the outcome shown, the card released and
+// ejected, and the final notice with the elapsed time. The tick never waits for the worker:
+// it may be paused under the exit question, which lets these ticks through, or stuck in a
+// transfer. Until the worker has ended the tick comes back sooner and looks again.
+// The cancel timer ends a cancelled operation the same way: once its worker has ended the
+// card is let go of and the window closes.
 #include "app/kestrel_dlg.h"
 #include "commands/operation_end.h"
 #include "commands/progress_text.h"
@@ -28,6 +32,14 @@ void ShowFinalNotice(fw::Window& window, const std::string& addition = std::stri
   ShowNotice(window, text);
 }
 
+// At a zero counter: true once `worker` has ended; until then the timer is made to tick
+// faster, so that the end is handled soon after the worker's last act.
+bool WorkerEndedAtZero(fw::Window& window, int timer_id, const WorkerThread& worker) {
+  if (worker.Ended()) return true;
+  window.SetTimer(timer_id, kEndPollMilliseconds);
+  return false;
+}
+
 }  // namespace
 
 void CKestrelDlg::OnTimer(int timer_id) {
@@ -37,6 +49,7 @@ void CKestrelDlg::OnTimer(int timer_id) {
       ShowProgress(*this, DriveSize.load(), remaining);
       return;
     }
+    if (!WorkerEndedAtZero(*this, BackupTimer, BackupThread)) return;
     KillTimer(BackupTimer);
     const OperationEnd end = AwaitBackupEnd();
     // While the exit question is open the user may yet stop the backup: no success shown.
@@ -57,6 +70,7 @@ void CKestrelDlg::OnTimer(int timer_id) {
       ShowProgress(*this, ImageSize.load(), remaining);
       return;
     }
+    if (!WorkerEndedAtZero(*this, RecoveryTimer, RecoveryThread)) return;
     KillTimer(RecoveryTimer);
     const OperationEnd end = AwaitRecoveryEnd();
     if (end.failed) {
@@ -71,6 +85,12 @@ void CKestrelDlg::OnTimer(int timer_id) {
     // A short image written from the card's start leaves the rest of the card as it was:
     // say so, so that it is never taken for a copy of the whole card.
     ShowFinalNotice(*this, end.failed ? std::string() : ImageCoverageText());
+  } else if (timer_id == CancelTimer) {
+    if (!CancelEnded()) return;
+    KillTimer(CancelTimer);
+    const std::string left = EndCancel();
+    if (!left.empty()) ShowFailure(*this, left);
+    EndDialog(fw::kIdCancel);
   }
 }
 

@@ -119,6 +119,14 @@ const Entry kTable[] = {
         "作成途中のイメージファイルを削除できませんでした:\n%s"},
   {222, "The completed image file could not be given its name:\n%s",
         "完成したイメージファイルの名前を変更できませんでした:\n%s"},
+  {240, "Cancelling... waiting for the drive to finish its current transfer.",
+        "中断しています... Driveの処理が終わるのを待っています。"},
+  {241, "Cancelling: waiting for the drive to finish its current transfer.\nPress Ctrl-C again to quit without waiting.",
+        "中断しています。Driveの処理が終わるのを待っています。\n待たずに終了するには、もう一度 Ctrl-C を押してください。"},
+  {242, "Quit without waiting for the drive.",
+        "Driveを待たずに終了しました。"},
+  {243, "The drive is left incomplete: recover the data onto it again before using it.",
+        "Driveは不完全な状態です。使用する前に、もう一度リカバリを行ってください。"},
 };
 // clang-format on
 

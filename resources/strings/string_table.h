@@ -70,6 +70,11 @@ enum : int {
   IDS_PARTIAL_IMAGE_LEFT = 221,
   // A complete backup could not take the image file's name; %s says why.
   IDS_IMAGE_NOT_RENAMED = 222,
+  // Stopping an operation while the card may not answer, and what a stopped recovery leaves.
+  IDS_CANCELLING = 240,
+  IDS_CANCELLING_WAIT_FOR_CARD = 241,
+  IDS_QUIT_WITHOUT_WAITING = 242,
+  IDS_CARD_INCOMPLETE = 243,
 };
 
 // The language chosen from the user's interface language at process start.

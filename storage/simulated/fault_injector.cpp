@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace orvane {
@@ -13,12 +15,31 @@ bool Covers(uint64_t offset, uint32_t len, const std::optional<uint64_t>& at) {
 }
 }  // namespace
 
+void FaultInjector::StallIfDue(uint64_t offset, uint32_t len,
+                               const std::optional<uint64_t>& at) const {
+  if (!Covers(offset, len, at) || medium_->stall_fired.exchange(true)) return;
+  namespace fs = std::filesystem;
+  const fs::path marker = medium_->stall_marker;
+  std::ofstream(marker) << "stalled at offset " << *at << "\n";
+  const auto start = std::chrono::steady_clock::now();
+  std::error_code error;
+  while (fs::exists(marker, error)) {
+    if (plan_.stall_ms &&
+        std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(*plan_.stall_ms)) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  fs::remove(marker, error);
+}
+
 Status FaultInjector::BeforeRead(uint64_t offset, uint32_t* len) const {
   // A slow medium: the time the read takes on it, not a wait for anything.
   if (plan_.read_delay_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(plan_.read_delay_ms));
   }
   if (Vanished()) return Status::FromOsError("read: the medium is gone", ENODEV);
+  StallIfDue(offset, *len, plan_.stall_read_at);
   if (Covers(offset, *len, plan_.read_error_at)) {
     return Status::FromOsError("read at offset " + std::to_string(offset), EIO);
   }
@@ -32,6 +53,7 @@ Status FaultInjector::BeforeRead(uint64_t offset, uint32_t* len) const {
 
 Status FaultInjector::BeforeWrite(uint64_t offset, uint32_t len) const {
   if (Vanished()) return Status::FromOsError("write: the medium is gone", ENODEV);
+  StallIfDue(offset, len, plan_.stall_write_at);
   if (Covers(offset, len, plan_.write_error_at)) {
     return Status::FromOsError("write at offset " + std::to_string(offset), EIO);
   }

@@ -4,16 +4,20 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "storage/simulated/manifest.h"
 
 namespace orvane {
 
-// State that all handles of one medium share: bytes moved, and whether it is gone.
+// State that all handles of one medium share: bytes moved, whether it is gone, and its
+// stall: the file shown while it holds, and whether it has fired (a stall fires once).
 struct MediumState {
   std::atomic<uint64_t> bytes_moved{0};
   std::atomic<bool> vanished{false};
+  std::string stall_marker;  // set before any handle exists
+  std::atomic<bool> stall_fired{false};
 };
 
 class FaultInjector {
@@ -33,6 +37,9 @@ class FaultInjector {
   bool Vanished() const { return medium_->vanished.load(); }
 
  private:
+  // Blocks the transfer of `len` bytes at `offset` when it is the first to cover `at`.
+  void StallIfDue(uint64_t offset, uint32_t len, const std::optional<uint64_t>& at) const;
+
   FaultPlan plan_;
   std::shared_ptr<MediumState> medium_;
 };

@@ -62,6 +62,9 @@ bool ApplyFault(const std::string& key, const std::string& value, FaultPlan* pla
   else if (key == "flip-on-write-at") plan->flip_on_write_at = n;
   else if (key == "zero-read-at") plan->zero_read_at = n;
   else if (key == "vanish-after") plan->vanish_after = n;
+  else if (key == "stall-read-at") plan->stall_read_at = n;
+  else if (key == "stall-write-at") plan->stall_write_at = n;
+  else if (key == "stall-ms") plan->stall_ms = n;
   else if (key == "short-reads" && n > 0 && n <= UINT32_MAX) plan->short_reads = static_cast<uint32_t>(n);
   else if (key == "read-delay-ms" && n <= 60000) plan->read_delay_ms = static_cast<uint32_t>(n);
   else return false;

@@ -18,6 +18,9 @@ struct FaultPlan {
   std::optional<uint64_t> vanish_after;
   uint32_t short_reads = 0;  // 0: reads are not cut
   uint32_t read_delay_ms = 0;  // every read waits this long first (a slow medium)
+  std::optional<uint64_t> stall_read_at;
+  std::optional<uint64_t> stall_write_at;
+  std::optional<uint64_t> stall_ms;  // none: a stall lasts until it is released
 };
 
 enum class GeometryAnswer { Extended, LegacyOnly, None };

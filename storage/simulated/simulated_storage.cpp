@@ -68,10 +68,12 @@ class SimulatedStorage : public StorageSystem {
       : folder_(std::move(folder)), manifest_(std::move(manifest)) {}
 
   Status Prepare() {
+    image_medium_->stall_marker = InFolder(folder_, "stalled-image");
     for (const SimulatedDiskSpec& spec : manifest_.disks) {
       auto state = std::make_shared<SimulatedDiskState>();
       state->spec = spec;
       state->path = InFolder(folder_, spec.file);
+      state->medium->stall_marker = InFolder(folder_, "stalled-disk-" + std::to_string(spec.number));
       Status s = EnsureBackingFile(state->path, spec.size);
       if (!s.ok()) return s;
       disks_.push_back(state);

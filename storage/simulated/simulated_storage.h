@@ -11,9 +11,10 @@
 //   volume E disk=1 [type=removable|fixed|cdrom|remote|ramdisk] [root=DIR] [free=N]
 //          [extents=fail] [mirror=N] [held=yes]
 //   fault disk=1 read-error-at=N | write-error-at=N | flip-on-write-at=N | short-reads=N
-//          | zero-read-at=N | vanish-after=N | read-delay-ms=N
+//          | zero-read-at=N | vanish-after=N | read-delay-ms=N | stall-read-at=N
+//          | stall-write-at=N [stall-ms=M]
 //   fault image read-error-at=N | write-error-at=N | flip-on-write-at=N | short-reads=N
-//          | zero-read-at=N | read-delay-ms=N
+//          | zero-read-at=N | read-delay-ms=N | stall-read-at=N | stall-write-at=N [stall-ms=M]
 //
 // A disk's file is made (sparse) when missing. `size` is what can be read; `reported-size`
 // (default `size`) is what the geometry requests answer, so a readable tail past it can be
@@ -31,6 +32,12 @@
 // every read takes `read-delay-ms` milliseconds (at most 60000) before it moves anything,
 // a slow medium that keeps an operation running long enough to be watched or interrupted.
 // `fault image` applies to every image file opened through this system.
+//
+// A stall is a medium that stops answering: the first read (or write) whose range covers
+// the stall offset blocks for `stall-ms` milliseconds, or without `stall-ms` until it is
+// released, and then goes on normally. While it blocks, the file `stalled-disk-N` (or
+// `stalled-image`) exists in the folder, so a test in this process or another sees that the
+// stall holds; deleting that file releases it.
 #pragma once
 
 #include <memory>

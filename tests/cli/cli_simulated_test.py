@@ -293,6 +293,98 @@ class ExitCodes(CliTest):
         self.assertIn("Failed to recovery the data.", r.stderr)
 
 
+CANCELLING = "Cancelling: waiting for the drive to finish its current transfer."
+INCOMPLETE = "The drive is left incomplete: recover the data onto it again before using it."
+
+
+def partitioned_card(size, seed):
+    """A card with a partition table in its first sectors and a volume from 1 MiB on."""
+    start = bytearray(MiB)
+    start[446] = 0x80
+    start[450] = 0x0C
+    start[510:512] = b"\x55\xAA"
+    return bytes(start) + pattern(size - MiB, seed)
+
+
+class StuckCard(unittest.TestCase):
+    """A card that stops answering in the middle of a transfer: a stall in the manifest,
+    released by deleting its marker file."""
+
+    def start(self, extra, command):
+        self.sim = SimulatedFolder(extra=extra)
+        self.addCleanup(self.sim.cleanup)
+        self.sim.write("source.img", pattern(self.sim.size, 1))
+        self.sim.write("target.img", partitioned_card(self.sim.size, 2))
+        self.image = self.sim.path("card.bin")
+        if command == "restore":
+            self.sim.write("card.bin", pattern(self.sim.size, 3))
+            args = ["restore", self.image, "2", "--all", "--yes"]
+        else:
+            args = ["backup", "1", self.image, "--all"]
+        self.err_path = self.sim.path("stderr.txt")
+        err_file = open(self.err_path, "w")
+        self.addCleanup(err_file.close)
+        self.p = subprocess.Popen([CLI, "--simulate", self.sim.dir, *args],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=err_file)
+        self.addCleanup(self.p.kill)
+
+    def err(self):
+        with open(self.err_path) as f:
+            return f.read()
+
+    def wait_for_stall(self, marker):
+        wait_until(lambda: os.path.exists(self.sim.path(marker)),
+                   "the transfer reaching the stall: " + self.err())
+
+    def first_ctrl_c_is_answered_at_once(self):
+        self.p.send_signal(signal.SIGINT)
+        wait_until(lambda: CANCELLING in self.err(),
+                   "the first Ctrl-C answered within a second: " + self.err(), seconds=1.0)
+        self.assertIsNone(self.p.poll(), "ended although the card still holds the worker")
+
+    def test_second_ctrl_c_while_the_card_never_answers_quits_at_once(self):
+        self.start("fault disk=1 stall-read-at=%d" % (20 * MiB), "backup")
+        self.wait_for_stall("stalled-disk-1")
+        self.first_ctrl_c_is_answered_at_once()
+        self.p.send_signal(signal.SIGINT)
+        try:
+            code = self.p.wait(timeout=1.0)
+        except subprocess.TimeoutExpired:
+            self.fail("the second Ctrl-C did not end the program within a second: " + self.err())
+        self.assertEqual(code, 130, self.err())
+        self.assertIn("Quit without waiting for the drive.", self.err())
+        self.assertFalse(os.path.exists(self.image + ".partial"), "the partial image was left")
+
+    def test_ctrl_c_while_the_card_is_stuck_waits_for_it_then_cleans_up(self):
+        self.start("fault disk=1 stall-read-at=%d" % (20 * MiB), "backup")
+        self.wait_for_stall("stalled-disk-1")
+        self.first_ctrl_c_is_answered_at_once()
+        os.remove(self.sim.path("stalled-disk-1"))  # the card answers again
+        self.assertEqual(self.p.wait(timeout=60), 130, self.err())
+        self.assertIn("Interrupted: the operation was cancelled.", self.err())
+        self.assertFalse(os.path.exists(self.image), "a partial image was left behind")
+
+    def test_interrupted_restore_says_the_card_is_incomplete_and_leaves_its_start_zero(self):
+        self.start("fault disk=2 stall-write-at=%d" % (24 * MiB), "restore")
+        self.wait_for_stall("stalled-disk-2")
+        self.first_ctrl_c_is_answered_at_once()
+        os.remove(self.sim.path("stalled-disk-2"))
+        self.assertEqual(self.p.wait(timeout=60), 130, self.err())
+        self.assertIn(INCOMPLETE, self.err())
+        self.assertEqual(self.sim.read("target.img", 0, MiB), bytes(MiB),
+                         "an interrupted card still carries a partition table")
+        self.assertEqual(self.sim.read("target.img", MiB, 8 * MiB), self.sim.read("card.bin", MiB, 8 * MiB))
+
+    def test_failed_restore_says_the_card_is_incomplete_and_leaves_its_start_zero(self):
+        self.start("fault disk=2 write-error-at=%d" % (24 * MiB), "restore")
+        self.assertEqual(self.p.wait(timeout=60), 1, self.err())
+        self.assertIn("Write Error.", self.err())
+        self.assertIn(INCOMPLETE, self.err())
+        self.assertEqual(self.sim.read("target.img", 0, MiB), bytes(MiB),
+                         "a failed card still carries a partition table")
+
+
 class RecoveryRefusals(CliTest):
     """Every refusal of a recovery or verification comes before anything touches the card."""
 

@@ -1,7 +1,9 @@
 // Risk: a failed or cancelled backup that leaves a partial image behind or destroys the
 // previous image, a backup that is seen under the image's name before it is complete, two
 // backups writing one image file, a partial file left without a word, a failed recovery
-// that deletes the user's image, or an end that keeps the card locked.
+// that deletes the user's image or does not say that the card is incomplete, a cancel
+// that waits on a stuck worker or lets go of the card under it, or an end that keeps the
+// card locked.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +17,7 @@
 #include "engine/partial_image.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
+#include "storage/simulated/simulated_storage.h"
 #include "tests/support/simulated_cards.h"
 
 namespace orvane {
@@ -50,15 +53,7 @@ void BeginBackup(SimulatedCards& cards, const std::string& image, bool paused = 
   ASSERT_TRUE(StartBackup(false).ok());
 }
 
-// Waits, with a deadline, until `done` holds.
-bool WaitFor(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+bool WaitFor(const std::function<bool()>& done) { return testing::WaitUntil(done); }
 
 void AwaitCounterZero() {
   ASSERT_TRUE(WaitFor([] { return BackupRemaining.load() == 0; })) << "the worker never ended";
@@ -218,11 +213,39 @@ TEST(OperationEnd, PartialFileThatCannotBeDeletedIsNamed) {
   }
 }
 
-TEST(OperationEnd, FailedRecoveryKeepsTheImageAndLetsGoOfTheCard) {
+TEST(OperationEnd, CancelInStepsNeverWaitsForAStuckWorkerAndEndsOnceItHasEnded) {
+  SimulatedCards cards(Manifest("fault disk=1 stall-read-at=0\n"));
+  BeginBackup(cards, "image.bin");
+  ASSERT_TRUE(cards.WaitForStall("stalled-disk-1"));
+  ASSERT_TRUE(BeginCancel());
+  EXPECT_EQ(BackupRemaining.load(), 0u);
+  EXPECT_TRUE(CancelEvent.IsSet());
+  EXPECT_TRUE(CancelPending());
+  EXPECT_FALSE(BeginCancel()) << "a second cancel of the same operation";
+  EXPECT_FALSE(CancelEnded()) << "the worker is still in its transfer";
+  EXPECT_TRUE(DiskHandle) << "the card was let go of under a running worker";
+  cards.ReleaseStall("stalled-disk-1");
+  ASSERT_TRUE(testing::WaitUntil(CancelEnded));
+  EndCancel();
+  EXPECT_FALSE(CancelPending());
+  EXPECT_EQ(TransferState.load(), StateFinished);
+  EXPECT_FALSE(cards.storage().FileExists(ImagePath));
+  EXPECT_FALSE(DiskHandle);
+  EXPECT_TRUE(SimulatedMediumEjected(cards.storage(), 1));
+}
+
+TEST(OperationEnd, FailedRecoveryKeepsTheImageSaysTheCardIsIncompleteAndLetsGoOfIt) {
   // A card that cannot be ejected stays in place, so its volume can be taken afterwards.
   SimulatedCards cards(
       Manifest("fault disk=1 write-error-at=" + std::to_string(20 * MiB) + "\n", false));
   cards.WriteFile("image.bin", 0, PatternBytes(32 * MiB, 5));
+  // The card was partitioned: a partition table, a volume from 1 MiB on.
+  std::vector<uint8_t> card_start(MiB, 0);
+  card_start[446] = 0x80;
+  card_start[510] = 0x55;
+  card_start[511] = 0xAA;
+  cards.WriteFile("card.img", 0, card_start);
+  cards.WriteFile("card.img", MiB, PatternBytes(8 * MiB, 6));
   CardKind = CardKindSd;
   StartupMode = StartupModeAll;
   DriveSize = 64 * MiB;
@@ -242,6 +265,10 @@ TEST(OperationEnd, FailedRecoveryKeepsTheImageAndLetsGoOfTheCard) {
   EXPECT_TRUE(end.failed);
   EXPECT_EQ(end.status_text, "Write Error.");
   EXPECT_EQ(end.failure.string_id, IDS_RECOVERY_FAILED);
+  EXPECT_EQ(end.failure.text,
+            LoadText(IDS_RECOVERY_FAILED) + "\n\n" + LoadText(IDS_CARD_INCOMPLETE));
+  EXPECT_TRUE(cards.ReadFile("card.img", 0, MiB) == std::vector<uint8_t>(MiB, 0))
+      << "the failed card still carries its partition table";
   EXPECT_TRUE(cards.storage().FileExists(ImagePath));
   EXPECT_FALSE(DiskHandle);
   EXPECT_FALSE(VolumeHandle);

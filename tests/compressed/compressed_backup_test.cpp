@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -345,11 +344,17 @@ class CompressedBackupSteering : public ::testing::Test {
 };
 
 TEST_F(CompressedBackupSteering, PausedWorkerReadsNothingAndResumesExactly) {
+  const uint64_t header = 30u + std::string("image.zip.0").size();
   TransferPaused = 1;
+  const uint64_t since = GatePausedPolls();
   testing::BeginBackup(1, cards_.Path("image.zip"), true, CardKindSd, StartupModeAll, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // The worker first prepares its buffers (slow on fresh memory), writes the local header,
+  // and only then reaches its check point.
+  ASSERT_TRUE(testing::WaitUntil([&] { return cards_.FileSize("image.zip") == header; }))
+      << "the local header was never written";
+  ASSERT_TRUE(testing::WaitUntilHeldByPause(since));
   EXPECT_EQ(BackupRemaining.load(), kSize);
-  EXPECT_EQ(cards_.FileSize("image.zip"), 30u + std::string("image.zip.0").size());
+  EXPECT_EQ(cards_.FileSize("image.zip"), header);
   TransferPaused = 0;
   Outcome outcome = testing::WaitForBackup();
   ASSERT_FALSE(outcome.failed) << outcome.error;
@@ -358,7 +363,7 @@ TEST_F(CompressedBackupSteering, PausedWorkerReadsNothingAndResumesExactly) {
 
 TEST_F(CompressedBackupSteering, CancelMidRunFailsAndStillClosesTheArchive) {
   testing::BeginBackup(1, cards_.Path("image.zip"), true, CardKindSd, StartupModeAll, 0);
-  while (BackupRemaining.load() == kSize) std::this_thread::yield();
+  ASSERT_TRUE(testing::WaitUntil([] { return BackupRemaining.load() != kSize; }));
   BackupRemaining = 0;
   CancelEvent.Set();
   Outcome outcome = testing::WaitForBackup();

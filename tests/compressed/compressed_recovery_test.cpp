@@ -275,9 +275,10 @@ TEST_F(CompressedRecoveryFaults, CancelDuringPauseWritesNothing) {
   const auto before = cards_->ReadWholeFile("target.img");
   ASSERT_TRUE(testing::ProbeForRecovery(cards_->Path("image.zip")));
   TransferPaused = 1;
+  const uint64_t since = GatePausedPolls();
   testing::BeginRecovery(2, cards_->Path("image.zip"), true, CardKindCFast, StartupModeSize,
                          40 * MiB);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(testing::WaitUntilHeldByPause(since));
   EXPECT_EQ(RecoveryRemaining.load(), 40 * MiB);
   RecoveryRemaining = 0;
   CancelEvent.Set();

@@ -143,8 +143,9 @@ class RawBackupSteering : public ::testing::Test {
 
 TEST_F(RawBackupSteering, PausedWorkerMovesNothingAndResumesWithoutSkippingOrRepeating) {
   TransferPaused = 1;
+  const uint64_t since = GatePausedPolls();
   testing::BeginBackup(1, cards_.Path("image.bin"), false, CardKindSd, StartupModeAll, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  ASSERT_TRUE(testing::WaitUntilHeldByPause(since));
   EXPECT_EQ(BackupRemaining.load(), kSize);
   EXPECT_EQ(cards_.FileSize("image.bin"), 0u);
   TransferPaused = 0;
@@ -155,8 +156,9 @@ TEST_F(RawBackupSteering, PausedWorkerMovesNothingAndResumesWithoutSkippingOrRep
 
 TEST_F(RawBackupSteering, CancelDuringPauseEndsWithoutAnotherByte) {
   TransferPaused = 1;
+  const uint64_t since = GatePausedPolls();
   testing::BeginBackup(1, cards_.Path("image.bin"), false, CardKindSd, StartupModeAll, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(testing::WaitUntilHeldByPause(since));
   BackupRemaining = 0;
   CancelEvent.Set();
   Outcome outcome = testing::WaitForBackup();
@@ -167,7 +169,7 @@ TEST_F(RawBackupSteering, CancelDuringPauseEndsWithoutAnotherByte) {
 
 TEST_F(RawBackupSteering, CancelMidRunStopsAtAChunkBoundaryAsFailure) {
   testing::BeginBackup(1, cards_.Path("image.bin"), false, CardKindSd, StartupModeAll, 0);
-  while (BackupRemaining.load() == kSize) std::this_thread::yield();
+  ASSERT_TRUE(testing::WaitUntil([] { return BackupRemaining.load() != kSize; }));
   BackupRemaining = 0;
   CancelEvent.Set();
   Outcome outcome = testing::WaitForBackup();

@@ -51,6 +51,10 @@ const PlacementCase kPlacements[] = {
     {"SdImageOfPlannedSizeEndsOnLastSector", CardKindSd, 20 * MiB + 1536, 20 * MiB + 1536, 512},
     // Without a tail nothing is skipped and the card beyond the image is left alone.
     {"CFastImageWithoutTailLeavesRestUntouched", CardKindCFast, 32 * MiB, 20 * MiB, 0},
+    // A first part shorter than the card's start held back is written in order.
+    {"ImageShorterThanTheCardStartIsWrittenWhole", CardKindCFast, 32 * MiB, 640 * 1024, 0},
+    // A first part of exactly the card's start: all of it held back, then the tail.
+    {"FirstPartOfExactlyTheCardStart", CardKindSd, 24 * MiB, MiB + 512, 512},
 };
 
 class RawRecoveryPlacement : public ::testing::TestWithParam<PlacementCase> {};

@@ -1,10 +1,13 @@
 // Risk: the simulated disks answering a request differently from a real system, so that
 // tests pass against behaviour no real card has (an image file's lock and rename among
-// them); or a fault that silently does not fire.
+// them); or a fault that silently does not fire (a stall that does not hold, or holds for
+// ever).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "engine/worker_support.h"
 #include "storage/simulated/manifest.h"
@@ -27,6 +30,7 @@ TEST(SimulatedManifest, MalformedStatementsNameTheirLine) {
       {"disk 1 file=a size=1\nfault disk=2 read-error-at=5", "not declared"},
       {"frobnicate", "unknown statement"},
       {"disk 1 file=a size=1\nfault disk=1 read-delay-ms=60001", "bad fault"},
+      {"disk 1 file=a size=1\nfault disk=1 stall-ms=soon", "bad fault"},
   };
   for (const auto& [text, expected] : cases) {
     SimulatedManifest manifest;
@@ -117,6 +121,47 @@ TEST(SimulatedDisks, FlippedByteReachesTheMediumAndIsReadBack) {
   EXPECT_EQ(back[700], data[700] ^ 0xFF);
   back[700] = data[700];
   EXPECT_TRUE(back == data);
+}
+
+TEST(SimulatedDisks, StalledWriteHoldsUntilReleasedThenGoesOnOnce) {
+  SimulatedCards cards("disk 1 file=a.img size=1048576\nfault disk=1 stall-write-at=4096\n");
+  std::unique_ptr<DeviceHandle> disk;
+  ASSERT_TRUE(cards.storage().OpenDisk(1, &disk).ok());
+  const std::vector<uint8_t> data = PatternBytes(8192, 3);
+  std::atomic<bool> returned{false};
+  Status written;
+  std::thread writer([&] {
+    uint32_t n = 0;
+    written = disk->Write(data.data(), 8192, &n);
+    returned = true;
+  });
+  ASSERT_TRUE(cards.WaitForStall("stalled-disk-1"));
+  EXPECT_FALSE(returned.load()) << "the write went on while the stall held";
+  EXPECT_EQ(cards.ReadFile("a.img", 4096, 16), std::vector<uint8_t>(16, 0));
+  cards.ReleaseStall("stalled-disk-1");
+  writer.join();
+  EXPECT_TRUE(written.ok()) << written.message();
+  EXPECT_EQ(cards.ReadFile("a.img", 0, 8192), data);
+  // A stall fires once: the same range is written again at once.
+  uint32_t n = 0;
+  ASSERT_TRUE(disk->Seek(0, SeekFrom::Begin).ok());
+  ASSERT_TRUE(disk->Write(data.data(), 8192, &n).ok());
+  EXPECT_FALSE(cards.StallHolds("stalled-disk-1"));
+}
+
+TEST(SimulatedDisks, TimedStallOfAnImageReadEndsByItself) {
+  SimulatedCards cards("fault image stall-read-at=0 stall-ms=300\n");
+  cards.WriteFile("image.bin", 0, PatternBytes(4096, 4));
+  std::unique_ptr<DeviceHandle> image;
+  ASSERT_TRUE(cards.storage().OpenImageFile(cards.Path("image.bin"), FileMode::OpenExistingRead,
+                                            &image).ok());
+  std::vector<uint8_t> back(4096);
+  uint32_t n = 0;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(image->Read(back.data(), 4096, &n).ok());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(back, PatternBytes(4096, 4));
+  EXPECT_FALSE(cards.StallHolds("stalled-image"));
 }
 
 TEST(SimulatedDisks, DeleteDriveLayoutWipesBothEnds) {

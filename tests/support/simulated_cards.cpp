@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
@@ -134,11 +135,40 @@ uint64_t SimulatedCards::FileSize(const std::string& name) const {
   return error ? 0 : size;
 }
 
+bool SimulatedCards::WaitForStall(const std::string& marker) const {
+  return WaitUntil([&] { return StallHolds(marker); });
+}
+
+bool SimulatedCards::StallHolds(const std::string& marker) const {
+  std::error_code error;
+  return fs::exists(Path(marker), error);
+}
+
+void SimulatedCards::ReleaseStall(const std::string& marker) const {
+  std::error_code error;
+  fs::remove(Path(marker), error);
+}
+
 uint64_t ReportedSize(int disk) {
   std::unique_ptr<DeviceHandle> handle;
   if (!Storage().OpenDisk(disk, &handle).ok()) return 0;
   DiskGeometryEx geometry;
   return handle->GetDriveGeometryEx(&geometry).ok() ? geometry.disk_size : 0;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+bool WaitUntilHeldByPause(uint64_t since, uint64_t polls) {
+  const bool held = WaitUntil([&] { return GatePausedPolls() >= since + polls; });
+  EXPECT_TRUE(held) << "the worker never stopped at its check point";
+  return held;
 }
 
 namespace {

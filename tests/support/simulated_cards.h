@@ -2,7 +2,9 @@
 // use, and the steps the window takes around one operation.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +43,13 @@ class SimulatedCards {
   std::vector<uint8_t> ReadWholeFile(const std::string& name) const;
   uint64_t FileSize(const std::string& name) const;
 
+  // A stall fault of the manifest (`marker` "stalled-disk-N" or "stalled-image"): waits
+  // until it holds a transfer (false after a minute), tells whether it holds one now, and
+  // releases it.
+  bool WaitForStall(const std::string& marker) const;
+  bool StallHolds(const std::string& marker) const;
+  void ReleaseStall(const std::string& marker) const;
+
  private:
   std::string folder_;
   std::unique_ptr<StorageSystem> storage_;
@@ -71,5 +80,16 @@ Outcome RunRecovery(int disk, const std::string& image, bool compressed, uint8_t
 
 // The drive size the measurement would give: the reported size of disk `disk`.
 uint64_t ReportedSize(int disk);
+
+// Waits until `condition` holds, looking every millisecond, for at most `limit`; false when
+// the limit came first. A test waits for what another thread does this way, never by
+// sleeping a fixed time.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// Waits until the paused worker has found the pause flag at its check point `polls` more
+// times than GatePausedPolls() gave as `since`: it is then holding still, and whatever it
+// moved before the pause is counted. Adds a test failure and returns false on time-out.
+bool WaitUntilHeldByPause(uint64_t since, uint64_t polls = 3);
 
 }  // namespace orvane::testing

@@ -1,10 +1,8 @@
 // Risk: stopping an operation through the exit button loses or repeats data when the user
 // goes on, leaves a partial image behind, deletes the image a recovery reads, leaves the
 // card held, or reports a cancelled operation as ended.
-#include <chrono>
-#include <thread>
-
 #include "engine/transfer_state.h"
+#include "engine/worker_support.h"
 #include "resources/resource_ids.h"
 #include "resources/strings/string_table.h"
 #include "storage/simulated/simulated_storage.h"
@@ -29,17 +27,12 @@ class ExitCancelTest : public MainWindowTest {
 };
 
 // The counter once the worker has stopped at a chunk boundary (it moves at most one more
-// chunk after the pause flag is set).
-uint64_t SettledCounter(const std::atomic<uint64_t>& counter) {
-  uint64_t last = counter.load();
-  for (int i = 0; i < 200; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    const uint64_t now = counter.load();
-    if (now == last) return now;
-    last = now;
-  }
-  ADD_FAILURE() << "the worker did not pause";
-  return last;
+// chunk after the pause flag is set, then holds at its check point), or has ended.
+uint64_t SettledCounter(const std::atomic<uint64_t>& counter, uint64_t since, uint64_t polls) {
+  EXPECT_TRUE(testing::WaitUntil(
+      [&] { return GatePausedPolls() >= since + polls || counter.load() == 0; }))
+      << "the worker did not pause";
+  return counter.load();
 }
 
 TEST_F(ExitCancelTest, ExitWithNothingRunningOrAfterTheEndClosesWithoutAQuestion) {
@@ -62,9 +55,10 @@ TEST_F(ExitCancelTest, ExitWithNothingRunningOrAfterTheEndClosesWithoutAQuestion
 TEST_F(ExitCancelTest, BackupAnsweredNoResumesWithoutSkippingOrRepeatingData) {
   uint64_t while_asked = 0, after_pause = 0;
   platform_.QueueBoxAction([&](const fw::MessageBoxRecord&) {
-    while_asked = SettledCounter(BackupRemaining);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    after_pause = BackupRemaining.load();
+    const uint64_t since = GatePausedPolls();
+    while_asked = SettledCounter(BackupRemaining, since, 3);
+    // Many more polls of a paused check point, none of which may move data.
+    after_pause = SettledCounter(BackupRemaining, since, 50);
     return fw::kIdNo;
   });
   RunWindow("MODE=ALL", [&](HeadlessWindow& w) {
@@ -97,8 +91,9 @@ TEST_F(ExitCancelTest, BackupAnsweredYesDeletesThePartialImageEjectsAndCloses) {
     w.Click(IDC_BACKUP_BUTTON);
     w.FireTimer(0);
     w.Click(IDC_EXIT_BUTTON);
-    EXPECT_TRUE(w.Ended());
     EXPECT_FALSE(w.TimerRunning(0));
+    // The window does not wait for the worker: its cancel timer closes it once it has ended.
+    RunCancelToEnd(w);
     EXPECT_FALSE(BackupThread.Active()) << "the worker was not waited for";
   });
   ASSERT_EQ(platform_.boxes.size(), 1u);  // no error, no final notice
@@ -118,7 +113,7 @@ TEST_F(ExitCancelTest, RecoveryAnsweredYesKeepsTheImageEjectsAndCloses) {
     w.Click(IDC_RECOVERY_BUTTON);
     ASSERT_EQ(TransferState.load(), StateRecovery);
     w.Click(IDC_EXIT_BUTTON);
-    EXPECT_TRUE(w.Ended());
+    RunCancelToEnd(w);
     EXPECT_FALSE(RecoveryThread.Active());
   });
   ASSERT_EQ(platform_.boxes.size(), 2u);

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <iostream>
-#include <thread>
 
 #include "app/command_line.h"
 #include "app/kestrel_dlg.h"
@@ -10,6 +9,7 @@
 #include "engine/worker_support.h"
 #include "resources/resource_ids.h"
 #include "resources/strings/string_table.h"
+#include "ui/command_support.h"
 
 namespace orvane::testing {
 
@@ -84,22 +84,23 @@ int MainWindowTest::ItemOfDisk(const fw::HeadlessWindow& w, int disk) {
 }
 
 void MainWindowTest::RunToEnd(fw::HeadlessWindow& w, int timer_id) {
-  const std::atomic<uint64_t>& counter = timer_id == 0 ? BackupRemaining : RecoveryRemaining;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (w.TimerRunning(timer_id)) {
-    const bool ended = counter.load() == 0;
-    w.FireTimer(timer_id);
+  // A tick that finds the counter at zero ends the operation once the worker has ended;
+  // until then the timer keeps ticking.
+  const bool ended = WaitUntil([&] {
+    if (!w.FireTimer(timer_id)) return true;
     std::string digits = "0";  // an empty percentage reads as 0
     digits += w.ItemText(IDC_PERCENT);
     percents_.push_back(std::stoi(digits));
-    if (ended) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      ADD_FAILURE() << "the worker did not end";
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+    return !w.TimerRunning(timer_id);
+  }, std::chrono::minutes(2));
+  EXPECT_TRUE(ended) << "the worker did not end";
   EXPECT_FALSE(w.TimerRunning(timer_id)) << "the end did not stop the timer";
+}
+
+void MainWindowTest::RunCancelToEnd(fw::HeadlessWindow& w) {
+  // Until the window closes, the cancel timer must be there to close it.
+  WaitUntil([&] { return w.Ended() || !w.FireTimer(CancelTimer) || w.Ended(); });
+  EXPECT_TRUE(w.Ended()) << "the cancel did not close the window";
 }
 
 std::vector<std::string> MainWindowTest::BoxTexts() const {

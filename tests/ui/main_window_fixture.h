@@ -41,6 +41,9 @@ class MainWindowTest : public ::testing::Test {
   // the window showed.
   void RunToEnd(fw::HeadlessWindow& w, int timer_id);
 
+  // After Exit was answered Yes: lets the cancel timer tick until the window has closed.
+  void RunCancelToEnd(fw::HeadlessWindow& w);
+
   // The texts of the boxes shown so far, in order.
   std::vector<std::string> BoxTexts() const;
 

@@ -1,7 +1,8 @@
 // Risk: a backup or recovery started from the window copies the wrong bytes (gap, tail,
 // compression, verify), reports a failure as success, keeps a failed image or destroys the
-// previous one, leaves a partial file without a word, or leaves the card held; the
-// percentage runs backwards or never reaches 100.
+// previous one, leaves a partial file without a word, leaves the card held, or leaves a
+// failed recovery's card looking valid without saying it is incomplete; the percentage runs
+// backwards or never reaches 100.
 #include <filesystem>
 #include <regex>
 
@@ -183,10 +184,17 @@ TEST_F(RoundTripTest, FailedBackupKeepsThePreviousImageAndNamesAPartialFileLeftB
   EXPECT_TRUE(cards_->ReadWholeFile(kImageHostPath) == previous);
 }
 
-TEST_F(RoundTripTest, FailedRecoveryShowsWriteErrorAndKeepsTheImage) {
-  Install(testing::TwoCardManifest(kCardSize, "fault disk=2 write-error-at=1048576\n"));
+TEST_F(RoundTripTest, FailedRecoveryShowsWriteErrorSaysTheCardIsIncompleteAndKeepsTheImage) {
+  Install(testing::TwoCardManifest(kCardSize, "fault disk=2 write-error-at=4194304\n"));
   const std::vector<uint8_t> image = testing::PatternBytes(8 << 20, 3);
   cards_->WriteFile("drive-c/image.bin", 0, image);
+  // Disk 2 is a partitioned card: a partition table, then a volume from 1 MiB on.
+  std::vector<uint8_t> card_start(1 << 20, 0);
+  card_start[446] = 0x0C;  // a partition entry
+  card_start[510] = 0x55;
+  card_start[511] = 0xAA;
+  cards_->WriteFile("blank.img", 0, card_start);
+  cards_->WriteFile("blank.img", 1 << 20, testing::PatternBytes(4 << 20, 4));
   platform_.QueueBoxAnswer(fw::kIdYes);
   RunWindow("MODE=ALL", [&](HeadlessWindow& w) {
     w.SelectComboItem(IDC_DRIVE_LIST, ItemOfDisk(w, 2));
@@ -196,10 +204,13 @@ TEST_F(RoundTripTest, FailedRecoveryShowsWriteErrorAndKeepsTheImage) {
     EXPECT_EQ(w.ItemText(IDC_STATUS), "Write Error.");
   });
   ASSERT_EQ(platform_.boxes.size(), 3u);
-  EXPECT_EQ(platform_.boxes[1].text, "Failed to recovery the data.");
+  EXPECT_EQ(platform_.boxes[1].text,
+            "Failed to recovery the data.\n\n" + LoadText(IDS_CARD_INCOMPLETE));
   EXPECT_EQ(platform_.boxes[1].caption, "Error");
   ExpectFinalNotice(platform_.boxes[2]);
   EXPECT_TRUE(cards_->ReadWholeFile("drive-c/image.bin") == image);
+  // Nothing on the card says it holds a valid layout: its start is written last.
+  EXPECT_TRUE(cards_->ReadFile("blank.img", 0, 1 << 20) == std::vector<uint8_t>(1 << 20, 0));
 }
 
 }  // namespace

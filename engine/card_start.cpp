@@ -1,0 +1,25 @@
+#include "engine/card_start.h"
+
+#include "engine/transfer_buffers.h"
+#include "engine/worker_support.h"
+
+namespace orvane {
+
+namespace {
+TransferBuffer g_card_start(CardStartSize);
+}  // namespace
+
+uint8_t* CardStartBuffer() { return g_card_start.data(); }
+
+Status WriteCardStart(DeviceHandle& disk, const uint8_t* start, bool verify, uint8_t* scratch) {
+  Status s = PassGate();
+  if (s.ok()) s = disk.Flush();
+  if (s.ok()) s = disk.Seek(0, SeekFrom::Begin);
+  if (s.ok()) s = WriteFully(disk, start, CardStartSize, "write the card's start");
+  if (s.ok() && verify) {
+    s = ReadBackAndCompare(disk, start, CardStartSize, scratch, "verify the card's start");
+  }
+  return s;
+}
+
+}  // namespace orvane
