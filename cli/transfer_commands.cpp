@@ -42,6 +42,13 @@ bool WatchWorker(const std::atomic<uint64_t>& counter, uint64_t total, bool show
   return true;
 }
 
+// Stops an operation whose worker has not started or has already ended; says so when a
+// partial image file had to be left behind.
+void Cancel() {
+  const std::string left = CancelOperation();
+  if (!left.empty()) PrintError(left);
+}
+
 // Quits at once, leaving the worker stuck in its transfer to the system, which lets go of
 // the card when the process ends. A backup's partial image goes first.
 [[noreturn]] void QuitWithoutWaiting(bool recovery) {
@@ -195,7 +202,7 @@ int RunRestore(const StorageChoice& choice, const Options& options) {
   if (step.ok() && !InterruptRequested()) step = OpenAndLockDisk(disk.number, IDS_RECOVERY_FAILED);
   if (!step.ok() || InterruptRequested()) {
     TransferState = StateRecovery;
-    CancelOperation();  // lets go of the volumes and the disk
+    Cancel();  // lets go of the volumes and the disk
     if (InterruptedBeforeWriting()) return ExitInterrupted;
     PrintStep(step);
     return ExitCodeOf(step);
@@ -205,7 +212,7 @@ int RunRestore(const StorageChoice& choice, const Options& options) {
   StartTime = MillisecondClock();
   if (!(step = StartRecovery(compressed)).ok()) {
     PrintStep(step);
-    CancelOperation();
+    Cancel();
     return ExitCodeOf(step);
   }
   if (!WatchWorker(RecoveryRemaining, ImageSize.load(), ShowProgress(options))) {
