@@ -54,7 +54,7 @@ const PlacementCase kPlacements[] = {
     // A first part shorter than the card's start held back is written in order.
     {"ImageShorterThanTheCardStartIsWrittenWhole", CardKindCFast, 32 * MiB, 640 * 1024, 0},
     // A first part of exactly the card's start: all of it held back, then the tail.
-    {"FirstPartOfExactlyTheCardStart", CardKindSd, 24 * MiB, MiB + 512, 512},
+    {"FirstPartOfExactlyTheCardStart", CardKindSd, MiB + 512, MiB + 512, 512},
 };
 
 class RawRecoveryPlacement : public ::testing::TestWithParam<PlacementCase> {};
