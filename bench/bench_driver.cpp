@@ -115,6 +115,8 @@ int main(int argc, char** argv) {
   DriveSize = geometry.disk_size;
   ImagePath = image;
   VerifyEnabled = verify ? 1 : 0;
+  // The whole card, as MODE=ALL plans it: no gap, no tail.
+  RecoverySize = geometry.disk_size;
   TailSize = 0;
   GapSize = 0;
 
