@@ -3,7 +3,7 @@
 // touches the window.
 #pragma once
 
-#include "storage/status.h"
+#include "stream/status.h"
 
 namespace orvane {
 
