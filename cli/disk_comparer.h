@@ -1,9 +1,10 @@
-// Compares an image's bytes, in order, with a disk laid out by the transfer geometry: the
+// Compares an image's bytes, in order, with a disk laid out by the transfer layout: the
 // image's first part from disk offset 0, then, after a gap, its tail.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/transfer_layout.h"
 #include "storage/storage_device.h"
 
 namespace orvane::cli {
@@ -11,8 +12,7 @@ namespace orvane::cli {
 class DiskComparer {
  public:
   // `disk` is positioned at offset 0; `scratch` holds at least the longest `len` passed.
-  DiskComparer(DeviceHandle& disk, uint64_t image_size, uint64_t tail, uint64_t gap,
-               uint8_t* scratch);
+  DiskComparer(ByteStream& disk, const TransferLayout& layout, uint8_t* scratch);
 
   // Compares the image's next `len` bytes. On the first difference *differs is set and
   // *disk_offset names the differing byte on the disk. A read failure is a Status.
@@ -21,12 +21,11 @@ class DiskComparer {
   uint64_t compared() const { return position_; }
 
  private:
-  DeviceHandle& disk_;
-  const uint64_t first_part_;
-  const uint64_t gap_;
+  ByteStream& disk_;
+  const TransferLayout layout_;
   uint8_t* scratch_;
-  uint64_t position_ = 0;  // image bytes compared so far
-  bool gap_skipped_ = false;
+  uint64_t position_ = 0;       // image bytes compared so far
+  uint64_t disk_position_ = 0;  // where the disk stands
 };
 
 }  // namespace orvane::cli

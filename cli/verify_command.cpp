@@ -13,6 +13,7 @@
 #include "commands/recovery_steps.h"
 #include "engine/transfer_buffers.h"
 #include "engine/transfer_state.h"
+#include "engine/worker_support.h"
 
 namespace orvane::cli {
 
@@ -74,7 +75,13 @@ int RunVerify(const StorageChoice& choice, const Options& options) {
   InstallInterruptHandler();
   const uint32_t start = MillisecondClock();
   const uint64_t size = ImageSize.load();
-  DiskComparer comparer(*handle, size, TailSize.load(), GapSize.load(), scratch);
+  TransferLayout layout;
+  s = RecoveryLayout(size, &layout);
+  if (!s.ok()) {
+    PrintError(s.message());
+    return ExitFailed;
+  }
+  DiskComparer comparer(*handle, layout, scratch);
   std::atomic<uint64_t> remaining{size};
   const bool show = !options.quiet && StandardErrorIsTerminal();
   const VerifyOutcome outcome = RunWithProgress(show, size, remaining, [&] {

@@ -220,8 +220,8 @@ void CompressedBackupWorker() {
   ZipEntry entry;
   entry.name = EntryName(ImagePath);
   entry.modified = CurrentDosTimestamp();
-  const Status geometry = CheckBackupGeometry(drive, gap, tail);
-  entry.uncompressed_size = geometry.ok() ? drive - gap : 0;
+  const Status geometry = TransferLayout::ForDisk(drive, gap, tail, &job.layout);
+  entry.uncompressed_size = job.layout.image_size();  // 0 when the geometry is refused
   entry.zip64 = EntryNeedsZip64(drive, entry.uncompressed_size);
 
   Status s = WriteLocalHeader(*image, &entry);
@@ -234,9 +234,6 @@ void CompressedBackupWorker() {
       blocks.LeadWithHeader(entry);
       BlockSink sink(blocks, &entry);
       job.disk = DiskHandle.get();
-      job.drive = drive;
-      job.gap = gap;
-      job.tail = tail;
       job.sink = &sink;
       job.counter = &BackupRemaining;
       s = ParallelDeflate(job, &entry.crc32);

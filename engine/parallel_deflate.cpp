@@ -20,23 +20,11 @@ namespace {
 
 constexpr uint32_t kWindow = 32 * 1024;  // the deflate window: the dictionary's length
 
-struct Chunk {
-  uint64_t skip;   // disk bytes passed over before the chunk
-  uint32_t len;
-  uint64_t left;   // the counter once the chunk has been read
-};
-
-std::vector<Chunk> PlanChunks(uint64_t drive, uint64_t gap, uint64_t tail) {
-  std::vector<Chunk> chunks;
-  const uint64_t first = drive - gap - tail;
-  for (uint64_t at = 0; at < first; at += TransferChunkSize) {
-    const uint32_t len = static_cast<uint32_t>(std::min<uint64_t>(first - at, TransferChunkSize));
-    chunks.push_back({0, len, drive - at - len});
-  }
-  if (tail != 0) chunks.push_back({gap, static_cast<uint32_t>(tail), 0});
-  // An empty disk still gives a stream: one empty piece that ends it.
-  if (chunks.empty()) chunks.push_back({0, 0, 0});
-  chunks.back().left = 0;
+// The backup's chunk sequence. An empty disk still gives a stream: one empty piece that
+// ends it.
+std::vector<TransferChunk> PlanChunks(const TransferLayout& layout) {
+  std::vector<TransferChunk> chunks = layout.Chunks();
+  if (chunks.empty()) chunks.push_back(TransferChunk{});
   return chunks;
 }
 
@@ -52,7 +40,7 @@ struct Piece {
 class Pipeline {
  public:
   Pipeline(const ParallelDeflateJob& job)
-      : job_(job), chunks_(PlanChunks(job.drive, job.gap, job.tail)),
+      : job_(job), chunks_(PlanChunks(job.layout)),
         codec_(ActiveCodec()) {}
 
   Status Run(uint32_t* crc) {
@@ -99,13 +87,17 @@ class Pipeline {
     }
     std::lock_guard<std::mutex> lock(disk_mutex_);
     if (stopped() || next_ == chunks_.size()) return false;
-    const Chunk& chunk = chunks_[next_];
+    const TransferChunk& chunk = chunks_[next_];
     uint8_t* buffer = job_.input[slot];
     Status s;
     if (chunk.skip != 0) s = job_.disk->Seek(static_cast<int64_t>(chunk.skip), SeekFrom::Current);
     if (s.ok() && chunk.len != 0) s = ReadFully(*job_.disk, buffer, chunk.len, "read");
     if (!s.ok()) return Stop(s);
-    job_.counter->store(chunk.left);
+    // The disk bytes not yet read; the last chunk read leaves none (the gap, when it comes
+    // last, is passed with it).
+    job_.counter->store(next_ + 1 == chunks_.size()
+                            ? 0
+                            : job_.layout.disk_size() - (chunk.disk_offset + chunk.len));
     crc_ = codec_.Crc32(crc_, buffer, chunk.len);
 
     piece->index = next_++;
@@ -186,7 +178,7 @@ class Pipeline {
   }
 
   const ParallelDeflateJob& job_;
-  const std::vector<Chunk> chunks_;
+  const std::vector<TransferChunk> chunks_;
   const Codec& codec_;
 
   std::mutex disk_mutex_;          // guards the disk handle and the fields below

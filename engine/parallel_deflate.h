@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/transfer_layout.h"
 #include "stream/byte_stream.h"
 
 namespace orvane {
@@ -21,11 +22,9 @@ class DeflateSink {
 
 struct ParallelDeflateJob {
   ByteStream* disk = nullptr;  // at the start of the disk
-  uint64_t drive = 0;            // disk bytes, gap included
-  uint64_t gap = 0;              // skipped once after the first part
-  uint64_t tail = 0;             // read after the gap; at most one chunk
-  uint8_t* input[2] = {};        // TransferBufferSize bytes each: the chunk each thread holds
-  uint8_t* staging[2] = {};      // TransferBufferSize bytes each: each thread's output so far
+  TransferLayout layout;       // the disk's layout (TransferLayout::ForDisk): what is read
+  uint8_t* input[2] = {};      // TransferBufferSize bytes each: the chunk each thread holds
+  uint8_t* staging[2] = {};    // TransferBufferSize bytes each: each thread's output so far
   DeflateSink* sink = nullptr;
   std::atomic<uint64_t>* counter = nullptr;  // lowered to the disk bytes not yet read
 };

@@ -21,16 +21,12 @@ void RawBackupWorker() {
   if (!image) return;
 
   const uint64_t drive = DriveSize.load(), gap = GapSize.load(), tail = TailSize.load();
-  Status s = CheckBackupGeometry(drive, gap, tail);
+  RawCopyPlan plan;
+  Status s = TransferLayout::ForDisk(drive, gap, tail, &plan.layout);
   if (s.ok()) {
-    RawCopyPlan plan;
     plan.source = DiskHandle.get();
     plan.destination = image;
-    plan.first_part = drive - gap - tail;
-    plan.gap = gap;
-    plan.gap_on_source = true;
-    plan.gap_in_counter = true;
-    plan.tail = tail;
+    plan.disk_is_source = true;
     plan.verify = VerifyEnabled.load() != 0;
     plan.buffer = in;
     plan.spare = spare;

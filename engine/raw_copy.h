@@ -1,11 +1,12 @@
-// The chunk sequence shared by the raw backup and the raw recovery: a first part copied in
-// chunks of at most TransferChunkSize from the current positions, a gap skipped once on one
-// side, then the tail as one chunk.
+// The chunk sequence shared by the raw backup and the raw recovery (TransferLayout::Chunks):
+// a first part copied in chunks of at most TransferChunkSize from the current positions, the
+// gap skipped once on the disk's side, then the tail as one chunk.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "engine/transfer_layout.h"
 #include "stream/byte_stream.h"
 
 namespace orvane {
@@ -13,11 +14,10 @@ namespace orvane {
 struct RawCopyPlan {
   ByteStream* source = nullptr;
   ByteStream* destination = nullptr;
-  uint64_t first_part = 0;
-  uint64_t gap = 0;
-  bool gap_on_source = false;   // backup: the disk is read past the gap
-  bool gap_in_counter = false;  // backup: the counter runs over the whole disk
-  uint64_t tail = 0;            // at most TransferChunkSize
+  TransferLayout layout;
+  // Backup: the disk is the source, read past the gap, and the counter runs over the whole
+  // disk. Recovery: the destination moves over the gap, and the counter runs over the image.
+  bool disk_is_source = false;
   bool verify = false;
   uint8_t* buffer = nullptr;    // TransferBufferSize bytes, aligned
   uint8_t* spare = nullptr;     // the same, for the chunk read ahead

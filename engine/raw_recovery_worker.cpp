@@ -22,22 +22,17 @@ void RawRecoveryWorker() {
   std::unique_ptr<ByteStream> image;
   if (!OpenRecoveryImage(&image)) return;
 
-  const uint64_t size = ImageSize.load(), gap = GapSize.load(), tail = TailSize.load();
-  Status s = CheckRecoveryGeometry(size);
+  RawCopyPlan plan;
+  Status s = RecoveryLayout(ImageSize.load(), &plan.layout);
   if (s.ok()) {
-    RawCopyPlan plan;
     plan.source = image.get();
     plan.destination = DiskHandle.get();
-    plan.first_part = size - tail;
-    plan.gap = gap;
-    plan.gap_on_source = false;
-    plan.gap_in_counter = false;
-    plan.tail = tail;
+    plan.disk_is_source = false;
     plan.verify = VerifyEnabled.load() != 0;
     plan.buffer = in;
     plan.spare = spare;
     plan.scratch = verify;
-    if (HoldsCardStartBack(plan.first_part)) plan.held_start = start;
+    if (HoldsCardStartBack(plan.layout.first_part())) plan.held_start = start;
     s = CopyFirstPartGapTail(plan, RecoveryRemaining);
   }
 

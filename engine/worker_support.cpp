@@ -116,14 +116,7 @@ bool OpenRecoveryImage(std::unique_ptr<ByteStream>* image) {
   return s.ok();
 }
 
-Status CheckBackupGeometry(uint64_t drive, uint64_t gap, uint64_t tail) {
-  if (gap > drive || tail > drive - gap || tail > TransferChunkSize) {
-    return Status::Error("the planned gap and tail do not fit the drive");
-  }
-  return Status::Ok();
-}
-
-Status CheckRecoveryGeometry(uint64_t image_size) {
+Status RecoveryLayout(uint64_t image_size, TransferLayout* layout) {
   TransferPlan plan;
   plan.planned_size = RecoverySize.load();
   plan.tail_size = TailSize.load();
@@ -131,12 +124,10 @@ Status CheckRecoveryGeometry(uint64_t image_size) {
   const std::string image = "the image (" + std::to_string(image_size) + " bytes)";
   switch (FitImageToPlan(image_size, plan)) {
     case ImageFit::Fits:
+    case ImageFit::ShorterThanTail:  // the layout refuses it, saying why
       break;
     case ImageFit::Empty:
       return Status::Error("the image is empty");
-    case ImageFit::ShorterThanTail:
-      return Status::Error(image + " is shorter than the " + std::to_string(plan.tail_size) +
-                           "-byte tail");
     case ImageFit::NotPlannedSize:
       return Status::Error(image + " is not the planned " + std::to_string(plan.planned_size) +
                            " bytes, so its tail would not land on the card's last sectors");
@@ -144,10 +135,7 @@ Status CheckRecoveryGeometry(uint64_t image_size) {
       return Status::Error(image + " is larger than the planned " +
                            std::to_string(plan.planned_size) + " bytes");
   }
-  if (plan.tail_size > TransferChunkSize) {
-    return Status::Error("the planned tail is larger than one chunk");
-  }
-  return Status::Ok();
+  return TransferLayout::Make(image_size, plan.gap_size, plan.tail_size, layout);
 }
 
 }  // namespace orvane

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/transfer_layout.h"
 #include "storage/storage_device.h"
 #include "stream/exact_io.h"
 
@@ -58,11 +59,10 @@ ByteStream* HandedOverBackupImage();
 // RecoveryImageCannotBeOpened and returns false.
 bool OpenRecoveryImage(std::unique_ptr<ByteStream>* image);
 
-// The geometry a worker relies on. A backup: gap and tail fit the drive, the tail fits one
-// chunk. A recovery: the image fits the plan of RecoverySize, TailSize and GapSize as the
-// command checked it (FitImageToPlan), the tail fits one chunk; otherwise nothing is written.
-Status CheckBackupGeometry(uint64_t drive, uint64_t gap, uint64_t tail);
-Status CheckRecoveryGeometry(uint64_t image_size);
+// The layout a recovery (or a verification) places the image through: the plan of
+// RecoverySize, TailSize and GapSize, which the image must fit as the command checked it
+// (FitImageToPlan). Otherwise nothing is written, and the status says why.
+Status RecoveryLayout(uint64_t image_size, TransferLayout* layout);
 
 // The failure end's first act: TransferFailed before the zero counter, in that order.
 void MarkFailed(std::atomic<uint64_t>& counter, const Status& why);
