@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/framework/dialog.h"
+#include "framework/dialog.h"
 
 namespace orvane {
 

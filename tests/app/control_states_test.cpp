@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "app/framework/dialog.h"
-#include "app/framework/headless/headless_platform.h"
+#include "framework/dialog.h"
+#include "framework/headless/headless_platform.h"
 #include "resources/resource_ids.h"
 #include "ui/control_states.h"
 

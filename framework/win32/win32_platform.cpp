@@ -1,10 +1,10 @@
-#include "app/framework/win32/win32_platform.h"
+#include "framework/win32/win32_platform.h"
 
 #include <commctrl.h>
 
 #include <utility>
 
-#include "app/framework/win32/win32_dialog_window.h"
+#include "framework/win32/win32_dialog_window.h"
 #include "storage/win32/win32_text.h"
 
 namespace orvane::fw::win32 {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/framework/dialog_template.h"
-#include "app/framework/window.h"
+#include "framework/dialog_template.h"
+#include "framework/window.h"
 
 namespace orvane::fw {
 

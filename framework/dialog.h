@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/framework/message_map.h"
-#include "app/framework/platform.h"
-#include "app/framework/window.h"
+#include "framework/message_map.h"
+#include "framework/platform.h"
+#include "framework/window.h"
 
 namespace orvane::fw {
 

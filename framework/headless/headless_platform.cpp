@@ -1,4 +1,4 @@
-#include "app/framework/headless/headless_platform.h"
+#include "framework/headless/headless_platform.h"
 
 #include <algorithm>
 

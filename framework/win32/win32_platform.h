@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "app/framework/platform.h"
+#include "framework/platform.h"
 
 namespace orvane::fw::win32 {
 

@@ -1,4 +1,4 @@
-#include "app/framework/win32/win32_dialog_window.h"
+#include "framework/win32/win32_dialog_window.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/framework/win32/win32_art.h"
+#include "framework/win32/win32_art.h"
 #include "storage/win32/win32_text.h"
 
 namespace orvane::fw::win32 {

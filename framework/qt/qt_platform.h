@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-#include "app/framework/platform.h"
+#include "framework/platform.h"
 
 namespace orvane::fw::qt {
 

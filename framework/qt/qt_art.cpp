@@ -1,4 +1,4 @@
-#include "app/framework/qt/qt_art.h"
+#include "framework/qt/qt_art.h"
 
 #include <QFile>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/framework/dialog.h"
+#include "framework/dialog.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -10,8 +10,8 @@
 
 class QButtonGroup;
 
-#include "app/framework/dialog.h"
-#include "app/framework/platform.h"
+#include "framework/dialog.h"
+#include "framework/platform.h"
 
 namespace orvane::fw::qt {
 

@@ -1,4 +1,4 @@
-#include "app/framework/qt/qt_dialog_window.h"
+#include "framework/qt/qt_dialog_window.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,8 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/framework/qt/qt_animation.h"
-#include "app/framework/qt/qt_art.h"
+#include "framework/qt/qt_animation.h"
+#include "framework/qt/qt_art.h"
 
 namespace orvane::fw::qt {
 namespace {

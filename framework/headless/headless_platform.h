@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/framework/dialog.h"
-#include "app/framework/platform.h"
+#include "framework/dialog.h"
+#include "framework/platform.h"
 
 namespace orvane::fw {
 

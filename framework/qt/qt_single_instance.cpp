@@ -6,7 +6,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 
-#include "app/framework/qt/qt_platform.h"
+#include "framework/qt/qt_platform.h"
 
 #if defined(Q_OS_UNIX)
 #include <unistd.h>

@@ -1,8 +1,8 @@
-#include "app/framework/qt/qt_animation.h"
+#include "framework/qt/qt_animation.h"
 
 #include <QPainter>
 
-#include "app/framework/qt/qt_art.h"
+#include "framework/qt/qt_art.h"
 
 namespace orvane::fw::qt {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/framework/win32/win32_art.h"
+#include "framework/win32/win32_art.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
-#include "app/framework/qt/qt_platform.h"
+#include "framework/qt/qt_platform.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
 
-#include "app/framework/qt/qt_art.h"
-#include "app/framework/qt/qt_dialog_window.h"
+#include "framework/qt/qt_art.h"
+#include "framework/qt/qt_dialog_window.h"
 
 namespace orvane::fw::qt {
 namespace {
