@@ -33,7 +33,7 @@ struct Refusal {
   uint8_t state;             // TransferState afterwards
 };
 
-class CommandRefusalsTest : public MainWindowTest {
+class WindowRefusalsTest : public MainWindowTest {
  protected:
   // Runs `command` on disk 1 with the case's inputs; `before` runs in the window first.
   void Check(const Refusal& r, int command, const std::function<void()>& before = nullptr) {
@@ -74,7 +74,7 @@ constexpr uint32_t kFailure = fw::kBoxIconError;
 constexpr uint32_t kNotice = fw::kBoxIconInformation;
 constexpr uint32_t kQuestion = fw::kBoxIconInformation | fw::kBoxYesNo;
 
-TEST_F(CommandRefusalsTest, BackupStopsAtEachCheckWithItsBox) {
+TEST_F(WindowRefusalsTest, BackupStopsAtEachCheckWithItsBox) {
   const std::string size_1000 =
       FormatText(LoadText(IDS_INVALID_SIZE).c_str(), static_cast<unsigned long long>(1000));
   const Refusal cases[] = {
@@ -112,7 +112,7 @@ TEST_F(CommandRefusalsTest, BackupStopsAtEachCheckWithItsBox) {
   }
 }
 
-TEST_F(CommandRefusalsTest, CardHeldByAnotherProgramStopsBothCommandsWithDriveInUse) {
+TEST_F(WindowRefusalsTest, CardHeldByAnotherProgramStopsBothCommandsWithDriveInUse) {
   Install(testing::TwoCardManifest(kCardSize));
   cards_->WriteFile("drive-c/image.bin", 0, testing::PatternBytes(1 << 20, 5));
   std::unique_ptr<DeviceHandle> other;
@@ -135,7 +135,7 @@ TEST_F(CommandRefusalsTest, CardHeldByAnotherProgramStopsBothCommandsWithDriveIn
 
 // Another backup (the command line, say) is writing the same image: the window refuses with
 // its box before it writes anything, stays idle, and the other backup's file is left alone.
-TEST_F(CommandRefusalsTest, ImageAnotherBackupIsWritingStopsTheBackupWithImageInUse) {
+TEST_F(WindowRefusalsTest, ImageAnotherBackupIsWritingStopsTheBackupWithImageInUse) {
   Install(testing::TwoCardManifest(kCardSize));
   std::unique_ptr<DeviceHandle> other;
   auto other_backup = [&] {
@@ -154,7 +154,7 @@ TEST_F(CommandRefusalsTest, ImageAnotherBackupIsWritingStopsTheBackupWithImageIn
   EXPECT_EQ(ImageHandle, nullptr);
 }
 
-TEST_F(CommandRefusalsTest, RecoveryStopsAtEachCheckWithItsBox) {
+TEST_F(WindowRefusalsTest, RecoveryStopsAtEachCheckWithItsBox) {
   const std::string size_1000 =
       FormatText(LoadText(IDS_INVALID_SIZE).c_str(), static_cast<unsigned long long>(1000));
   const std::string question = FormatText(LoadText(IDS_RECOVERY_CONFIRM).c_str(), "E", "1.00MB");
@@ -207,7 +207,7 @@ TEST_F(CommandRefusalsTest, RecoveryStopsAtEachCheckWithItsBox) {
 // A size measured when the list was made never plans a command: a card swapped in its
 // reader since then (here one twice as large for the backup, half as large for the
 // recovery) is measured again and refused, and nothing is written.
-TEST_F(CommandRefusalsTest, CardSwappedSinceListingIsMeasuredAgainAndRefused) {
+TEST_F(WindowRefusalsTest, CardSwappedSinceListingIsMeasuredAgainAndRefused) {
   struct Swap {
     const char* name;
     int command;
@@ -249,7 +249,7 @@ TEST_F(CommandRefusalsTest, CardSwappedSinceListingIsMeasuredAgainAndRefused) {
   }
 }
 
-TEST_F(CommandRefusalsTest, RefreshAfterAFailedRecoveryMakesTheCommandsAvailableAgain) {
+TEST_F(WindowRefusalsTest, RefreshAfterAFailedRecoveryMakesTheCommandsAvailableAgain) {
   Install(testing::TwoCardManifest(kCardSize));
   cards_->WriteFile("drive-c/image.bin", 0, testing::PatternBytes(1 << 20, 5));
   platform_.QueueBoxAnswer(fw::kIdYes);
