@@ -1,3 +1,5 @@
+// The dialog base: the modal run through the current platform, the message map, and each
+// Window request forwarded to the open window (nothing when none is open).
 #include "framework/dialog.h"
 
 #include <cstdio>

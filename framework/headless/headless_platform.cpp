@@ -1,3 +1,4 @@
+// The headless framework for tests: dialogs as plain records, driven and answered by script.
 #include "framework/headless/headless_platform.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The Qt animation control: a clip's frames painted at a steady rate.
 #include "framework/qt/qt_animation.h"
 
 #include <QPainter>

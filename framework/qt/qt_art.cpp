@@ -1,3 +1,4 @@
+// The program's pictures for Qt, rendered from their embedded SVG at the screen's pixel ratio.
 #include "framework/qt/qt_art.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// A dialog window built with Qt Widgets from its template, and the Window requests on it.
 #include "framework/qt/qt_dialog_window.h"
 
 #include <QButtonGroup>

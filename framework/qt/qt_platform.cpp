@@ -1,3 +1,5 @@
+// The Qt implementation of the dialog framework: modal runs, ownerless and worker message
+// boxes, raising the first copy's window.
 #include "framework/qt/qt_platform.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The program's pictures for the Win32 window, loaded from the executable's resources.
 #include "framework/win32/win32_art.h"
 
 #include <cstdint>

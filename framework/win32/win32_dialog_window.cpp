@@ -1,3 +1,4 @@
+// A dialog window built by the system from its template resource, and the Window requests on it.
 #include "framework/win32/win32_dialog_window.h"
 
 #include <commctrl.h>

@@ -1,3 +1,5 @@
+// The Win32 implementation of the dialog framework: modal runs, ownerless and worker message
+// boxes, the single-instance mutex and finding the first copy's window.
 #include "framework/win32/win32_platform.h"
 
 #include <commctrl.h>
