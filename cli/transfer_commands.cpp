@@ -208,7 +208,6 @@ int RunRestore(const StorageChoice& choice, const Options& options) {
     return ExitCodeOf(step);
   }
   PrepareDiskForWriting();
-  TransferState = StateRecovery;
   StartTime = MillisecondClock();
   if (!(step = StartRecovery(compressed)).ok()) {
     PrintStep(step);
