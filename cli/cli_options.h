@@ -1,5 +1,5 @@
-// The command line of orvane-cli: commands, their operands and options, parsed without
-// touching any disk.
+// The command line of orvane-cli: its subcommands, their operands and options, parsed
+// without touching any disk.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +18,10 @@ enum ExitCode : int {
   ExitInterrupted = 130,
 };
 
-enum class Command { Help, List, Info, Backup, Restore, Verify };
+enum class Subcommand { Help, List, Info, Backup, Restore, Verify };
 
 struct Options {
-  Command command = Command::Help;
+  Subcommand subcommand = Subcommand::Help;
   std::string disk;   // a disk number as `list` shows it, or a block device path
   std::string image;
   bool json = false;
