@@ -148,23 +148,23 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       options->quiet = true;
     } else if (option == "--card") {
       if (value == "sd") {
-        options->card_kind = 0;
+        options->card_kind = CardKindSd;
       } else if (value == "cfast") {
-        options->card_kind = 1;
+        options->card_kind = CardKindCFast;
       } else {
         *error = "--card takes sd or cfast, not '" + value + "'";
         return false;
       }
     } else if (option == "--all") {
       all = true;
-      options->startup_mode = 1;
+      options->startup_mode = StartupModeAll;
     } else if (option == "--size") {
       if (!ParseByteCount(value, &options->startup_size)) {
         *error = "--size takes a decimal byte count, not '" + value + "'";
         return false;
       }
       size = true;
-      options->startup_mode = 2;
+      options->startup_mode = StartupModeSize;
     }
   }
   if (all && size) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/transfer_state.h"
+
 namespace orvane::cli {
 
 // Exit codes.
@@ -29,8 +31,8 @@ struct Options {
   bool verify = true;
   bool yes = false;
   bool quiet = false;
-  uint8_t card_kind = 0;       // CardKindSd
-  uint32_t startup_mode = 0;   // StartupModeDefault; 1 = --all, 2 = --size
+  uint8_t card_kind = CardKindSd;              // --card sd|cfast
+  uint32_t startup_mode = StartupModeDefault;  // --all: StartupModeAll, --size: StartupModeSize
   uint64_t startup_size = 0;
   std::string simulate_dir;    // --simulate DIR
   bool include_loop = false;
