@@ -89,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   job.verify = (size / 8) % 2 != 0;
   job.image_path = fuzz::MemoryStorage::kImagePath;
   job.drive_size = kDiskSize;
+  // The image is planned at its own size, so that whatever geometry the input picks, the
+  // worker's plan check lets the deflate data through to be decoded.
+  job.plan.planned_size = image.record.uncompressed_size;
   job.plan.tail_size = tail;
   job.plan.gap_size = gap;
   job.image_size = image.record.uncompressed_size;
