@@ -54,7 +54,6 @@ void MainWindowBehaviour::OnBackupButton() {
   ActiveDriveLetter = drive.volume;
   ActiveCardVolumes = volumes;
   step = StartBackup(IsChecked(IDC_COMPRESS));
-  LastPercent = 0;
   if (!step.ok()) {
     // No worker runs: the failure is reported, and the disk and the empty file let go of,
     // through the end of a failed backup.

@@ -60,11 +60,9 @@ void MainWindowBehaviour::OnRecoveryButton() {
     return;
   }
   PrepareDiskForWriting();
-  TransferState = StateRecovery;
   StartTime = MillisecondClock();
   ActiveCardVolumes = volumes;
-  step = StartRecovery(compressed);
-  LastPercent = 0;
+  step = StartRecovery(compressed);  // the window is busy (StateRecovery) from here
   if (!step.ok()) {
     // No worker runs: the failure is reported, and the disk and volumes let go of, through
     // the end of a failed recovery.

@@ -1,4 +1,6 @@
-// The commands of orvane-cli. Each returns the process's exit code.
+// The subcommands of orvane-cli (list, info, backup, restore, verify), each run by main()
+// as the command line names it; each returns the process's exit code. The backup and
+// restore subcommands run the window's command steps (commands/).
 #pragma once
 
 #include "cli/cli_options.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cli/cli_support.h"
-#include "cli/commands.h"
+#include "cli/subcommands.h"
 #include "cli/disk_inventory.h"
 
 namespace orvane::cli {

@@ -1,6 +1,6 @@
-// backup and restore: the checks and preparations of the window's two commands, in the
-// order of a script (every refusal before the first write), then the worker, watched
-// until its counter reaches zero or the user interrupts.
+// The backup and restore subcommands: the checks and preparations of the window's two
+// commands, in the order of a script (every refusal before the first write), then the
+// worker, watched until its counter reaches zero or the user interrupts.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "cli/cli_support.h"
-#include "cli/commands.h"
+#include "cli/subcommands.h"
 #include "cli/progress_line.h"
 #include "cli/system_services.h"
 #include "commands/backup_steps.h"
@@ -208,7 +208,6 @@ int RunRestore(const StorageChoice& choice, const Options& options) {
     return ExitCodeOf(step);
   }
   PrepareDiskForWriting();
-  TransferState = StateRecovery;
   StartTime = MillisecondClock();
   if (!(step = StartRecovery(compressed)).ok()) {
     PrintStep(step);
