@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/status.h"
+#include "stream/status.h"
 
 namespace orvane {
 

@@ -19,6 +19,7 @@
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
 #include "imageformat/codec.h"
+#include "engine/image_file_probe.h"
 #include "imageformat/image_probe.h"
 #include "storage/simulated/simulated_storage.h"
 

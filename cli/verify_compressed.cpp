@@ -23,7 +23,7 @@ std::string Hex32(uint32_t v) {
 VerifyOutcome VerifyCompressedImage(StorageSystem& storage, const std::string& path,
                                     DiskComparer& comparer, std::atomic<uint64_t>& remaining) {
   VerifyOutcome outcome;
-  std::unique_ptr<DeviceHandle> image;
+  std::unique_ptr<ByteStream> image;
   outcome.failure = storage.OpenImageFile(path, FileMode::OpenExistingRead, &image);
   if (!outcome.failure.ok()) return outcome;
   uint64_t length = 0;

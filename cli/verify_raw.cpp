@@ -11,7 +11,7 @@ namespace orvane::cli {
 VerifyOutcome VerifyRawImage(StorageSystem& storage, const std::string& path,
                              DiskComparer& comparer, std::atomic<uint64_t>& remaining) {
   VerifyOutcome outcome;
-  std::unique_ptr<DeviceHandle> image;
+  std::unique_ptr<ByteStream> image;
   outcome.failure = storage.OpenImageFile(path, FileMode::OpenExistingRead, &image);
   if (!outcome.failure.ok()) return outcome;
   uint8_t* buffer = RecoveryInBuffer.data();

@@ -29,7 +29,7 @@ namespace {
 // replace what is no image.
 Status CheckReplaceable(const std::string& image_path) {
   if (!Storage().FileExists(image_path)) return Status::Ok();
-  std::unique_ptr<DeviceHandle> existing;
+  std::unique_ptr<ByteStream> existing;
   Status s = Storage().OpenImageFile(image_path, FileMode::OpenExistingRead, &existing);
   if (s.ok()) s = existing->Close();
   return s;
@@ -43,7 +43,7 @@ StepResult CreateImageFile(const std::string& image_path) {
                        Status::Error("no image file name"));
   }
   Status s = CheckReplaceable(image_path);
-  std::unique_ptr<DeviceHandle> partial;
+  std::unique_ptr<ByteStream> partial;
   if (s.ok()) {
     s = Storage().OpenImageFile(PartialImagePath(image_path), FileMode::CreateLocked, &partial);
   }

@@ -1,5 +1,6 @@
 #include "commands/recovery_steps.h"
 #include "engine/transfer_state.h"
+#include "engine/image_file_probe.h"
 #include "imageformat/image_probe.h"
 #include "resources/strings/string_table.h"
 

@@ -11,7 +11,7 @@ TransferBuffer g_card_start(CardStartSize);
 
 uint8_t* CardStartBuffer() { return g_card_start.data(); }
 
-Status WriteCardStart(DeviceHandle& disk, const uint8_t* start, bool verify, uint8_t* scratch) {
+Status WriteCardStart(ByteStream& disk, const uint8_t* start, bool verify, uint8_t* scratch) {
   Status s = PassGate();
   if (s.ok()) s = disk.Flush();
   if (s.ok()) s = disk.Seek(0, SeekFrom::Begin);

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "storage/storage_device.h"
+#include "stream/byte_stream.h"
 
 namespace orvane {
 
@@ -27,6 +27,6 @@ uint8_t* CardStartBuffer();
 // the start unwritten): flushes the disk, so that the start never reaches the medium ahead
 // of the rest, writes `start` at offset 0 and, with `verify`, reads it back into `scratch`
 // and compares.
-Status WriteCardStart(DeviceHandle& disk, const uint8_t* start, bool verify, uint8_t* scratch);
+Status WriteCardStart(ByteStream& disk, const uint8_t* start, bool verify, uint8_t* scratch);
 
 }  // namespace orvane

@@ -31,7 +31,7 @@ TransferBuffer StagingBuffers[2];
 // touches the image file until Finish() returns.
 class BlockWriter {
  public:
-  BlockWriter(DeviceHandle& image, uint8_t* verify_buffer, bool verify)
+  BlockWriter(ByteStream& image, uint8_t* verify_buffer, bool verify)
       : image_(image), verify_buffer_(verify_buffer), verify_(verify) {}
   ~BlockWriter() { Finish(); }
 
@@ -100,7 +100,7 @@ class BlockWriter {
     }
   }
 
-  DeviceHandle& image_;
+  ByteStream& image_;
   uint8_t* verify_buffer_;
   bool verify_;
   std::mutex mutex_;
@@ -214,7 +214,7 @@ void CompressedBackupWorker() {
   DeflateOutBuffer.Clear();
   VerifyBuffer.Clear();
 
-  DeviceHandle* image = HandedOverBackupImage();
+  ByteStream* image = HandedOverBackupImage();
   if (!image) return;
 
   ZipEntry entry;

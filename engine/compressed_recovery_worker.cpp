@@ -25,7 +25,7 @@ namespace {
 // until Finish writes them last.
 class DiskPlacement {
  public:
-  DiskPlacement(DeviceHandle& disk, uint64_t image_size, uint64_t gap, uint64_t tail,
+  DiskPlacement(ByteStream& disk, uint64_t image_size, uint64_t gap, uint64_t tail,
                 uint8_t* held_start, uint8_t* verify_buffer, bool verify, const Codec& codec)
       : disk_(disk), left_(image_size), gap_(gap), tail_(tail), held_start_(held_start),
         verify_buffer_(verify_buffer), verify_(verify), codec_(codec) {}
@@ -90,7 +90,7 @@ class DiskPlacement {
     return Status::Ok();
   }
 
-  DeviceHandle& disk_;
+  ByteStream& disk_;
   uint64_t left_;
   const uint64_t gap_;
   const uint64_t tail_;
@@ -105,7 +105,7 @@ class DiskPlacement {
 
 // Inflates `compressed` bytes of deflate data from the image's current position onto the
 // disk. Returns the first failure or the cancel.
-Status InflateOntoDisk(DeviceHandle& image, uint64_t compressed, DiskPlacement& placement,
+Status InflateOntoDisk(ByteStream& image, uint64_t compressed, DiskPlacement& placement,
                        uint8_t* in, uint8_t* out) {
   std::unique_ptr<InflateStream> inflater;
   Status s = ActiveCodec().NewInflateStream(&inflater);
@@ -155,7 +155,7 @@ Status InflateOntoDisk(DeviceHandle& image, uint64_t compressed, DiskPlacement& 
 
 // The file classified again through the open handle, as the command did: the CRC-32 to
 // check against, and proof that the file is still the one the command examined.
-Status ReadEntryHeader(DeviceHandle& image, uint64_t size, uint64_t compressed, uint64_t offset,
+Status ReadEntryHeader(ByteStream& image, uint64_t size, uint64_t compressed, uint64_t offset,
                        ZipRecord* header) {
   uint64_t length = 0;
   Status s = Storage().FileLength(ImagePath, &length);
@@ -188,7 +188,7 @@ void CompressedRecoveryWorker() {
   InflateOutBuffer.Clear();
   VerifyBuffer.Clear();
 
-  std::unique_ptr<DeviceHandle> image;
+  std::unique_ptr<ByteStream> image;
   if (!OpenRecoveryImage(&image)) return;
 
   ZipRecord header{};

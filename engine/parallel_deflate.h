@@ -8,8 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "storage/status.h"
-#include "storage/storage_device.h"
+#include "stream/byte_stream.h"
 
 namespace orvane {
 
@@ -21,7 +20,7 @@ class DeflateSink {
 };
 
 struct ParallelDeflateJob {
-  DeviceHandle* disk = nullptr;  // at the start of the disk
+  ByteStream* disk = nullptr;  // at the start of the disk
   uint64_t drive = 0;            // disk bytes, gap included
   uint64_t gap = 0;              // skipped once after the first part
   uint64_t tail = 0;             // read after the gap; at most one chunk

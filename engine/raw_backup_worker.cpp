@@ -17,7 +17,7 @@ void RawBackupWorker() {
   BackupInBuffer.Clear();
   VerifyBuffer.Clear();
 
-  DeviceHandle* image = HandedOverBackupImage();
+  ByteStream* image = HandedOverBackupImage();
   if (!image) return;
 
   const uint64_t drive = DriveSize.load(), gap = GapSize.load(), tail = TailSize.load();

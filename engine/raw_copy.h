@@ -6,13 +6,13 @@
 #include <atomic>
 #include <cstdint>
 
-#include "storage/storage_device.h"
+#include "stream/byte_stream.h"
 
 namespace orvane {
 
 struct RawCopyPlan {
-  DeviceHandle* source = nullptr;
-  DeviceHandle* destination = nullptr;
+  ByteStream* source = nullptr;
+  ByteStream* destination = nullptr;
   uint64_t first_part = 0;
   uint64_t gap = 0;
   bool gap_on_source = false;   // backup: the disk is read past the gap

@@ -19,7 +19,7 @@ void RawRecoveryWorker() {
   RecoveryInBuffer.Clear();
   VerifyBuffer.Clear();
 
-  std::unique_ptr<DeviceHandle> image;
+  std::unique_ptr<ByteStream> image;
   if (!OpenRecoveryImage(&image)) return;
 
   const uint64_t size = ImageSize.load(), gap = GapSize.load(), tail = TailSize.load();

@@ -6,7 +6,7 @@
 
 namespace orvane {
 
-ReadAhead::ReadAhead(DeviceHandle& source, uint8_t* first_buffer, uint8_t* second_buffer)
+ReadAhead::ReadAhead(ByteStream& source, uint8_t* first_buffer, uint8_t* second_buffer)
     : source_(source), buffers_{first_buffer, second_buffer} {}
 
 ReadAhead::~ReadAhead() {

@@ -9,13 +9,13 @@
 #include <mutex>
 #include <thread>
 
-#include "storage/storage_device.h"
+#include "stream/byte_stream.h"
 
 namespace orvane {
 
 class ReadAhead {
  public:
-  ReadAhead(DeviceHandle& source, uint8_t* first_buffer, uint8_t* second_buffer);
+  ReadAhead(ByteStream& source, uint8_t* first_buffer, uint8_t* second_buffer);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -38,7 +38,7 @@ class ReadAhead {
   };
   void Run();
 
-  DeviceHandle& source_;
+  ByteStream& source_;
   uint8_t* buffers_[2];
   int next_buffer_ = 0;
   std::mutex mutex_;

@@ -24,7 +24,7 @@ std::atomic<uint8_t> CardKind{CardKindSd};
 std::string ImagePath;
 std::unique_ptr<DeviceHandle> DiskHandle;
 std::unique_ptr<DeviceHandle> VolumeHandle;
-std::unique_ptr<DeviceHandle> ImageHandle;
+std::unique_ptr<ByteStream> ImageHandle;
 
 ManualResetEvent CancelEvent;
 WorkerThread BackupThread;

@@ -69,7 +69,7 @@ extern std::unique_ptr<DeviceHandle> VolumeHandle;
 // (engine/partial_image.h) and held until the end; the worker writes and flushes it through
 // this handle and never closes it; the end renames or deletes the file, then closes it.
 // Empty when none.
-extern std::unique_ptr<DeviceHandle> ImageHandle;
+extern std::unique_ptr<ByteStream> ImageHandle;
 
 extern ManualResetEvent CancelEvent;
 extern WorkerThread BackupThread;

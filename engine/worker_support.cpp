@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -73,48 +72,6 @@ Status PassGate() {
   return Status::Ok();
 }
 
-Status ReadFully(DeviceHandle& handle, uint8_t* buffer, uint32_t len, const char* what) {
-  uint32_t done = 0;
-  while (done < len) {
-    uint32_t got = 0;
-    Status s = handle.Read(buffer + done, len - done, &got);
-    if (!s.ok()) return s;
-    if (got == 0) {
-      return Status::Error(std::string(what) + ": ended after " + std::to_string(done) +
-                           " of " + std::to_string(len) + " bytes");
-    }
-    done += got;
-  }
-  return Status::Ok();
-}
-
-Status WriteFully(DeviceHandle& handle, const uint8_t* buffer, uint32_t len, const char* what) {
-  uint32_t done = 0;
-  while (done < len) {
-    uint32_t written = 0;
-    Status s = handle.Write(buffer + done, len - done, &written);
-    if (!s.ok()) return s;
-    if (written == 0) {
-      return Status::Error(std::string(what) + ": no room after " + std::to_string(done) +
-                           " of " + std::to_string(len) + " bytes");
-    }
-    done += written;
-  }
-  return Status::Ok();
-}
-
-Status ReadBackAndCompare(DeviceHandle& handle, const uint8_t* expected, uint32_t len,
-                          uint8_t* scratch, const char* what) {
-  Status s = handle.Seek(-static_cast<int64_t>(len), SeekFrom::Current);
-  if (!s.ok()) return s;
-  s = ReadFully(handle, scratch, len, what);
-  if (!s.ok()) return s;
-  if (std::memcmp(expected, scratch, len) != 0) {
-    return Status::Error(std::string(what) + ": the data read back differs from the data written");
-  }
-  return Status::Ok();
-}
-
 void MarkFailed(std::atomic<uint64_t>& counter, const Status& why) {
   RecordWorkerError(why);
   TransferFailed.store(1);
@@ -145,7 +102,7 @@ void RecoveryImageCannotBeOpened(const Status& why) {
   RecoveryRemaining.store(0);
 }
 
-DeviceHandle* HandedOverBackupImage() {
+ByteStream* HandedOverBackupImage() {
   if (!ImageHandle) {
     MarkFailed(BackupRemaining, Status::Error("no image file was created for the backup"));
     return nullptr;
@@ -153,7 +110,7 @@ DeviceHandle* HandedOverBackupImage() {
   return ImageHandle.get();
 }
 
-bool OpenRecoveryImage(std::unique_ptr<DeviceHandle>* image) {
+bool OpenRecoveryImage(std::unique_ptr<ByteStream>* image) {
   Status s = Storage().OpenImageFile(ImagePath, FileMode::OpenExistingRead, image);
   if (!s.ok()) RecoveryImageCannotBeOpened(s);
   return s.ok();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "storage/storage_device.h"
+#include "stream/exact_io.h"
 
 namespace orvane {
 
@@ -40,16 +41,6 @@ void SleepOneMillisecond();
 // says, since a window may already be waiting for it.
 Status PassGate();
 
-// Reads exactly `len` bytes, asking again after a short read. Reaching the end before `len`
-// bytes (a read of zero bytes) is a failure: a source that stops giving data must not loop.
-Status ReadFully(DeviceHandle& handle, uint8_t* buffer, uint32_t len, const char* what);
-// Writes exactly `len` bytes, going on after a partial write; a write of zero bytes fails.
-Status WriteFully(DeviceHandle& handle, const uint8_t* buffer, uint32_t len, const char* what);
-// Steps back over the `len` bytes just written, reads them into `scratch` and compares them
-// with `expected`. Leaves the position at the end of the block again.
-Status ReadBackAndCompare(DeviceHandle& handle, const uint8_t* expected, uint32_t len,
-                          uint8_t* scratch, const char* what);
-
 // The image file cannot be opened (recovery): the worker lets go of the locks it was
 // handed, shows its one box (109), and ends the operation as failed and finished.
 void RecoveryImageCannotBeOpened(const Status& why);
@@ -62,10 +53,10 @@ bool WorkerCanStart(std::atomic<uint64_t>& counter, std::initializer_list<const 
 // ImageHandle. The worker writes and flushes it but never closes it: the end gives the file
 // its name, or deletes it, while the lock still keeps every other backup out. Without a
 // handle the operation fails at once (counter zero) and nullptr is returned.
-DeviceHandle* HandedOverBackupImage();
+ByteStream* HandedOverBackupImage();
 // Opens ImagePath for reading for a recovery worker. On failure it runs
 // RecoveryImageCannotBeOpened and returns false.
-bool OpenRecoveryImage(std::unique_ptr<DeviceHandle>* image);
+bool OpenRecoveryImage(std::unique_ptr<ByteStream>* image);
 
 // The geometry a worker relies on. A backup: gap and tail fit the drive, the tail fits one
 // chunk. A recovery: the image fits the plan of RecoverySize, TailSize and GapSize as the

@@ -9,7 +9,7 @@
 #include <functional>
 #include <thread>
 
-#include "storage/status.h"
+#include "stream/status.h"
 
 namespace orvane {
 

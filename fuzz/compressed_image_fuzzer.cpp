@@ -14,6 +14,7 @@
 #include "engine/transfer_state.h"
 #include "fuzz/memory_storage.h"
 #include "imageformat/codec.h"
+#include "engine/image_file_probe.h"
 #include "imageformat/image_probe.h"
 
 using namespace orvane;

@@ -21,7 +21,7 @@ class MemoryStorage : public StorageSystem {
 
   Status OpenDisk(int number, std::unique_ptr<DeviceHandle>* disk) override;
   Status OpenImageFile(const std::string& path, FileMode mode,
-                       std::unique_ptr<DeviceHandle>* file) override;
+                       std::unique_ptr<ByteStream>* file) override;
 
   Status OpenVolume(const std::string&, Access, std::unique_ptr<DeviceHandle>*) override {
     return Status::Error("no volumes");

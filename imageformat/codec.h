@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "storage/status.h"
+#include "stream/status.h"
 
 namespace orvane {
 

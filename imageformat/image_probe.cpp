@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "imageformat/little_endian.h"
+#include "stream/exact_io.h"
 
 namespace orvane {
 
@@ -158,41 +159,15 @@ ImageClass ClassifyImageHead(const uint8_t* head, size_t head_length, uint64_t f
   return c;  // raw
 }
 
-Status ClassifyImageHandle(DeviceHandle& file, uint64_t file_length, ImageClass* result) {
+Status ClassifyImageHandle(ByteStream& file, uint64_t file_length, ImageClass* result) {
   uint8_t head[kImageHeadSize];
   uint32_t length = 0;
-  // A read of zero bytes is the end of the file; the head is then shorter.
-  while (length < sizeof head) {
-    uint32_t got = 0;
-    Status s = file.Read(head + length, static_cast<uint32_t>(sizeof head) - length, &got);
-    if (!s.ok()) return s;
-    if (got == 0) break;
-    length += got;
-  }
+  // A file shorter than the head gives a shorter head.
+  Status s = ReadUpTo(file, head, static_cast<uint32_t>(sizeof head), &length);
+  if (!s.ok()) return s;
   *result = ClassifyImageHead(head, length, file_length);
   if (result->kind != ImageKind::Compressed) return Status::Ok();
   return file.Seek(static_cast<int64_t>(result->data_offset), SeekFrom::Begin);
-}
-
-Status ClassifyImageFile(StorageSystem& storage, const std::string& path, ImageClass* result) {
-  uint64_t length = 0;
-  Status s = storage.FileLength(path, &length);
-  if (!s.ok()) return s;
-  std::unique_ptr<DeviceHandle> file;
-  s = storage.OpenImageFile(path, FileMode::OpenExistingRead, &file);
-  if (!s.ok()) return s;
-  s = ClassifyImageHandle(*file, length, result);
-  file->Close();
-  return s;
-}
-
-bool ProbeImageFile(StorageSystem& storage, const std::string& path, ZipRecord* record,
-                    uint64_t* data_offset) {
-  ImageClass c;
-  if (!ClassifyImageFile(storage, path, &c).ok() || c.kind != ImageKind::Compressed) return false;
-  *record = c.record;
-  *data_offset = c.data_offset;
-  return true;
 }
 
 }  // namespace orvane

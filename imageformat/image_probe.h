@@ -11,8 +11,7 @@
 
 #include "imageformat/zip_layout.h"
 #include "imageformat/zip_record.h"
-#include "storage/status.h"
-#include "storage/storage_device.h"
+#include "stream/byte_stream.h"
 
 namespace orvane {
 
@@ -69,17 +68,7 @@ ImageClass ClassifyImageHead(const uint8_t* head, size_t head_length, uint64_t f
 // Reads the head through `file`, positioned at the file's start, and classifies it. A
 // compressed image leaves the handle at its deflate data. Fails only when a read or seek
 // fails; `file_length` is the file's length as its directory entry gives it.
-Status ClassifyImageHandle(DeviceHandle& file, uint64_t file_length, ImageClass* result);
-
-// Opens `path` through `storage`, takes its length and classifies it.
-Status ClassifyImageFile(StorageSystem& storage, const std::string& path, ImageClass* result);
-
-// True when `path` is a compressed image: `record` then holds its local header, with the
-// entry's 64-bit uncompressed_size and compressed_size, and *data_offset is the file offset
-// of the first byte of deflate data. False for a raw image, a file that is not usable and a
-// file that cannot be read.
-bool ProbeImageFile(StorageSystem& storage, const std::string& path, ZipRecord* record,
-                    uint64_t* data_offset);
+Status ClassifyImageHandle(ByteStream& file, uint64_t file_length, ImageClass* result);
 
 // Finds the ZIP64 extended information block in an extra field and takes both sizes from
 // it. False when the field holds no such block with both sizes.

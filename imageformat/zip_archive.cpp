@@ -68,7 +68,7 @@ void FillCommonHeaderFields(const ZipEntry& entry, ZipRecord* r) {
 Status Keep(Status first, Status next) { return first.ok() ? next : first; }
 
 // One patch of the local header: `len` bytes of `value` at `offset` from its start.
-Status Patch(DeviceHandle& file, const ZipEntry& entry, uint32_t offset, uint64_t value,
+Status Patch(ByteStream& file, const ZipEntry& entry, uint32_t offset, uint64_t value,
              uint32_t len) {
   uint8_t bytes[8];
   PutLe64(bytes, value);
@@ -110,7 +110,7 @@ uint32_t EncodeLocalHeader(const ZipEntry& entry, uint8_t* out) {
   return EncodeZipRecord(LocalHeaderRecord(entry), out);
 }
 
-Status WriteLocalHeader(DeviceHandle& file, ZipEntry* entry) {
+Status WriteLocalHeader(ByteStream& file, ZipEntry* entry) {
   if (entry->name.size() > zip::kMaxNameLength) return Status::Error("entry name too long");
   uint64_t at = 0;
   Status s = file.Seek(0, SeekFrom::Current, &at);
@@ -119,7 +119,7 @@ Status WriteLocalHeader(DeviceHandle& file, ZipEntry* entry) {
   return WriteZipRecord(file, LocalHeaderRecord(*entry));
 }
 
-Status CompleteArchive(DeviceHandle& file, const ZipEntry& entry) {
+Status CompleteArchive(ByteStream& file, const ZipEntry& entry) {
   uint64_t directory_offset = 0;
   Status first = file.Seek(0, SeekFrom::Current, &directory_offset);
   if (!entry.zip64 && entry.compressed_size >= zip::kSize32Escape) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "imageformat/zip_record.h"
-#include "storage/storage_device.h"
+#include "stream/byte_stream.h"
 
 namespace orvane {
 
@@ -36,13 +36,13 @@ uint32_t EncodeLocalHeader(const ZipEntry& entry, uint8_t* out);
 
 // Writes the local header at the current position, recording that position in the entry.
 // CRC-32 and compressed size are written as 0; CompleteArchive patches them.
-Status WriteLocalHeader(DeviceHandle& file, ZipEntry* entry);
+Status WriteLocalHeader(ByteStream& file, ZipEntry* entry);
 
 // Completes the archive after the deflate data, from the current position: the central
 // directory header, the ZIP64 end record and locator when the directory starts at
 // 0xFFFFFFFF or later, the end record, then the patches of CRC-32 and compressed size in
 // the local header. Every step is tried even after an earlier one failed (a failed backup
 // still leaves a closed archive behind); the first failure is returned.
-Status CompleteArchive(DeviceHandle& file, const ZipEntry& entry);
+Status CompleteArchive(ByteStream& file, const ZipEntry& entry);
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imageformat/little_endian.h"
+#include "stream/exact_io.h"
 
 namespace orvane {
 
@@ -149,20 +150,12 @@ uint32_t EncodeZipRecord(const ZipRecord& r, uint8_t* out) {
   }
 }
 
-Status WriteZipRecord(DeviceHandle& file, const ZipRecord& record) {
+Status WriteZipRecord(ByteStream& file, const ZipRecord& record) {
   const uint32_t size = EncodedSize(record);
   if (size == 0) return Status::Error("write ZIP record: unknown record or oversized field");
   std::vector<uint8_t> bytes(size);
   EncodeZipRecord(record, bytes.data());
-  uint32_t done = 0;
-  while (done < size) {
-    uint32_t written = 0;
-    Status s = file.Write(bytes.data() + done, size - done, &written);
-    if (!s.ok()) return s;
-    if (written == 0) return Status::Error("write ZIP record: no room left in the image file");
-    done += written;
-  }
-  return Status::Ok();
+  return WriteFully(file, bytes.data(), size, "write ZIP record");
 }
 
 std::string EntryName(const std::string& image_path) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "imageformat/zip_layout.h"
-#include "storage/storage_device.h"
+#include "stream/byte_stream.h"
 
 namespace orvane {
 
@@ -63,7 +63,7 @@ uint32_t EncodeZipRecord(const ZipRecord& record, uint8_t* out);
 // Writes the record at the handle's current position. Fails without writing anything for
 // an unknown signature or lengths beyond the buffers; a failed write leaves the record
 // partly written.
-Status WriteZipRecord(DeviceHandle& file, const ZipRecord& record);
+Status WriteZipRecord(ByteStream& file, const ZipRecord& record);
 
 // The entry name for an image path: its last component (after the last '/', '\' or drive
 // colon) followed by ".0", cut so that it fits the 259-byte name buffer without splitting a

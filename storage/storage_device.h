@@ -13,14 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "storage/status.h"
+#include "stream/byte_stream.h"
 
 namespace orvane {
 
 // Buffers, lengths and offsets aligned to this can bypass the system's cache on every backend.
 inline constexpr uint32_t kDirectAlignment = 4096;
-
-enum class SeekFrom { Begin, Current };
 
 // What GetDriveType answers for a volume name (the values of the Win32 drive types).
 enum class DriveType : uint32_t {
@@ -83,30 +81,12 @@ struct PathLocation {
   int disk_number = -1;  // disk holding that volume; -1 when unknown or not a listed disk
 };
 
-// An open disk, volume or image file. Closing happens in the destructor or in Close(); a
-// lock taken through the handle ends with it.
-class DeviceHandle {
+// An open disk or volume: a byte stream with the device requests on top. A backend whose
+// device class reuses its image-file class for the stream inherits ByteStream virtually
+// in both, so the stream's implementation is shared and a device is still one stream.
+class DeviceHandle : public virtual ByteStream {
  public:
-  virtual ~DeviceHandle() = default;
-  DeviceHandle() = default;
-  DeviceHandle(const DeviceHandle&) = delete;
-  DeviceHandle& operator=(const DeviceHandle&) = delete;
-
-  // Reads at most `len` bytes at the current position and advances by the bytes read.
-  // ok() with *got < len means the end of the medium or file was reached; *got == 0 at or
-  // past the end. One call may return fewer bytes than asked for other reasons too (a
-  // short read): callers that need `len` bytes call again.
-  virtual Status Read(void* buffer, uint32_t len, uint32_t* got) = 0;
-  // Writes at most `len` bytes at the current position and advances by *written.
-  virtual Status Write(const void* buffer, uint32_t len, uint32_t* written) = 0;
-  // Moves the position to `distance` from the start, or by `distance` from where it is.
-  virtual Status Seek(int64_t distance, SeekFrom from, uint64_t* new_position = nullptr) = 0;
-  // Puts everything written so far on stable storage.
-  virtual Status Flush() = 0;
-  // Closes the handle and reports whether that succeeded. Further calls fail.
-  virtual Status Close() = 0;
-
-  // Device requests. An image file answers all of them with a failure.
+  // Device requests. A backend answers those it cannot serve with a failure.
   virtual Status GetDriveGeometry(DiskGeometry* geometry);
   virtual Status GetDriveGeometryEx(DiskGeometryEx* geometry);
   // The disk number of the volume's first extent.
@@ -142,8 +122,9 @@ class StorageSystem {
   // A volume by name (a drive letter such as "E", or a kernel name such as "sdb1").
   virtual Status OpenVolume(const std::string& name, Access access,
                             std::unique_ptr<DeviceHandle>* volume) = 0;
+  // An image file: a plain stream, never a device.
   virtual Status OpenImageFile(const std::string& path, FileMode mode,
-                               std::unique_ptr<DeviceHandle>* file) = 0;
+                               std::unique_ptr<ByteStream>* file) = 0;
 
   // Every volume name, in ascending order.
   virtual std::vector<std::string> VolumeNames() = 0;

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "storage/status.h"
+#include "stream/status.h"
 
 namespace orvane::linux_storage {
 

@@ -62,7 +62,7 @@ struct BlockDeviceInfo {
   std::vector<DeviceNumber> partitions;  // of a whole disk: dismounted with it
 };
 
-class LinuxBlockDevice : public PosixFile {
+class LinuxBlockDevice : public PosixFile, public DeviceHandle {
  public:
   LinuxBlockDevice(int fd, BlockDeviceInfo info);
   ~LinuxBlockDevice() override;

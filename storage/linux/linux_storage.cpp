@@ -289,7 +289,7 @@ Status LinuxStorage::OpenVolume(const std::string& name, Access access,
 }
 
 Status LinuxStorage::OpenImageFile(const std::string& path, FileMode mode,
-                                   std::unique_ptr<DeviceHandle>* file) {
+                                   std::unique_ptr<ByteStream>* file) {
   const int flags = mode == FileMode::CreateAlways ? (O_CREAT | O_TRUNC | O_RDWR) : O_RDONLY;
   std::unique_ptr<PosixFile> opened;
   Status s = mode == FileMode::CreateLocked

@@ -46,7 +46,7 @@ class LinuxStorage : public StorageSystem {
   Status OpenVolume(const std::string& name, Access access,
                     std::unique_ptr<DeviceHandle>* volume) override;
   Status OpenImageFile(const std::string& path, FileMode mode,
-                       std::unique_ptr<DeviceHandle>* file) override;
+                       std::unique_ptr<ByteStream>* file) override;
 
   std::vector<std::string> VolumeNames() override;
   std::vector<std::string> ExcludedVolumeNames() override;

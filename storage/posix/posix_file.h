@@ -18,7 +18,7 @@
 
 namespace orvane {
 
-class PosixFile : public DeviceHandle {
+class PosixFile : public virtual ByteStream {
  public:
   // open(2) with `flags` and `mode`; `try_direct` allows O_DIRECT transfers.
   static Status Open(const std::string& path, int flags, mode_t mode, bool try_direct,

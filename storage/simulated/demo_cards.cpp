@@ -31,7 +31,7 @@ const char kManifest[] =
 
 namespace fs = std::filesystem;
 
-Status WriteAt(DeviceHandle& file, uint64_t offset, const std::vector<uint8_t>& data,
+Status WriteAt(ByteStream& file, uint64_t offset, const std::vector<uint8_t>& data,
                const std::string& path) {
   Status s = file.Seek(static_cast<int64_t>(offset), SeekFrom::Begin);
   size_t done = 0;
@@ -51,7 +51,7 @@ Status WriteCard(const std::string& path, uint64_t size, const char* label, uint
   fs::remove(HostFsPath(path), error);  // the card is written anew
   Status s = SetHostFileSize(path, size);
   if (!s.ok()) return s;
-  std::unique_ptr<DeviceHandle> file;
+  std::unique_ptr<ByteStream> file;
   s = OpenHostFile(path, HostFileUse::Disk, &file);
   if (!s.ok()) return s;
 

@@ -21,7 +21,7 @@ enum class HostFileUse {
 
 // Opens `path` for `use`. Transfers aligned to kDirectAlignment bypass the system's cache
 // where the platform allows it, and a read after a write shows what reached the medium.
-Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<DeviceHandle>* file);
+Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<ByteStream>* file);
 
 // The machine's own path for a path in the program's UTF-8 text, for std::filesystem and the
 // file streams, and the UTF-8 text of such a path. Needed on Windows, where a path made

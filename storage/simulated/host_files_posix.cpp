@@ -9,7 +9,7 @@
 
 namespace orvane {
 
-Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<DeviceHandle>* file) {
+Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<ByteStream>* file) {
   const int flags = use == HostFileUse::Disk          ? O_RDWR
                     : use == HostFileUse::CreateImage ? O_RDWR | O_CREAT | O_TRUNC
                                                       : O_RDONLY;

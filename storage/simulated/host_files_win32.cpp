@@ -11,7 +11,7 @@ namespace orvane {
 // one disk more than once (the transfer, the partition wipe). A new image file shares reading
 // only, so that its verification read-back can open a second, unbuffered handle. An image
 // path that names one of the machine's devices is refused, as the Win32 backend refuses it.
-Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<DeviceHandle>* file) {
+Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<ByteStream>* file) {
   Status s;
   if (use != HostFileUse::Disk && !(s = RefuseDevicePath("open", path)).ok()) return s;
   HANDLE handle;

@@ -23,7 +23,7 @@ void ReleaseLock(LockOwner& lock, const void* holder) {
 
 // ---- SimulatedFile
 
-SimulatedFile::SimulatedFile(std::unique_ptr<DeviceHandle> file, FaultInjector faults,
+SimulatedFile::SimulatedFile(std::unique_ptr<ByteStream> file, FaultInjector faults,
                              std::optional<uint64_t> limit)
     : file_(std::move(file)), faults_(std::move(faults)), limit_(limit) {}
 
@@ -88,7 +88,7 @@ Status SimulatedFile::Close() { return file_->Close(); }
 
 // ---- SimulatedDisk
 
-SimulatedDisk::SimulatedDisk(std::unique_ptr<DeviceHandle> file,
+SimulatedDisk::SimulatedDisk(std::unique_ptr<ByteStream> file,
                              std::shared_ptr<SimulatedDiskState> state)
     : SimulatedFile(std::move(file), FaultInjector(state->spec.faults, state->medium),
                     state->spec.size),
@@ -147,7 +147,7 @@ Status SimulatedDisk::DeleteDriveLayout() {
   if (Gone()) return Status::FromOsError("delete drive layout: the medium is gone", ENODEV);
   const uint64_t sector = state_->spec.sector;
   const uint64_t size = state_->ReportedSize();
-  std::unique_ptr<DeviceHandle> file;
+  std::unique_ptr<ByteStream> file;
   Status s = OpenHostFile(state_->path, HostFileUse::Disk, &file);
   if (!s.ok()) return s;
   std::vector<uint8_t> zeros(34 * sector, 0);

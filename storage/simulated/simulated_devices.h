@@ -38,9 +38,9 @@ struct SimulatedVolumeState {
 
 // A file whose transfers pass through a fault plan, and which ends at `limit` bytes when
 // one is given (a disk's readable size).
-class SimulatedFile : public DeviceHandle {
+class SimulatedFile : public virtual ByteStream {
  public:
-  SimulatedFile(std::unique_ptr<DeviceHandle> file, FaultInjector faults,
+  SimulatedFile(std::unique_ptr<ByteStream> file, FaultInjector faults,
                 std::optional<uint64_t> limit = std::nullopt);
 
   Status Read(void* buffer, uint32_t len, uint32_t* got) override;
@@ -56,15 +56,15 @@ class SimulatedFile : public DeviceHandle {
   // After a failed transfer the host file says where it stands.
   void Resynchronise();
 
-  std::unique_ptr<DeviceHandle> file_;
+  std::unique_ptr<ByteStream> file_;
   uint64_t position_ = 0;  // the host file's position, which the faults are placed by
   FaultInjector faults_;
   std::optional<uint64_t> limit_;
 };
 
-class SimulatedDisk : public SimulatedFile {
+class SimulatedDisk : public SimulatedFile, public DeviceHandle {
  public:
-  SimulatedDisk(std::unique_ptr<DeviceHandle> file, std::shared_ptr<SimulatedDiskState> state);
+  SimulatedDisk(std::unique_ptr<ByteStream> file, std::shared_ptr<SimulatedDiskState> state);
   ~SimulatedDisk() override;
 
   Status GetDriveGeometry(DiskGeometry* geometry) override;

@@ -96,7 +96,7 @@ class SimulatedStorage : public StorageSystem {
     if (state->Gone()) {
       return Status::FromOsError("open disk " + std::to_string(number) + ": no medium", ENODEV);
     }
-    std::unique_ptr<DeviceHandle> file;
+    std::unique_ptr<ByteStream> file;
     Status s = OpenHostFile(state->path, HostFileUse::Disk, &file);
     if (!s.ok()) return s;
     *disk = std::make_unique<SimulatedDisk>(std::move(file), state);
@@ -113,13 +113,13 @@ class SimulatedStorage : public StorageSystem {
   }
 
   Status OpenImageFile(const std::string& path, FileMode mode,
-                       std::unique_ptr<DeviceHandle>* file) override {
+                       std::unique_ptr<ByteStream>* file) override {
     std::string host;
     Status s = HostPath(path, &host);
     if (!s.ok()) return s;
     std::error_code error;
     if (fs::is_directory(HostFsPath(host), error)) return Status::FromOsError("open " + path, EISDIR);
-    std::unique_ptr<DeviceHandle> host_file;
+    std::unique_ptr<ByteStream> host_file;
     const HostFileUse use = mode == FileMode::CreateAlways   ? HostFileUse::CreateImage
                             : mode == FileMode::CreateLocked ? HostFileUse::LockedImage
                                                              : HostFileUse::ReadImage;

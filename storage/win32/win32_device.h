@@ -20,7 +20,7 @@
 
 namespace orvane {
 
-class Win32Device : public Win32Handle {
+class Win32Device : public Win32Handle, public DeviceHandle {
  public:
   // Takes ownership of `handle`. `sector_size` is the device's bytes per sector (a power of
   // two, at least 512).

@@ -23,7 +23,7 @@ namespace orvane {
 Status OpenWin32Handle(const std::string& path, DWORD access, DWORD share, DWORD disposition,
                        DWORD flags, HANDLE* handle);
 
-class Win32Handle : public DeviceHandle {
+class Win32Handle : public virtual ByteStream {
  public:
   // Takes ownership of `handle`.
   Win32Handle(HANDLE handle, std::string path);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "storage/status.h"
+#include "stream/status.h"
 #include "storage/win32/windows_api.h"
 
 namespace orvane {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "storage/status.h"
+#include "stream/status.h"
 #include "storage/win32/windows_api.h"
 
 namespace orvane {

@@ -73,7 +73,7 @@ class Win32Storage : public StorageSystem {
   // second, unbuffered handle (see Win32ImageFile); writing stays this handle's alone. A
   // disk or a volume typed where a file was meant is never opened as an image.
   Status OpenImageFile(const std::string& path, FileMode mode,
-                       std::unique_ptr<DeviceHandle>* file) override {
+                       std::unique_ptr<ByteStream>* file) override {
     Status s = RefuseDevicePath("open", path);
     if (!s.ok()) return s;
     HANDLE handle;

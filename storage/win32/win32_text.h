@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "storage/status.h"
+#include "stream/status.h"
 
 namespace orvane {
 

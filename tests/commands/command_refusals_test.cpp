@@ -75,7 +75,7 @@ const RefusalCase kRefusals[] = {
     {"ImageAnotherBackupIsWritingIsRefusedUntouched",
      [](SimulatedCards& cards) {
        // The other backup holds the partial file, as a second process would.
-       std::unique_ptr<DeviceHandle> other;
+       std::unique_ptr<ByteStream> other;
        const Status held = cards.storage().OpenImageFile(cards.Path("image.bin.partial"),
                                                          FileMode::CreateLocked, &other);
        EXPECT_TRUE(held.ok()) << held.message();

@@ -139,7 +139,7 @@ TEST(OperationEnd, SecondBackupIntoTheSameImageIsRefusedWhileTheFirstRuns) {
   BeginBackup(cards, "image.bin");
   ASSERT_TRUE(WaitFor([] { return BackupRemaining.load() < 64 * MiB; }));
   TransferPaused = 1;  // holds the first where it is while the second tries
-  const DeviceHandle* first = ImageHandle.get();
+  const ByteStream* first = ImageHandle.get();
   const StepResult second = CreateImageFile(ImagePath);
   EXPECT_EQ(second.string_id, IDS_IMAGE_IN_USE);
   EXPECT_EQ(second.failure, StepFailure::InUse);

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/transfer_state.h"
+#include "engine/image_file_probe.h"
 #include "imageformat/image_probe.h"
 #include "tests/compressed/archive_tools.h"
 #include "tests/compressed/compressed_support.h"

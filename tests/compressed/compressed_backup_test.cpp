@@ -9,6 +9,7 @@
 
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
+#include "engine/image_file_probe.h"
 #include "imageformat/image_probe.h"
 #include "tests/compressed/compressed_support.h"
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "engine/transfer_state.h"
+#include "engine/image_file_probe.h"
 #include "imageformat/image_probe.h"
 
 namespace orvane::testing {

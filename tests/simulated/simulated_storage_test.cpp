@@ -152,7 +152,7 @@ TEST(SimulatedDisks, StalledWriteHoldsUntilReleasedThenGoesOnOnce) {
 TEST(SimulatedDisks, TimedStallOfAnImageReadEndsByItself) {
   SimulatedCards cards("fault image stall-read-at=0 stall-ms=300\n");
   cards.WriteFile("image.bin", 0, PatternBytes(4096, 4));
-  std::unique_ptr<DeviceHandle> image;
+  std::unique_ptr<ByteStream> image;
   ASSERT_TRUE(cards.storage().OpenImageFile(cards.Path("image.bin"), FileMode::OpenExistingRead,
                                             &image).ok());
   std::vector<uint8_t> back(4096);
@@ -194,7 +194,7 @@ TEST(SimulatedDisks, ReadDelayMakesEveryReadTakeItsTime) {
 TEST(SimulatedImageFiles, LockedImageKeepsOutASecondWriterUntilClosed) {
   SimulatedCards cards("disk 0 file=sys.img size=1048576\nvolume C disk=0\n");
   StorageSystem& storage = cards.storage();
-  std::unique_ptr<DeviceHandle> first, second;
+  std::unique_ptr<ByteStream> first, second;
   ASSERT_TRUE(storage.OpenImageFile("C:\\x.partial", FileMode::CreateLocked, &first).ok());
   uint32_t written = 0;
   ASSERT_TRUE(first->Write("first", 5, &written).ok());
@@ -215,7 +215,7 @@ TEST(SimulatedImageFiles, RenameReplacesTheImageAndTheHandleKeepsItsLock) {
   SimulatedCards cards("disk 0 file=sys.img size=1048576\nvolume C disk=0\n");
   StorageSystem& storage = cards.storage();
   cards.WriteFile("volumes/C/x.bin", 0, {'o', 'l', 'd'});
-  std::unique_ptr<DeviceHandle> partial, other;
+  std::unique_ptr<ByteStream> partial, other;
   ASSERT_TRUE(storage.OpenImageFile("C:\\x.bin.partial", FileMode::CreateLocked, &partial).ok());
   uint32_t written = 0;
   ASSERT_TRUE(partial->Write("new", 3, &written).ok());
@@ -241,7 +241,7 @@ TEST(SimulatedPaths, DriveLettersMapToVolumeFoldersAndLocateTheirDisk) {
       "disk 0 file=sys.img size=1048576\nvolume C disk=0 type=fixed free=5000\n"
       "disk 1 file=card.img size=1048576 removable=yes\nvolume E disk=1\n");
   StorageSystem& storage = cards.storage();
-  std::unique_ptr<DeviceHandle> file;
+  std::unique_ptr<ByteStream> file;
   ASSERT_TRUE(storage.OpenImageFile("e:\\Backup.bin", FileMode::CreateAlways, &file).ok());
   file.reset();
   EXPECT_TRUE(storage.FileExists("E:\\Backup.bin")) << "letters compare without case";

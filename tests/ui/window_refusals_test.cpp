@@ -137,7 +137,7 @@ TEST_F(WindowRefusalsTest, CardHeldByAnotherProgramStopsBothCommandsWithDriveInU
 // its box before it writes anything, stays idle, and the other backup's file is left alone.
 TEST_F(WindowRefusalsTest, ImageAnotherBackupIsWritingStopsTheBackupWithImageInUse) {
   Install(testing::TwoCardManifest(kCardSize));
-  std::unique_ptr<DeviceHandle> other;
+  std::unique_ptr<ByteStream> other;
   auto other_backup = [&] {
     ASSERT_TRUE(cards_->storage()
                     .OpenImageFile("C:\\new.bin.partial", FileMode::CreateLocked, &other)

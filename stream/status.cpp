@@ -1,4 +1,4 @@
-#include "storage/status.h"
+#include "stream/status.h"
 
 #include <cstring>
 
