@@ -11,7 +11,7 @@
 
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
-#include "storage/status.h"
+#include "stream/status.h"
 
 namespace orvane {
 
