@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/image_file_probe.h"
 #include "engine/operation_start.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
