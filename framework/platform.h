@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/dialog_template.h"
+#include "resources/dialogs/dialog_template.h"
 #include "framework/window.h"
 
 namespace orvane::fw {

@@ -1,7 +1,9 @@
 // A dialog template as data: the window's frame, font and size, and its controls in template
 // order (which is also the tab order). Positions and sizes are in dialog units, as the
 // program's dialogs were designed; each framework implementation converts them for its
-// platform and builds the window from this description alone.
+// platform and builds the window from this description alone. The format is the dialog
+// framework's (namespace fw); it lives with the program's templates, the data it describes,
+// so that the framework depends on the resources and never the other way round.
 #pragma once
 
 #include <cstdint>
