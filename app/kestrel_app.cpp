@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "app/command_line.h"
-#include "app/framework/platform.h"
 #include "app/kestrel_dlg.h"
 #include "app/storage_choice.h"
 #include "engine/worker_support.h"
+#include "framework/platform.h"
 
 namespace orvane {
 

@@ -2,7 +2,7 @@
 // its OK button, with kIdOk.
 #pragma once
 
-#include "app/framework/dialog.h"
+#include "framework/dialog.h"
 
 namespace orvane {
 

@@ -4,7 +4,7 @@
 
 namespace orvane {
 
-CKestrelDlg::CKestrelDlg() : fw::Dialog(IDD_KESTREL_DIALOG) {}
+CKestrelDlg::CKestrelDlg() : MainWindowBehaviour(IDD_KESTREL_DIALOG) {}
 
 void CKestrelDlg::DoDataExchange() {
   for (int id : {IDC_EXIT_BUTTON, IDC_ANIMATION, IDC_REFRESH_BUTTON, IDC_BROWSE_BUTTON,

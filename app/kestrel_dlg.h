@@ -1,36 +1,20 @@
-// The main window: dialog 102, its controls, its message map and its initialisation.
-// The handlers of its commands, timer and events live in ui/.
+// The main window: dialog 102, its controls, its message map and its initialisation. Its
+// handlers, drive list and measured drive come from ui/'s MainWindowBehaviour.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include "app/framework/dialog.h"
+#include "framework/dialog.h"
+#include "ui/main_window_behaviour.h"
 
 namespace orvane {
 
-class CKestrelDlg : public fw::Dialog {
+class CKestrelDlg : public MainWindowBehaviour {
  public:
   CKestrelDlg();
 
   // Sets control 1019 to " Version " and the program's product version.
   void ShowVersionText();
-
-  // The drive list of the window (control 1001) and the measurement of the selected drive.
-  void FillDriveList();
-  void ReadDriveInformation();
-
-  // Handlers (ui/: backup_command, recovery_command, progress_timer, exit_command,
-  // selection_events).
-  void OnBackupButton();
-  void OnRecoveryButton();
-  void OnExitButton();
-  void OnBrowseButton();
-  void OnRefreshButton();
-  void OnDriveSelChange();
-  void OnDriveEditChange();
-  void OnTimer(int timer_id);
-  void OnDropFiles(const fw::DroppedFiles& files);
 
  protected:
   bool OnInitDialog() override;
@@ -38,13 +22,6 @@ class CKestrelDlg : public fw::Dialog {
   void OnOK() override {}
   void OnCancel() override {}
   void DeclareMessageMap(fw::MessageMap& map) override;
-
- private:
-  void ClearDriveTable();
-
-  // The selected drive's size as its last measurement found and the window shows it; 0
-  // when that measurement failed. A command measures again and goes on only if it agrees.
-  uint64_t measured_drive_size_ = 0;
 };
 
 // " Version 1, 0, 3, 0": the text ShowVersionText puts on control 1019. On Windows it is

@@ -13,7 +13,7 @@
 namespace orvane {
 
 bool CKestrelDlg::OnInitDialog() {
-  fw::Dialog::OnInitDialog();
+  MainWindowBehaviour::OnInitDialog();
   SetWindowIcon(IDR_MAINFRAME);
 
   const std::pair<int, int> kToolTips[] = {

@@ -2,7 +2,7 @@
 // with kIdOk, Cancel with kIdCancel (the program then ends).
 #pragma once
 
-#include "app/framework/dialog.h"
+#include "framework/dialog.h"
 
 namespace orvane {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/framework/qt/qt_platform.h"
 #include "app/kestrel_app.h"
+#include "framework/qt/qt_platform.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/cancel_event_win32.h"
-#include "app/framework/win32/win32_platform.h"
-#include "storage/win32/win32_text.h"
 #include "app/kestrel_app.h"
+#include "framework/win32/win32_platform.h"
+#include "storage/win32/win32_text.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The arguments as the system splits them (blanks separate, double quotes group), in

@@ -4,12 +4,12 @@
 #include <memory>
 #include <system_error>
 
-#include "app/framework/platform.h"
 #include "app/machine_storage.h"
 #include "app/rights.h"
 #include "app/simulated_cards.h"
 #include "app/user_data_folder.h"
 #include "engine/transfer_state.h"
+#include "framework/platform.h"
 #include "storage/simulated/host_files.h"
 
 namespace orvane {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/operation_start.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
-#include "engine/workers.h"
 #include "imageformat/codec.h"
 #include "engine/image_file_probe.h"
 #include "imageformat/image_probe.h"
@@ -113,15 +113,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "disk %d: %s\n", disk, s.message().c_str());
     return 1;
   }
-  DriveSize = geometry.disk_size;
-  ImagePath = image;
-  VerifyEnabled = verify ? 1 : 0;
-  // The whole card, as MODE=ALL plans it: no gap, no tail.
-  RecoverySize = geometry.disk_size;
-  TailSize = 0;
-  GapSize = 0;
-
   const bool backup = command == "backup";
+  OperationJob job;
+  job.kind = backup ? OperationKind::Backup : OperationKind::Recovery;
+  job.compressed = compressed;
+  job.verify = verify;
+  job.image_path = image;
+  job.drive_size = geometry.disk_size;
+  // The whole card, as MODE=ALL plans it: no gap, no tail.
+  job.startup_mode = StartupModeAll;
+  job.plan.planned_size = geometry.disk_size;
+
   if (!backup) {
     ZipRecord record{};
     uint64_t offset = 0;
@@ -131,13 +133,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (compressed) {
-      ImageSize = record.uncompressed_size;
-      CompressedSize = record.compressed_size;
-      CompressedOffset = offset;
+      job.image_size = record.uncompressed_size;
+      job.compressed_size = record.compressed_size;
+      job.compressed_offset = offset;
     } else {
-      uint64_t length = 0;
-      storage->FileLength(image, &length);
-      ImageSize = length;
+      storage->FileLength(image, &job.image_size);
     }
   }
 
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     }
   }
   const auto start = std::chrono::steady_clock::now();
-  s = backup ? StartBackupWorker(compressed) : StartRecoveryWorker(compressed);
+  s = StartOperation(job);
   if (s.ok()) (backup ? BackupThread : RecoveryThread).Wait();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "engine/operation_start.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
-#include "engine/workers.h"
 #include "storage/drive_information.h"
 #include "storage/linux/linux_storage.h"
 
@@ -44,21 +44,20 @@ int main(int argc, char** argv) {
   const DriveEntry entry{number, ""};
   const DriveMeasurement m = MeasureDrive(storage, &entry);
   if (m.outcome != MeasureOutcome::Measured) return Fail("measure", m.error);
-  DriveSize = m.size;
-  CardKind = CardKindSd;
-  StartupMode = StartupModeAll;
-  GapSize = 0;
-  TailSize = 0;
-  VerifyEnabled = verify ? 1 : 0;
-  ImagePath = argv[3];
-  if (backup) {
-    BackupSize = m.size;
-  } else {
-    uint64_t length = 0;
-    s = storage.FileLength(ImagePath, &length);
+  OperationJob job;
+  job.kind = backup ? OperationKind::Backup : OperationKind::Recovery;
+  job.verify = verify;
+  job.image_path = argv[3];
+  job.drive_size = m.size;
+  // No gap and no tail, as MODE=ALL plans it: a backup covers the whole card, a recovery
+  // writes its whole image from the card's start.
+  job.card_kind = CardKindSd;
+  job.startup_mode = StartupModeAll;
+  job.plan.planned_size = m.size;
+  if (!backup) {
+    s = storage.FileLength(job.image_path, &job.image_size);
     if (!s.ok()) return Fail("image", s);
-    ImageSize = length;
-    RecoverySize = length;
+    job.plan.planned_size = job.image_size;
   }
   s = storage.OpenDisk(number, &DiskHandle);
   if (!s.ok()) return Fail("open disk", s);
@@ -67,12 +66,11 @@ int main(int argc, char** argv) {
 
   if (backup) {
     // The worker writes through the handle a command would have created and locked.
-    s = storage.OpenImageFile(ImagePath, FileMode::CreateLocked, &ImageHandle);
+    s = storage.OpenImageFile(job.image_path, FileMode::CreateLocked, &ImageHandle);
     if (!s.ok()) return Fail("image", s);
   }
   const auto start = std::chrono::steady_clock::now();
-  TransferState = backup ? StateBackup : StateRecovery;
-  s = backup ? StartBackupWorker(false) : StartRecoveryWorker(false);
+  s = StartOperation(job);
   if (!s.ok()) return Fail("start worker", s);
   (backup ? BackupThread : RecoveryThread).Wait();
   const double seconds =

@@ -23,24 +23,24 @@ const char* const kUsageText =
 
 namespace {
 
-struct CommandSpec {
-  Command command;
+struct SubcommandSpec {
+  Subcommand subcommand;
   size_t operands;
   std::set<std::string> options;
 };
 
-const std::map<std::string, CommandSpec>& Commands() {
-  static const std::map<std::string, CommandSpec> commands = {
-      {"list", {Command::List, 0, {"--json"}}},
-      {"info", {Command::Info, 1, {"--json"}}},
+const std::map<std::string, SubcommandSpec>& Subcommands() {
+  static const std::map<std::string, SubcommandSpec> subcommands = {
+      {"list", {Subcommand::List, 0, {"--json"}}},
+      {"info", {Subcommand::Info, 1, {"--json"}}},
       {"backup",
-       {Command::Backup, 2,
+       {Subcommand::Backup, 2,
         {"--compress", "--no-verify", "--card", "--all", "--size", "--yes", "--quiet"}}},
       {"restore",
-       {Command::Restore, 2, {"--no-verify", "--card", "--all", "--size", "--yes", "--quiet"}}},
-      {"verify", {Command::Verify, 2, {"--card", "--all", "--size", "--quiet"}}},
+       {Subcommand::Restore, 2, {"--no-verify", "--card", "--all", "--size", "--yes", "--quiet"}}},
+      {"verify", {Subcommand::Verify, 2, {"--card", "--all", "--size", "--quiet"}}},
   };
-  return commands;
+  return subcommands;
 }
 
 bool TakesValue(const std::string& option) {
@@ -78,7 +78,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       continue;
     }
     if (arg == "-h" || arg == "--help") {
-      options->command = Command::Help;
+      options->subcommand = Subcommand::Help;
       return true;
     }
     std::string value;
@@ -117,13 +117,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     *error = "no command given";
     return false;
   }
-  const auto found = Commands().find(operands[0]);
-  if (found == Commands().end()) {
+  const auto found = Subcommands().find(operands[0]);
+  if (found == Subcommands().end()) {
     *error = "unknown command '" + operands[0] + "'";
     return false;
   }
-  const CommandSpec& spec = found->second;
-  options->command = spec.command;
+  const SubcommandSpec& spec = found->second;
+  options->subcommand = spec.subcommand;
   if (operands.size() - 1 != spec.operands) {
     *error = operands[0] + " takes " + std::to_string(spec.operands) + " operand" +
              (spec.operands == 1 ? "" : "s");
@@ -148,23 +148,23 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       options->quiet = true;
     } else if (option == "--card") {
       if (value == "sd") {
-        options->card_kind = 0;
+        options->card_kind = CardKindSd;
       } else if (value == "cfast") {
-        options->card_kind = 1;
+        options->card_kind = CardKindCFast;
       } else {
         *error = "--card takes sd or cfast, not '" + value + "'";
         return false;
       }
     } else if (option == "--all") {
       all = true;
-      options->startup_mode = 1;
+      options->startup_mode = StartupModeAll;
     } else if (option == "--size") {
       if (!ParseByteCount(value, &options->startup_size)) {
         *error = "--size takes a decimal byte count, not '" + value + "'";
         return false;
       }
       size = true;
-      options->startup_mode = 2;
+      options->startup_mode = StartupModeSize;
     }
   }
   if (all && size) {
@@ -172,16 +172,16 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     return false;
   }
 
-  switch (options->command) {
-    case Command::Info:
+  switch (options->subcommand) {
+    case Subcommand::Info:
       options->disk = operands[1];
       break;
-    case Command::Backup:
+    case Subcommand::Backup:
       options->disk = operands[1];
       options->image = operands[2];
       break;
-    case Command::Restore:
-    case Command::Verify:
+    case Subcommand::Restore:
+    case Subcommand::Verify:
       options->image = operands[1];
       options->disk = operands[2];
       break;

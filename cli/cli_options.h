@@ -1,10 +1,12 @@
-// The command line of orvane-cli: commands, their operands and options, parsed without
-// touching any disk.
+// The command line of orvane-cli: its subcommands, their operands and options, parsed
+// without touching any disk.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "engine/transfer_state.h"
 
 namespace orvane::cli {
 
@@ -18,10 +20,10 @@ enum ExitCode : int {
   ExitInterrupted = 130,
 };
 
-enum class Command { Help, List, Info, Backup, Restore, Verify };
+enum class Subcommand { Help, List, Info, Backup, Restore, Verify };
 
 struct Options {
-  Command command = Command::Help;
+  Subcommand subcommand = Subcommand::Help;
   std::string disk;   // a disk number as `list` shows it, or a block device path
   std::string image;
   bool json = false;
@@ -29,8 +31,8 @@ struct Options {
   bool verify = true;
   bool yes = false;
   bool quiet = false;
-  uint8_t card_kind = 0;       // CardKindSd
-  uint32_t startup_mode = 0;   // StartupModeDefault; 1 = --all, 2 = --size
+  uint8_t card_kind = CardKindSd;              // --card sd|cfast
+  uint32_t startup_mode = StartupModeDefault;  // --all: StartupModeAll, --size: StartupModeSize
   uint64_t startup_size = 0;
   std::string simulate_dir;    // --simulate DIR
   bool include_loop = false;

@@ -1,4 +1,4 @@
-// What the commands of orvane-cli share: the chosen disk, the printing of a step's message
+// What the subcommands of orvane-cli share: the chosen disk, the printing of a step's message
 // on standard error, its exit code, and the questions.
 #pragma once
 

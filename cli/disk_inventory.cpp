@@ -86,19 +86,19 @@ Resolution ResolveDisk(const StorageChoice& choice, const std::string& operand,
       return Resolution::NoSuchDisk;
     }
   }
-  // The list takes the disks' numbering (Linux) before the number is judged against it.
-  const std::vector<DriveEntry> table = BuildDriveTable(storage);
-  if (number >= 0 && HoldsRunningSystem(storage, number)) {
-    *why = (by_number ? "disk " + operand : operand) +
-           " holds the running system and is never copied";
-    return Resolution::SystemDisk;
-  }
+  // The list takes the disks' numbering (Linux) before the number is judged against it,
+  // and it withholds every disk that holds the running system: a listed disk is none.
   std::vector<std::string> volumes;
   bool listed = false;
-  for (const DriveEntry& e : table) {
+  for (const DriveEntry& e : BuildDriveTable(storage)) {
     if (e.disk_number != number) continue;
     listed = true;
     if (e.HasVolume()) volumes.push_back(e.volume);
+  }
+  if (!listed && number >= 0 && HoldsRunningSystem(storage, number)) {
+    *why = (by_number ? "disk " + operand : operand) +
+           " holds the running system and is never copied";
+    return Resolution::SystemDisk;
   }
   if (!listed && by_number) {
     *why = "there is no disk " + operand + " that may be copied (see orvane-cli list)";

@@ -6,7 +6,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_support.h"
-#include "cli/commands.h"
+#include "cli/subcommands.h"
 #include "cli/storage_choice.h"
 #include "cli/system_services.h"
 #include "engine/transfer_state.h"
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsageText, stderr);
     return ExitUsage;
   }
-  if (options.command == Command::Help) {
+  if (options.subcommand == Subcommand::Help) {
     std::fputs(kUsageText, stdout);
     return ExitSuccess;
   }
@@ -38,23 +38,23 @@ int main(int argc, char** argv) {
   orvane::SetStorage(choice.storage.get());
 
   int result = ExitFailed;
-  switch (options.command) {
-    case Command::List:
+  switch (options.subcommand) {
+    case Subcommand::List:
       result = RunList(choice, options);
       break;
-    case Command::Info:
+    case Subcommand::Info:
       result = RunInfo(choice, options);
       break;
-    case Command::Backup:
+    case Subcommand::Backup:
       result = RunBackup(choice, options);
       break;
-    case Command::Restore:
+    case Subcommand::Restore:
       result = RunRestore(choice, options);
       break;
-    case Command::Verify:
+    case Subcommand::Verify:
       result = RunVerify(choice, options);
       break;
-    case Command::Help:
+    case Subcommand::Help:
       break;
   }
   orvane::ResetTransferState();

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "cli/cli_support.h"
-#include "cli/commands.h"
+#include "cli/subcommands.h"
 #include "cli/progress_line.h"
 #include "cli/system_services.h"
 #include "cli/verify_image.h"

@@ -1,11 +1,10 @@
 #include "commands/backup_steps.h"
 
 #include "commands/disk_steps.h"
+#include "commands/start_step.h"
 #include "engine/partial_image.h"
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
-#include "engine/worker_support.h"
-#include "engine/workers.h"
 #include "resources/strings/string_table.h"
 
 namespace orvane {
@@ -61,18 +60,7 @@ StepResult CreateImageFile(const std::string& image_path) {
 StepResult PlanBackup() { return PlanOperation(BackupSize, IDS_FILE_CANNOT_BE_CREATED); }
 
 StepResult StartBackup(bool compressed) {
-  TransferFailed = 0;
-  CancelEvent.Reset();
-  LastPercent = 0;
-  Status s = StartBackupWorker(compressed);
-  if (!s.ok()) {
-    // No worker will ever count the preloaded counter down: the operation is over.
-    RecordWorkerError(s);
-    TransferFailed = 1;
-    BackupRemaining = 0;
-    return StepStopped(IDS_BACKUP_FAILED, BoxKind::Failure, true, StepFailure::Failed, s);
-  }
-  return StepOk();
+  return StartPreparedOperation(OperationKind::Backup, compressed, IDS_BACKUP_FAILED);
 }
 
 }  // namespace orvane

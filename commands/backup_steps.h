@@ -35,8 +35,8 @@ StepResult CreateImageFile(const std::string& image_path);
 // size larger than the drive 114. The window stays busy after either.
 StepResult PlanBackup();
 
-// Starts the backup worker (compressed or raw) on BackupThread, the counter loaded first.
-// A thread that cannot be started is a failure (108).
+// Starts the backup the steps above prepared in the transfer state (compressed or raw),
+// through StartOperation. A thread that cannot be started is a failure (108).
 StepResult StartBackup(bool compressed);
 
 }  // namespace orvane

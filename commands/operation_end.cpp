@@ -171,7 +171,6 @@ std::string CancelOperation() {
 }
 
 std::string FinalNoticeText() {
-  TransferState = StateFinished;
   const uint32_t elapsed = ElapsedMilliseconds(StartTime.load(), MillisecondClock());
   return FormatText(LoadText(IDS_QUIT_AND_EJECT).c_str(), FormatElapsedTime(elapsed).c_str());
 }

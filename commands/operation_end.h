@@ -56,7 +56,8 @@ std::string EndCancel();
 // has not started or cannot be stuck. Returns what EndCancel returns.
 std::string CancelOperation();
 
-// The final notice (110) with the elapsed time since StartTime; sets StateFinished.
+// The final notice (110) with the elapsed time since StartTime. Only a text: the end that
+// comes before it (AwaitBackupEnd, AwaitRecoveryEnd) has set StateFinished already.
 std::string FinalNoticeText();
 
 }  // namespace orvane

@@ -4,10 +4,9 @@
 
 #include "commands/card_volumes.h"
 #include "commands/disk_steps.h"
+#include "commands/start_step.h"
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
-#include "engine/worker_support.h"
-#include "engine/workers.h"
 #include "resources/strings/string_table.h"
 #include "storage/drive_information.h"
 
@@ -111,18 +110,7 @@ void PrepareDiskForWriting() {
 }
 
 StepResult StartRecovery(bool compressed) {
-  TransferFailed = 0;
-  CancelEvent.Reset();
-  LastPercent = 0;
-  Status s = StartRecoveryWorker(compressed);
-  if (!s.ok()) {
-    // No worker will ever count the preloaded counter down: the operation is over.
-    RecordWorkerError(s);
-    TransferFailed = 1;
-    RecoveryRemaining = 0;
-    return StepStopped(IDS_RECOVERY_FAILED, BoxKind::Failure, true, StepFailure::Failed, s);
-  }
-  return StepOk();
+  return StartPreparedOperation(OperationKind::Recovery, compressed, IDS_RECOVERY_FAILED);
 }
 
 }  // namespace orvane

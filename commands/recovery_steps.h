@@ -3,8 +3,7 @@
 //   CheckImageExists -> ExamineImage -> [ask RecoveryQuestionText] -> CheckImageFitsDrive
 //   -> CheckSameDrive -> [running look, VerifyEnabled] -> PlanRecovery
 //   -> CheckRunningSystemDisk(n, 109) -> ReleaseCardVolumes -> OpenAndLockDisk(n, 109)
-//   -> PrepareDiskForWriting
-//   -> [TransferState = StateRecovery] -> StartRecovery
+//   -> PrepareDiskForWriting -> StartRecovery (TransferState = StateRecovery from here)
 //
 // Each returns StepOk() or the text and box to show; the command stops at the first that
 // does not succeed. The end of the operation is in operation_end.h.
@@ -70,8 +69,8 @@ StepResult ReleaseCardVolumes(const std::vector<std::string>& volumes,
 // writes through.
 void PrepareDiskForWriting();
 
-// Starts the recovery worker (compressed or raw) on RecoveryThread, the counter loaded
-// first. A thread that cannot be started is a failure (109).
+// Starts the recovery the steps above prepared in the transfer state (compressed or raw),
+// through StartOperation. A thread that cannot be started is a failure (109).
 StepResult StartRecovery(bool compressed);
 
 }  // namespace orvane

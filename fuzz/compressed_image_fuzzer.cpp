@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/operation_start.h"
 #include "engine/transfer_state.h"
-#include "engine/workers.h"
 #include "fuzz/memory_storage.h"
 #include "imageformat/codec.h"
 #include "engine/image_file_probe.h"
@@ -84,17 +84,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetCodec(size % 2 ? CodecKind::Isal : CodecKind::Zlib);
   const uint64_t tail = (size / 2) % 2 ? 512 : 0;
   const uint64_t gap = (size / 4) % 2 ? kGap : 0;
-  TailSize = tail;
-  GapSize = gap;
-  VerifyEnabled = (size / 8) % 2 ? 1 : 0;
-  ImageSize = image.record.uncompressed_size;
-  CompressedSize = image.record.compressed_size;
-  CompressedOffset = image.data_offset;
-  ImagePath = fuzz::MemoryStorage::kImagePath;
+  OperationJob job;
+  job.kind = OperationKind::Recovery;
+  job.compressed = true;
+  job.verify = (size / 8) % 2 != 0;
+  job.image_path = fuzz::MemoryStorage::kImagePath;
+  job.drive_size = kDiskSize;
+  // The image is planned at its own size, so that whatever geometry the input picks, the
+  // worker's plan check lets the deflate data through to be decoded.
+  job.plan.planned_size = image.record.uncompressed_size;
+  job.plan.tail_size = tail;
+  job.plan.gap_size = gap;
+  job.image_size = image.record.uncompressed_size;
+  job.compressed_size = image.record.compressed_size;
+  job.compressed_offset = image.data_offset;
   storage.ClearDisk();
   if (!storage.OpenDisk(1, &DiskHandle).ok()) std::abort();
 
-  CompressedRecoveryWorker();
+  if (!StartOperation(job).ok()) std::abort();
+  RecoveryThread.Wait();
 
   if (RecoveryRemaining.load() != 0) std::abort();  // the window would wait forever
   if (TransferFailed.load() == 0) CheckSuccess(data, image, storage.disk(), tail, gap);

@@ -1,6 +1,5 @@
 // The backup command (button 1000 "CF -> IMG"): its checks and questions, then the image
 // file, the plan, the card's disk and the worker, and the timer that watches it.
-#include "app/kestrel_dlg.h"
 #include "commands/backup_steps.h"
 #include "commands/disk_steps.h"
 #include "commands/progress_text.h"
@@ -9,10 +8,11 @@
 #include "resources/strings/string_table.h"
 #include "ui/command_support.h"
 #include "ui/control_states.h"
+#include "ui/main_window_behaviour.h"
 
 namespace orvane {
 
-void CKestrelDlg::OnBackupButton() {
+void MainWindowBehaviour::OnBackupButton() {
   if (BackupButtonActive == 0) return;
   if (TransferState.load() != StateIdle) return;
   if (RefreshCommandImages(*this) == 0) return;
@@ -54,7 +54,6 @@ void CKestrelDlg::OnBackupButton() {
   ActiveDriveLetter = drive.volume;
   ActiveCardVolumes = volumes;
   step = StartBackup(IsChecked(IDC_COMPRESS));
-  LastPercent = 0;
   if (!step.ok()) {
     // No worker runs: the failure is reported, and the disk and the empty file let go of,
     // through the end of a failed backup.

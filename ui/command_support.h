@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/framework/window.h"
 #include "commands/step_result.h"
+#include "framework/window.h"
 #include "storage/drive_list.h"
 
 namespace orvane {

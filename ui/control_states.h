@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/framework/window.h"
+#include "framework/window.h"
 
 namespace orvane {
 

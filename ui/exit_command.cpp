@@ -4,16 +4,16 @@
 // answering holds the worker in its transfer, and a frozen window could not say so. The
 // cancel timer looks for the worker's end; then the card is ejected and let go of, a partial
 // backup image deleted, and the window closed.
-#include "app/kestrel_dlg.h"
 #include "commands/operation_end.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
 #include "ui/command_support.h"
 #include "ui/control_states.h"
+#include "ui/main_window_behaviour.h"
 
 namespace orvane {
 
-void CKestrelDlg::OnExitButton() {
+void MainWindowBehaviour::OnExitButton() {
   // Already stopping: the cancel timer closes the window once the worker has ended.
   if (CancelPending()) return;
   TransferPaused = 1;

@@ -5,13 +5,13 @@
 // transfer. Until the worker has ended the tick comes back sooner and looks again.
 // The cancel timer ends a cancelled operation the same way: once its worker has ended the
 // card is let go of and the window closes.
-#include "app/kestrel_dlg.h"
 #include "commands/operation_end.h"
 #include "commands/progress_text.h"
 #include "commands/recovery_steps.h"
 #include "engine/transfer_state.h"
 #include "ui/command_support.h"
 #include "ui/control_states.h"
+#include "ui/main_window_behaviour.h"
 
 namespace orvane {
 
@@ -42,7 +42,7 @@ bool WorkerEndedAtZero(fw::Window& window, int timer_id, const WorkerThread& wor
 
 }  // namespace
 
-void CKestrelDlg::OnTimer(int timer_id) {
+void MainWindowBehaviour::OnTimer(int timer_id) {
   if (timer_id == BackupTimer) {
     const uint64_t remaining = BackupRemaining.load();
     if (remaining != 0) {

@@ -1,7 +1,6 @@
 // The recovery command (button 1009 "IMG -> CF"): the image file and its kind, the user's
 // confirmation, the size and drive checks, then the card taken from the file system, its
 // layout cleared, the worker started and the timer that watches it.
-#include "app/kestrel_dlg.h"
 #include "commands/disk_steps.h"
 #include "commands/progress_text.h"
 #include "commands/recovery_steps.h"
@@ -11,10 +10,11 @@
 #include "storage/drive_information.h"
 #include "ui/command_support.h"
 #include "ui/control_states.h"
+#include "ui/main_window_behaviour.h"
 
 namespace orvane {
 
-void CKestrelDlg::OnRecoveryButton() {
+void MainWindowBehaviour::OnRecoveryButton() {
   if (RecoveryButtonActive == 0 || TransferState.load() != StateIdle) return;
   DriveEntry drive;
   if (!SelectedDrive(*this, &drive)) return;
@@ -60,11 +60,9 @@ void CKestrelDlg::OnRecoveryButton() {
     return;
   }
   PrepareDiskForWriting();
-  TransferState = StateRecovery;
   StartTime = MillisecondClock();
   ActiveCardVolumes = volumes;
-  step = StartRecovery(compressed);
-  LastPercent = 0;
+  step = StartRecovery(compressed);  // the window is busy (StateRecovery) from here
   if (!step.ok()) {
     // No worker runs: the failure is reported, and the disk and volumes let go of, through
     // the end of a failed recovery.

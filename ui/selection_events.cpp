@@ -1,9 +1,14 @@
 // Choosing the image file (browse, drop) and the drive (refresh, selection change) before a
-// command. None of these starts anything; browse, drop and refresh act only while idle.
-#include "app/kestrel_dlg.h"
+// command, and the drive list these refill and the measurement of the selected drive. None
+// of these starts anything; browse, drop and refresh act only while idle.
 #include "engine/transfer_state.h"
 #include "resources/resource_ids.h"
+#include "resources/strings/string_table.h"
+#include "storage/drive_information.h"
+#include "storage/drive_list.h"
+#include "ui/command_support.h"
 #include "ui/control_states.h"
+#include "ui/main_window_behaviour.h"
 
 namespace orvane {
 
@@ -19,19 +24,19 @@ fw::FileDialogRequest ImageFileRequest() {
 
 }  // namespace
 
-void CKestrelDlg::OnBrowseButton() {
+void MainWindowBehaviour::OnBrowseButton() {
   if (TransferState.load() != StateIdle) return;
   std::string path;
   if (ChooseOpenFile(ImageFileRequest(), &path)) SetItemText(IDC_FILE_NAME, path);
 }
 
-void CKestrelDlg::OnDropFiles(const fw::DroppedFiles& files) {
+void MainWindowBehaviour::OnDropFiles(const fw::DroppedFiles& files) {
   if (TransferState.load() != StateIdle || files.Count() == 0) return;
   // Whole: a path cut to a length would name another file.
   SetItemText(IDC_FILE_NAME, files.Path(0));
 }
 
-void CKestrelDlg::OnRefreshButton() {
+void MainWindowBehaviour::OnRefreshButton() {
   if (TransferState.load() != StateIdle) return;
   ComboResetContent(IDC_DRIVE_LIST);
   ClearDriveTable();
@@ -40,11 +45,50 @@ void CKestrelDlg::OnRefreshButton() {
   RefreshCommandImages(*this);
 }
 
-void CKestrelDlg::OnDriveSelChange() {
+void MainWindowBehaviour::OnDriveSelChange() {
   ReadDriveInformation();
   RefreshCommandImages(*this);
 }
 
-void CKestrelDlg::OnDriveEditChange() { OnDriveSelChange(); }
+void MainWindowBehaviour::OnDriveEditChange() { OnDriveSelChange(); }
+
+void MainWindowBehaviour::ClearDriveTable() { DriveTable.clear(); }
+
+void MainWindowBehaviour::FillDriveList() {
+  DriveTable = BuildDriveTable(Storage());
+  for (const DriveEntry& entry : DriveTable) ComboAddString(IDC_DRIVE_LIST, DriveItemText(entry));
+  if (DriveTable.empty()) {
+    BackupButtonActive = 0;
+    RecoveryButtonActive = 0;
+    SetItemText(IDC_DRIVE_SIZE, "");
+  } else {
+    RecoveryButtonActive = 1;
+    ComboSetCurSel(IDC_DRIVE_LIST, 0);
+  }
+}
+
+void MainWindowBehaviour::ReadDriveInformation() {
+  SetItemText(IDC_STATUS, "");
+  SetItemText(IDC_DRIVE_SIZE, "");
+  DriveEntry selected;
+  const bool has_selection = SelectedDrive(*this, &selected);
+  const DriveMeasurement m = MeasureDrive(Storage(), has_selection ? &selected : nullptr);
+  measured_drive_size_ = m.outcome == MeasureOutcome::Measured ? m.size : 0;
+  switch (m.outcome) {
+    case MeasureOutcome::NoSelection:
+    case MeasureOutcome::CannotOpen:
+      break;
+    case MeasureOutcome::LockRefused:
+      ShowNotice(*this, LoadText(IDS_DRIVE_IN_USE));
+      break;
+    case MeasureOutcome::NoGeometry:
+      SetItemText(IDC_STATUS, "Failed to read the device information.");
+      break;
+    case MeasureOutcome::Measured:
+      DriveSize.store(m.size);
+      SetItemText(IDC_DRIVE_SIZE, m.size_text);
+      break;
+  }
+}
 
 }  // namespace orvane

@@ -1,7 +1,7 @@
 // The program's three dialog templates: the main window (102), the card-kind dialog (213) and
 // the CFast warning (214). Positions and sizes are dialog units; controls are listed in
 // template order, which is the tab order.
-#include "app/framework/dialog_template.h"
+#include "resources/dialogs/dialog_template.h"
 #include "resources/resource_ids.h"
 
 namespace orvane::fw {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/framework/dialog_template.h"
+#include "resources/dialogs/dialog_template.h"
 #include "resources/resource_ids.h"
 #include "resources/strings/string_table.h"
 

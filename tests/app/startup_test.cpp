@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/framework/headless/headless_platform.h"
 #include "app/kestrel_app.h"
 #include "app/kestrel_dlg.h"
 #include "engine/transfer_state.h"
+#include "framework/headless/headless_platform.h"
 #include "resources/resource_ids.h"
 #include "resources/strings/string_table.h"
 #include "support/simulated_cards.h"

@@ -13,6 +13,7 @@
 #include "commands/backup_steps.h"
 #include "commands/disk_steps.h"
 #include "commands/operation_end.h"
+#include "commands/progress_text.h"
 #include "commands/recovery_steps.h"
 #include "engine/partial_image.h"
 #include "engine/transfer_state.h"
@@ -275,6 +276,18 @@ TEST(OperationEnd, FailedRecoveryKeepsTheImageSaysTheCardIsIncompleteAndLetsGoOf
   std::unique_ptr<DeviceHandle> volume;
   ASSERT_TRUE(cards.storage().OpenVolume("E", Access::ReadWrite, &volume).ok());
   EXPECT_TRUE(volume->Lock().ok()) << "the card's volume must not stay held";
+}
+
+// The notice is shown after the end has finished the operation; asked for at any other
+// moment (a window redrawn, a front end that words it early) it must not end one.
+TEST(OperationEnd, FinalNoticeTextLeavesTheOperationsStateAsItIs) {
+  for (const uint8_t state : {StateIdle, StateBackup, StateRecovery}) {
+    TransferState = state;
+    StartTime = MillisecondClock();
+    EXPECT_FALSE(FinalNoticeText().empty());
+    EXPECT_EQ(TransferState.load(), state);
+  }
+  ResetTransferState();
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ struct ToolCase {
   CodecKind codec;
 };
 
+void PrintTo(const ToolCase& c, std::ostream* out) { *out << c.name; }
+
 const ToolCase kToolCases[] = {
     {"PlainSdWithTail_isal", 40 * MiB, CardKindSd, StartupModeSize, 36 * MiB + 512, CodecKind::Isal},
     {"PlainSdWithTail_zlib", 40 * MiB, CardKindSd, StartupModeSize, 36 * MiB + 512, CodecKind::Zlib},

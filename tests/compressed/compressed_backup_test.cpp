@@ -255,6 +255,8 @@ struct FaultCase {
   std::string fault;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
 const FaultCase kFaults[] = {
     {"DiskReadErrorFails", "fault disk=1 read-error-at=20971520"},
     {"DiskEndingEarlyFailsInsteadOfLooping", "fault disk=1 zero-read-at=20971520"},

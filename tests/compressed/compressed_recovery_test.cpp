@@ -54,6 +54,8 @@ struct RoundTripCase {
   bool verify;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.name; }
+
 const RoundTripCase kRoundTrips[] = {
     // The image's tail is cut out of an output block and lands on the last sector.
     {"SdTailLandsOnLastSector", CardKindSd, 40 * MiB + 1536, 512, true},
@@ -113,6 +115,8 @@ struct DamageCase {
   // Changes the archive bytes; n is the name length, csize the deflate data's size.
   void (*damage)(std::vector<uint8_t>& zip, size_t n, uint64_t csize);
 };
+
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 
 void Patch32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));

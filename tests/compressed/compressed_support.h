@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,3 +43,10 @@ class CodecScope {
 std::vector<uint8_t> CardLikeBytes(size_t size, uint32_t seed);
 
 }  // namespace orvane::testing
+
+namespace orvane {
+// GoogleTest shows a codec by its name where it is part of a case.
+inline void PrintTo(CodecKind kind, std::ostream* out) {
+  *out << (kind == CodecKind::Isal ? "isal" : "zlib");
+}
+}  // namespace orvane

@@ -34,6 +34,8 @@ struct ListCase {
   std::vector<std::string> items;
 };
 
+void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
+
 const char kSystemDisk[] = "disk 0 file=sys.img size=1048576\nvolume C disk=0 type=fixed\n";
 
 const ListCase kListCases[] = {
@@ -153,6 +155,8 @@ struct MeasureCase {
   uint64_t size;
 };
 
+void PrintTo(const MeasureCase& c, std::ostream* out) { *out << c.name; }
+
 const MeasureCase kMeasureCases[] = {
     {"ReportedSizeWithoutTail", "size=8388608", MeasureOutcome::Measured, 8 * MiB},
     {"ReadableTailOfExactly256KiBIsAdded", "size=8650752 reported-size=8388608",
@@ -204,6 +208,8 @@ struct RemovalCase {
   const char* printed;
   int pauses;
 };
+
+void PrintTo(const RemovalCase& c, std::ostream* out) { *out << c.name; }
 
 const RemovalCase kRemovalCases[] = {
     {"RemovableCardIsEjected",

@@ -30,6 +30,8 @@ struct SequenceCase {
   bool verify;
 };
 
+void PrintTo(const SequenceCase& c, std::ostream* out) { *out << c.name; }
+
 const SequenceCase kSequences[] = {
     {"ChunkMultipleWithoutTailSkipsGapWithoutZeroRead", 40 * MiB, CardKindCFast,
      StartupModeSize, 32 * MiB, 32 * MiB, 0, true},
@@ -75,6 +77,8 @@ struct FaultCase {
   bool verify;
   bool fails;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 const FaultCase kFaults[] = {
     {"DiskReadErrorFails", "fault disk=1 read-error-at=20971520", true, true},

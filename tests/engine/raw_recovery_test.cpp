@@ -46,6 +46,8 @@ struct PlacementCase {
   uint64_t tail;
 };
 
+void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
+
 const PlacementCase kPlacements[] = {
     // An image of exactly the planned size puts its tail on the card's last sector.
     {"SdImageOfPlannedSizeEndsOnLastSector", CardKindSd, 20 * MiB + 1536, 20 * MiB + 1536, 512},
@@ -81,6 +83,8 @@ struct FaultCase {
   std::string fault;
   bool fails;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 const FaultCase kFaults[] = {
     {"CorruptedCardWriteIsCaughtByVerify", "fault disk=1 flip-on-write-at=9437189", true},

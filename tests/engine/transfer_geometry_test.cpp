@@ -19,6 +19,8 @@ struct GeometryCase {
   uint64_t planned, tail, gap;
 };
 
+void PrintTo(const GeometryCase& c, std::ostream* out) { *out << c.name; }
+
 constexpr uint64_t kTwoGB = 2000000000;
 
 const GeometryCase kCases[] = {
@@ -76,6 +78,8 @@ struct FitCase {
   uint64_t image, planned, tail;
   ImageFit fit;
 };
+
+void PrintTo(const FitCase& c, std::ostream* out) { *out << c.name; }
 
 const FitCase kFits[] = {
     {"ImageOfPlannedSizeWithTailFits", 24u << 20, 24u << 20, 512, ImageFit::Fits},

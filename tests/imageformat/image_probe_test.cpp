@@ -96,6 +96,8 @@ struct ClassCase {
   NotUsableReason reason;
 };
 
+void PrintTo(const ClassCase& c, std::ostream* out) { *out << c.name; }
+
 using R = NotUsableReason;
 constexpr ImageKind kRaw = ImageKind::Raw;
 constexpr ImageKind kZip = ImageKind::Compressed;

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/framework/qt/qt_dialog_window.h"
 #include "app/kestrel_dlg.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
+#include "framework/qt/qt_dialog_window.h"
 #include "qt/qt_test_support.h"
 #include "resources/resource_ids.h"
 #include "resources/strings/string_table.h"

@@ -9,8 +9,8 @@
 #include <map>
 #include <vector>
 
-#include "app/framework/qt/qt_dialog_window.h"
-#include "app/framework/qt/qt_platform.h"
+#include "framework/qt/qt_dialog_window.h"
+#include "framework/qt/qt_platform.h"
 
 namespace orvane::testing {
 

@@ -15,10 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/framework/qt/qt_animation.h"
 #include "app/kestrel_app.h"
 #include "app/kestrel_dlg.h"
 #include "engine/transfer_state.h"
+#include "framework/qt/qt_animation.h"
 #include "qt/qt_test_support.h"
 #include "resources/resource_ids.h"
 #include "support/simulated_cards.h"

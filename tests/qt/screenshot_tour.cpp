@@ -12,9 +12,9 @@
 #include <QTest>
 #include <cstdio>
 
-#include "app/framework/qt/qt_platform.h"
 #include "app/kestrel_dlg.h"
 #include "engine/transfer_state.h"
+#include "framework/qt/qt_platform.h"
 #include "qt/qt_test_support.h"
 #include "resources/resource_ids.h"
 #include "storage/simulated/simulated_storage.h"

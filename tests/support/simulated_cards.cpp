@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/operation_start.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
-#include "engine/workers.h"
 #include "storage/simulated/manifest.h"
 #include "storage/simulated/simulated_storage.h"
 
@@ -173,18 +173,21 @@ bool WaitUntilHeldByPause(uint64_t since, uint64_t polls) {
 
 namespace {
 
-bool PrepareOperation(int disk, uint8_t card_kind, uint32_t startup_mode, uint64_t startup_size,
-                      uint64_t* planned) {
-  DriveSize = ReportedSize(disk);
-  CardKind = card_kind;
-  StartupMode = startup_mode;
-  StartupSize = startup_size;
-  TransferPlan plan;
-  EXPECT_EQ(PlanTransfer(card_kind, startup_mode, startup_size, DriveSize, &plan),
+// The job the commands would start on disk `disk`, planned as they plan it, with the disk
+// opened and locked into DiskHandle as they do. False when the disk cannot be taken.
+bool PrepareOperation(OperationKind kind, int disk, const std::string& image, bool compressed,
+                      uint8_t card_kind, uint32_t startup_mode, uint64_t startup_size,
+                      bool verify, OperationJob* job) {
+  job->kind = kind;
+  job->compressed = compressed;
+  job->verify = verify;
+  job->image_path = image;
+  job->drive_size = ReportedSize(disk);
+  job->card_kind = card_kind;
+  job->startup_mode = startup_mode;
+  job->startup_size = startup_size;
+  EXPECT_EQ(PlanTransfer(card_kind, startup_mode, startup_size, job->drive_size, &job->plan),
             PlanRefusal::None);
-  *planned = plan.planned_size;
-  TailSize = plan.tail_size;
-  GapSize = plan.gap_size;
   Status s = Storage().OpenDisk(disk, &DiskHandle);
   EXPECT_TRUE(s.ok()) << s.message();
   if (!s.ok()) return false;
@@ -207,34 +210,36 @@ Outcome Finish(WorkerThread& thread, std::atomic<uint64_t>& counter) {
 
 void BeginBackup(int disk, const std::string& image, bool compressed, uint8_t card_kind,
                  uint32_t startup_mode, uint64_t startup_size, bool verify) {
-  uint64_t planned = 0;
-  if (!PrepareOperation(disk, card_kind, startup_mode, startup_size, &planned)) return;
-  BackupSize = planned;
-  ImagePath = image;
+  OperationJob job;
+  if (!PrepareOperation(OperationKind::Backup, disk, image, compressed, card_kind, startup_mode,
+                        startup_size, verify, &job)) {
+    return;
+  }
   // The worker writes through the handle the command created and locked; which name the
   // file has is the command's business, so here it is `image` itself. A file that cannot be
   // created leaves no handle, and the worker fails without one.
   Storage().OpenImageFile(image, FileMode::CreateLocked, &ImageHandle);
-  VerifyEnabled = verify ? 1 : 0;
-  TransferState = StateBackup;
-  Status s = StartBackupWorker(compressed);
+  Status s = StartOperation(job);
   EXPECT_TRUE(s.ok()) << s.message();
 }
 
 void BeginRecovery(int disk, const std::string& image, bool compressed, uint8_t card_kind,
                    uint32_t startup_mode, uint64_t startup_size, bool verify) {
-  uint64_t planned = 0;
-  if (!PrepareOperation(disk, card_kind, startup_mode, startup_size, &planned)) return;
-  RecoverySize = planned;
-  ImagePath = image;
-  if (!compressed) {
-    uint64_t length = 0;
-    Storage().FileLength(image, &length);
-    ImageSize = length;
+  OperationJob job;
+  if (!PrepareOperation(OperationKind::Recovery, disk, image, compressed, card_kind,
+                        startup_mode, startup_size, verify, &job)) {
+    return;
   }
-  VerifyEnabled = verify ? 1 : 0;
-  TransferState = StateRecovery;
-  Status s = StartRecoveryWorker(compressed);
+  if (compressed) {
+    // What the command's examination of the file found, stored by the test (as
+    // ProbeForRecovery does) where ExamineImage stores it.
+    job.image_size = ImageSize.load();
+    job.compressed_size = CompressedSize.load();
+    job.compressed_offset = CompressedOffset.load();
+  } else {
+    Storage().FileLength(image, &job.image_size);
+  }
+  Status s = StartOperation(job);
   EXPECT_TRUE(s.ok()) << s.message();
 }
 

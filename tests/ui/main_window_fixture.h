@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/framework/headless/headless_platform.h"
+#include "framework/headless/headless_platform.h"
 #include "support/simulated_cards.h"
 
 namespace orvane::testing {

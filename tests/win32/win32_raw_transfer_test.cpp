@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/operation_start.h"
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
-#include "engine/workers.h"
 #include "storage/win32/win32_device.h"
 #include "storage/win32/win32_storage.h"
 #include "tests/win32/win32_temp_folder.h"
@@ -54,7 +54,8 @@ class Win32RawTransferTest : public ::testing::TestWithParam<testing::FolderName
     SetStorage(nullptr);
   }
 
-  // What the commands do before a worker starts, with a 4096-byte-sector disk handle.
+  // What the commands do before a worker starts, with a 4096-byte-sector disk handle: the
+  // disk opened into DiskHandle and the job planned (start it with kind and sizes added).
   void Prepare() {
     HANDLE handle;
     Status s = OpenWin32Handle(disk_path_, GENERIC_READ | GENERIC_WRITE,
@@ -62,19 +63,16 @@ class Win32RawTransferTest : public ::testing::TestWithParam<testing::FolderName
                                FILE_ATTRIBUTE_NORMAL, &handle);
     ASSERT_TRUE(s.ok()) << s.message();
     DiskHandle = std::make_unique<Win32Device>(handle, disk_path_, 4096);
-    DriveSize = kDiskSize;
-    CardKind = CardKindSd;
-    StartupMode = StartupModeSize;
-    StartupSize = kCopySize;
-    TransferPlan plan;
-    ASSERT_EQ(PlanTransfer(CardKindSd, StartupModeSize, kCopySize, kDiskSize, &plan),
+    job_.drive_size = kDiskSize;
+    job_.card_kind = CardKindSd;
+    job_.startup_mode = StartupModeSize;
+    job_.startup_size = kCopySize;
+    ASSERT_EQ(PlanTransfer(CardKindSd, StartupModeSize, kCopySize, kDiskSize, &job_.plan),
               PlanRefusal::None);
-    ASSERT_EQ(plan.planned_size, kCopySize);
-    ASSERT_EQ(plan.tail_size, 512u);
-    TailSize = plan.tail_size;
-    GapSize = plan.gap_size;
-    ImagePath = image_path_;
-    VerifyEnabled = 1;
+    ASSERT_EQ(job_.plan.planned_size, kCopySize);
+    ASSERT_EQ(job_.plan.tail_size, 512u);
+    job_.image_path = image_path_;
+    job_.verify = true;
   }
 
   void ExpectSuccess(WorkerThread& thread, std::atomic<uint64_t>& counter) {
@@ -86,6 +84,7 @@ class Win32RawTransferTest : public ::testing::TestWithParam<testing::FolderName
   }
 
   std::unique_ptr<StorageSystem> storage_ = CreateWin32Storage();
+  OperationJob job_;
   testing::TempFolder folder_;
   std::string disk_path_, image_path_;
   std::wstring wide_disk_path_, wide_image_path_;
@@ -94,11 +93,10 @@ class Win32RawTransferTest : public ::testing::TestWithParam<testing::FolderName
 
 TEST_P(Win32RawTransferTest, BackupOfPartialSectorsCopiesExactlyThePlannedBytes) {
   Prepare();
-  BackupSize = kCopySize;
-  TransferState = StateBackup;
+  job_.kind = OperationKind::Backup;
   Status s = storage_->OpenImageFile(image_path_, FileMode::CreateLocked, &ImageHandle);
   ASSERT_TRUE(s.ok()) << s.message();
-  s = StartBackupWorker(false);
+  s = StartOperation(job_);
   ASSERT_TRUE(s.ok()) << s.message();
   ExpectSuccess(BackupThread, BackupRemaining);
   const std::vector<uint8_t> image = testing::ReadWideFile(wide_image_path_);
@@ -113,10 +111,9 @@ TEST_P(Win32RawTransferTest, RecoveryOfPartialSectorsKeepsTheRestOfTheCard) {
   const std::vector<uint8_t> image = Pattern(kCopySize, 2);
   testing::WriteWideFile(wide_image_path_, image);
   Prepare();
-  RecoverySize = kCopySize;
-  ImageSize = kCopySize;
-  TransferState = StateRecovery;
-  Status s = StartRecoveryWorker(false);
+  job_.kind = OperationKind::Recovery;
+  job_.image_size = kCopySize;
+  Status s = StartOperation(job_);
   ASSERT_TRUE(s.ok()) << s.message();
   ExpectSuccess(RecoveryThread, RecoveryRemaining);
   const std::vector<uint8_t> card = testing::ReadWideFile(wide_disk_path_);

@@ -17,14 +17,14 @@
 #include <thread>
 
 #include "app/cancel_event_win32.h"
-#include "app/framework/dialog.h"
-#include "app/framework/win32/win32_dialog_window.h"
-#include "app/framework/win32/win32_platform.h"
-#include "storage/win32/win32_text.h"
 #include "app/kestrel_dlg.h"
 #include "engine/transfer_state.h"
+#include "framework/dialog.h"
+#include "framework/win32/win32_dialog_window.h"
+#include "framework/win32/win32_platform.h"
 #include "resources/resource_ids.h"
 #include "resources/strings/string_table.h"
+#include "storage/win32/win32_text.h"
 
 namespace orvane {
 namespace {

@@ -1,0 +1,109 @@
+// list and info: the disks that may be copied, as the window's drive list offers them.
+#include <cstdio>
+#include <string>
+
+#include "cli/cli_support.h"
+#include "cli/subcommands.h"
+#include "cli/disk_inventory.h"
+
+namespace orvane::cli {
+
+namespace {
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          out += escaped;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonEntry(const DiskEntry& disk) {
+  std::string volumes = "[";
+  for (size_t i = 0; i < disk.volumes.size(); ++i) {
+    volumes += (i ? ", " : "") + JsonString(disk.volumes[i]);
+  }
+  volumes += "]";
+  return "{\"disk\": " + std::to_string(disk.number) +
+         ", \"device\": " + JsonString(disk.description.device_path) +
+         ", \"volumes\": " + volumes + ", \"size\": " + std::to_string(disk.size) +
+         ", \"removable\": " + (disk.description.removable ? "true" : "false") +
+         ", \"in_use\": " + (disk.in_use ? "true" : "false") +
+         ", \"model\": " + (disk.description.model.empty() ? "null" : JsonString(disk.description.model)) +
+         "}";
+}
+
+}  // namespace
+
+int RunList(const StorageChoice& choice, const Options& options) {
+  const std::vector<DiskEntry> disks = TakeInventory(*choice.storage);
+  if (options.json) {
+    std::printf("[");
+    for (size_t i = 0; i < disks.size(); ++i) {
+      std::printf("%s\n  %s", i ? "," : "", JsonEntry(disks[i]).c_str());
+    }
+    std::printf("%s]\n", disks.empty() ? "" : "\n");
+    return ExitSuccess;
+  }
+  if (disks.empty()) {
+    std::fprintf(stderr, "No disk that may be copied was found.\n");
+    return ExitSuccess;
+  }
+  std::printf("%-5s %-22s %-10s %-10s %-16s %s\n", "DISK", "DEVICE", "SIZE", "KIND", "VOLUMES",
+              "MODEL");
+  for (const DiskEntry& disk : disks) {
+    std::string volumes;
+    for (const std::string& v : disk.volumes) volumes += (volumes.empty() ? "" : ",") + v;
+    std::printf("%-5d %-22s %-10s %-10s %-16s %s\n", disk.number,
+                disk.description.device_path.c_str(),
+                disk.size ? FormatSizeText(disk.size).c_str() : "?",
+                disk.in_use ? "in use" : disk.description.removable ? "removable" : "fixed",
+                volumes.empty() ? "Unknown" : volumes.c_str(), disk.description.model.c_str());
+  }
+  return ExitSuccess;
+}
+
+int RunInfo(const StorageChoice& choice, const Options& options) {
+  DiskEntry disk;
+  const int code = ChooseDisk(choice, options.disk, &disk);
+  if (code != ExitSuccess) return code;
+  if (options.json) {
+    std::printf("%s\n", JsonEntry(disk).c_str());
+    return ExitSuccess;
+  }
+  std::printf("Disk:      %d\n", disk.number);
+  std::printf("Device:    %s\n", disk.description.device_path.c_str());
+  std::printf("Model:     %s\n", disk.description.model.empty() ? "(unknown)"
+                                                               : disk.description.model.c_str());
+  std::printf("Removable: %s\n", disk.description.removable ? "yes" : "no");
+  std::printf("Size:      %llu bytes (%s)\n", static_cast<unsigned long long>(disk.size),
+              FormatSizeText(disk.size).c_str());
+  std::printf("Volumes:  ");
+  if (disk.volumes.empty()) std::printf(" none");
+  for (const std::string& v : disk.volumes) std::printf(" %s", v.c_str());
+  std::printf("\n");
+  return ExitSuccess;
+}
+
+}  // namespace orvane::cli

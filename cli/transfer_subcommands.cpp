@@ -1,0 +1,224 @@
+// The backup and restore subcommands: the checks and preparations of the window's two
+// commands, in the order of a script (every refusal before the first write), then the
+// worker, watched until its counter reaches zero or the user interrupts.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+#include "cli/cli_support.h"
+#include "cli/subcommands.h"
+#include "cli/progress_line.h"
+#include "cli/system_services.h"
+#include "commands/backup_steps.h"
+#include "commands/disk_steps.h"
+#include "commands/operation_end.h"
+#include "commands/progress_text.h"
+#include "commands/recovery_steps.h"
+#include "engine/partial_image.h"
+#include "engine/transfer_state.h"
+#include "resources/strings/string_table.h"
+#include "storage/drive_information.h"
+
+namespace orvane::cli {
+
+namespace {
+
+// Polls the worker's counter as the window's timer does, but every 10 ms, so that an
+// interrupt is answered at once and the end costs no idle time. Returns false when the
+// user interrupted.
+bool WatchWorker(const std::atomic<uint64_t>& counter, uint64_t total, bool show_progress) {
+  ProgressLine progress(show_progress, total);
+  while (counter.load() != 0) {
+    if (InterruptRequested()) {
+      progress.Clear();
+      return false;
+    }
+    progress.Update(counter.load());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  progress.Clear();
+  return true;
+}
+
+// Stops an operation whose worker has not started or has already ended; says so when a
+// partial image file had to be left behind.
+void Cancel() {
+  const std::string left = CancelOperation();
+  if (!left.empty()) PrintError(left);
+}
+
+// Quits at once, leaving the worker stuck in its transfer to the system, which lets go of
+// the card when the process ends. A backup's partial image goes first.
+[[noreturn]] void QuitWithoutWaiting(bool recovery) {
+  if (!recovery) Storage().DeleteFile(PartialImagePath(ImagePath));
+  std::fprintf(stderr, "%s\n", LoadText(IDS_QUIT_WITHOUT_WAITING).c_str());
+  if (recovery) std::fprintf(stderr, "%s\n", LoadText(IDS_CARD_INCOMPLETE).c_str());
+  std::fflush(nullptr);
+  std::_Exit(ExitInterrupted);  // no destructors: they would wait for the worker
+}
+
+// The user interrupted: the worker is told to stop, and the user told at once that the
+// program waits for the card, which may be stuck in a transfer for long or for good. A
+// second interrupt quits without waiting.
+int Interrupted(bool recovery) {
+  BeginCancel();
+  std::fprintf(stderr, "%s\n", LoadText(IDS_CANCELLING_WAIT_FOR_CARD).c_str());
+  std::fflush(stderr);
+  while (!CancelEnded()) {
+    if (InterruptCount() > 1) QuitWithoutWaiting(recovery);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string left = EndCancel();
+  std::fprintf(stderr, "Interrupted: the operation was cancelled.\n");
+  if (!left.empty()) PrintError(left);
+  if (recovery) std::fprintf(stderr, "%s\n", LoadText(IDS_CARD_INCOMPLETE).c_str());
+  return ExitInterrupted;
+}
+
+// Ctrl-C before anything was written: the command ends at once and says so.
+bool InterruptedBeforeWriting() {
+  if (!InterruptRequested()) return false;
+  std::fprintf(stderr, "Interrupted: nothing was written.\n");
+  return true;
+}
+
+// The final line (printed even when quiet), then what went wrong or, after a recovery,
+// `coverage`: how much of the card a short image covered.
+int ReportEnd(const OperationEnd& end, const std::string& coverage = std::string()) {
+  std::fprintf(stderr, "%s\n", FinalLine(end.status_text, StartTime.load()).c_str());
+  if (!end.failed) {
+    if (!coverage.empty()) std::fprintf(stderr, "%s\n", coverage.c_str());
+    return ExitSuccess;
+  }
+  PrintStep(end.failure);
+  return ExitFailed;
+}
+
+bool ShowProgress(const Options& options) { return !options.quiet && StandardErrorIsTerminal(); }
+
+}  // namespace
+
+int RunBackup(const StorageChoice& choice, const Options& options) {
+  // Ctrl-C is heard from the start: before the image file is made it ends the command with
+  // nothing written.
+  InstallInterruptHandler();
+  DiskEntry disk;
+  int code = ChooseDisk(choice, options.disk, &disk);
+  if (code != ExitSuccess) return code;
+  ApplyTransferOptions(options);
+  ImagePath = options.image;
+
+  if (ImageFileExists(ImagePath)) {
+    const Answer answer = Ask(LoadText(IDS_OVERWRITE_QUESTION), options.yes);
+    if (InterruptedBeforeWriting()) return ExitInterrupted;
+    switch (answer) {
+      case Answer::Yes:
+        break;
+      case Answer::No:
+        return ExitRefused;
+      case Answer::NotAsked:
+        std::fprintf(stderr, "%s\n", LoadText(IDS_OVERWRITE_QUESTION).c_str());
+        PrintError(ImagePath + " exists; give --yes to overwrite it");
+        return ExitRefused;
+    }
+  }
+  StepResult step = CheckSameDrive(ImagePath, disk.number, disk.volumes);
+  if (step.ok()) step = CheckFreeSpace(ImagePath);
+  if (step.ok()) step = PlanBackup();
+  if (!step.ok()) {
+    PrintStep(step);
+    return ExitCodeOf(step);
+  }
+  if (InterruptedBeforeWriting()) return ExitInterrupted;
+  // Another backup writing the same image holds its partial file: refused (4, in use)
+  // before anything is written.
+  if (!(step = CreateImageFile(ImagePath)).ok()) {
+    PrintStep(step);
+    return ExitCodeOf(step);
+  }
+
+  TransferState = StateBackup;
+  VerifyEnabled = options.verify ? 1 : 0;
+  StartTime = MillisecondClock();
+  step = OpenAndLockDisk(disk.number, IDS_BACKUP_FAILED);
+  if (step.ok()) step = StartBackup(options.compress);
+  if (!step.ok()) {
+    PrintStep(step);
+    Cancel();  // lets go of the disk and deletes the empty partial image file
+    return ExitCodeOf(step);
+  }
+  if (!WatchWorker(BackupRemaining, DriveSize.load(), ShowProgress(options))) {
+    return Interrupted(false);
+  }
+  return ReportEnd(FinishBackup(disk.volumes, std::cerr));
+}
+
+int RunRestore(const StorageChoice& choice, const Options& options) {
+  // Ctrl-C is heard from the start: until the card's layout is wiped it ends the command
+  // with nothing written.
+  InstallInterruptHandler();
+  DiskEntry disk;
+  int code = ChooseDisk(choice, options.disk, &disk);
+  if (code != ExitSuccess) return code;
+  ApplyTransferOptions(options);
+  ImagePath = options.image;
+
+  // Every check that can refuse the recovery, before the question and before anything
+  // touches the card.
+  bool compressed = false;
+  StepResult step = CheckImageExists(ImagePath);
+  if (step.ok()) step = ExamineImage(ImagePath, &compressed);
+  if (step.ok()) step = CheckImageFitsDrive();
+  if (step.ok()) step = CheckSameDrive(ImagePath, disk.number, disk.volumes);
+  if (step.ok()) step = PlanRecovery();
+  if (step.ok()) step = CheckImageFitsPlan();
+  if (!step.ok()) {
+    PrintStep(step);
+    return ExitCodeOf(step);
+  }
+
+  const std::string question = RecoveryQuestionText(
+      RecoveryDriveName(disk.volumes.empty() ? std::string() : disk.volumes.front()),
+      FormatSizeText(ImageSize.load()));
+  if (!options.quiet || !options.yes) std::fprintf(stderr, "%s\n", DiskSummary(disk).c_str());
+  const Answer answer = Ask(question, options.yes);
+  if (InterruptedBeforeWriting()) return ExitInterrupted;
+  switch (answer) {
+    case Answer::Yes:
+      break;
+    case Answer::No:
+      return ExitRefused;
+    case Answer::NotAsked:
+      std::fprintf(stderr, "%s\n", question.c_str());
+      PrintError("not on a terminal; give --yes to write the disk");
+      return ExitRefused;
+  }
+
+  VerifyEnabled = options.verify ? 1 : 0;
+  step = CheckRunningSystemDisk(disk.number, IDS_RECOVERY_FAILED);
+  if (step.ok()) step = ReleaseCardVolumes(disk.volumes, std::cerr, InterruptRequested);
+  if (step.ok() && !InterruptRequested()) step = OpenAndLockDisk(disk.number, IDS_RECOVERY_FAILED);
+  if (!step.ok() || InterruptRequested()) {
+    TransferState = StateRecovery;
+    Cancel();  // lets go of the volumes and the disk
+    if (InterruptedBeforeWriting()) return ExitInterrupted;
+    PrintStep(step);
+    return ExitCodeOf(step);
+  }
+  PrepareDiskForWriting();
+  StartTime = MillisecondClock();
+  if (!(step = StartRecovery(compressed)).ok()) {
+    PrintStep(step);
+    Cancel();
+    return ExitCodeOf(step);
+  }
+  if (!WatchWorker(RecoveryRemaining, ImageSize.load(), ShowProgress(options))) {
+    return Interrupted(true);
+  }
+  const OperationEnd end = FinishRecovery(disk.volumes, std::cerr);
+  return ReportEnd(end, end.failed ? std::string() : ImageCoverageText());
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,79 @@
+#include "engine/operation_start.h"
+
+#include <cstdlib>
+
+#include "engine/worker_support.h"
+#include "engine/workers.h"
+
+namespace orvane {
+
+namespace {
+
+// The transfer state and the workers of one kind of operation.
+struct KindParts {
+  uint8_t state;
+  std::atomic<uint64_t>* planned;  // BackupSize or RecoverySize
+  std::atomic<uint64_t>* counter;
+  uint64_t OperationJob::*total;   // what the counter counts down from
+  WorkerThread* thread;
+  void (*raw_worker)();
+  void (*compressed_worker)();
+};
+
+KindParts PartsOf(OperationKind kind) {
+  switch (kind) {
+    case OperationKind::Backup:
+      return {StateBackup,  &BackupSize,      &BackupRemaining, &OperationJob::drive_size,
+              &BackupThread, RawBackupWorker, CompressedBackupWorker};
+    case OperationKind::Recovery:
+      return {StateRecovery,  &RecoverySize,      &RecoveryRemaining, &OperationJob::image_size,
+              &RecoveryThread, RawRecoveryWorker, CompressedRecoveryWorker};
+  }
+  std::abort();  // every kind has its parts above
+}
+
+void StoreJob(const OperationJob& job, const KindParts& parts) {
+  TransferState = parts.state;
+  ImagePath = job.image_path;
+  VerifyEnabled = job.verify ? 1 : 0;
+  DriveSize = job.drive_size;
+  BackupSize = 0;
+  RecoverySize = 0;
+  parts.planned->store(job.plan.planned_size);
+  TailSize = job.plan.tail_size;
+  GapSize = job.plan.gap_size;
+  ImageSize = job.image_size;
+  CompressedSize = job.compressed_size;
+  CompressedOffset = job.compressed_offset;
+  CardKind = job.card_kind;
+  StartupMode = job.startup_mode;
+  StartupSize = job.startup_size;
+}
+
+void ResetOutcome() {
+  TransferFailed = 0;
+  CancelEvent.Reset();
+  LastPercent = 0;
+  ClearWorkerError();
+}
+
+}  // namespace
+
+Status StartOperation(const OperationJob& job) {
+  const KindParts parts = PartsOf(job.kind);
+  ResetOutcome();
+  StoreJob(job, parts);
+  parts.counter->store(job.*parts.total);
+  const Status started =
+      parts.thread->Start(job.compressed ? parts.compressed_worker : parts.raw_worker);
+  if (!started.ok()) {
+    // No worker will ever count the loaded counter down: the operation is over, in the
+    // order a failing worker ends it.
+    RecordWorkerError(started);
+    TransferFailed = 1;
+    parts.counter->store(0);
+  }
+  return started;
+}
+
+}  // namespace orvane

@@ -1,0 +1,61 @@
+// The one way an operation begins, for every front end (window, command line, benchmarks,
+// fuzzer, tests): the job is described whole in an OperationJob and StartOperation hands it
+// to the worker through the transfer state (engine/transfer_state.h), which the worker reads
+// and the window polls. The disk, the volumes and a backup's image file are not part of the
+// job: the command opens and locks them into DiskHandle, VolumeHandle and ImageHandle
+// before it starts the operation, and the end lets go of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/transfer_geometry.h"
+#include "engine/transfer_state.h"
+#include "stream/status.h"
+
+namespace orvane {
+
+// What the worker does. Each kind has its phase (TransferState), its counter, its thread
+// and its planned-size field; see StartOperation.
+enum class OperationKind {
+  Backup,    // card -> image: StateBackup, BackupRemaining (from drive_size), BackupThread
+  Recovery,  // image -> card: StateRecovery, RecoveryRemaining (from image_size), RecoveryThread
+};
+
+struct OperationJob {
+  OperationKind kind = OperationKind::Backup;
+  bool compressed = false;  // a one-entry ZIP archive instead of a raw image
+  bool verify = true;       // read every block back and compare
+  std::string image_path;
+  uint64_t drive_size = 0;
+  // The part of the card the operation covers (PlanTransfer): its planned size goes to
+  // BackupSize or RecoverySize by kind.
+  TransferPlan plan;
+  // A recovery's image: its uncompressed length (the counter starts there) and, for a
+  // compressed image, where its deflate data lies in the file. Zero for a backup.
+  uint64_t image_size = 0;
+  uint64_t compressed_size = 0;
+  uint64_t compressed_offset = 0;
+  // What the plan was made from, kept for the window and the end.
+  uint8_t card_kind = CardKindSd;
+  uint32_t startup_mode = StartupModeDefault;
+  uint64_t startup_size = 0;
+};
+
+// Starts `job` on the window's thread, while no worker runs (one operation at a time):
+//  - stores every field of the job into the transfer state (TransferState, ImagePath,
+//    VerifyEnabled, DriveSize, BackupSize or RecoverySize (the other one zero), TailSize,
+//    GapSize, ImageSize, CompressedSize, CompressedOffset, CardKind, StartupMode,
+//    StartupSize), so that nothing of an earlier operation is left for this one to read;
+//  - resets what an earlier operation may have left: TransferFailed, CancelEvent,
+//    LastPercent and the worker's last error. TransferPaused is left as it is: a pause
+//    asked for before the start holds the worker at its first check point;
+//  - loads the kind's counter with its total before the thread exists, so that a poll
+//    never sees the value of an earlier operation;
+//  - starts the worker (raw or compressed) on the kind's thread.
+// A thread that cannot be started ends the operation as failed at once: the reason becomes
+// the worker's last error, TransferFailed is set, then the counter zeroed, and the reason
+// is returned. The front end then ends the operation as after a failed worker.
+Status StartOperation(const OperationJob& job);
+
+}  // namespace orvane

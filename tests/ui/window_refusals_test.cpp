@@ -1,0 +1,268 @@
+// Risk: a command goes ahead past a check it must stop at (also an image another backup is
+// writing), shows the wrong text or kind of box, changes a file the user kept, or leaves the
+// window idle when it must stay busy (or the reverse).
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "engine/transfer_state.h"
+#include "resources/resource_ids.h"
+#include "resources/strings/string_table.h"
+#include "storage/drive_information.h"
+#include "storage/simulated/simulated_storage.h"
+#include "ui/main_window_fixture.h"
+
+namespace orvane {
+namespace {
+
+using fw::HeadlessWindow;
+using testing::MainWindowTest;
+
+constexpr uint64_t kCardSize = 8ull << 20;
+
+struct Refusal {
+  const char* name;
+  const char* extra_manifest;  // added to the two-card manifest
+  const char* argument;
+  const char* file_name;
+  std::vector<int> answers;  // to the boxes before the refusal
+  std::string text;          // of the last box
+  uint32_t style;
+  bool busy;                 // the window keeps its running look
+  uint8_t state;             // TransferState afterwards
+};
+
+class WindowRefusalsTest : public MainWindowTest {
+ protected:
+  // Runs `command` on disk 1 with the case's inputs; `before` runs in the window first.
+  void Check(const Refusal& r, int command, const std::function<void()>& before = nullptr) {
+    SCOPED_TRACE(r.name);
+    for (int answer : r.answers) platform_.QueueBoxAnswer(answer);
+    platform_.QueueBoxAnswer((r.style & fw::kBoxYesNo) ? fw::kIdNo : fw::kIdOk);
+    // A window busy with an operation is left through the exit button, which asks first
+    // (a recovery refused before it started leaves the window idle: nothing is asked).
+    if (r.busy && r.state != StateIdle) platform_.QueueBoxAnswer(fw::kIdYes);
+    RunWindow(r.argument, [&](HeadlessWindow& w) {
+      if (before) before();
+      w.TypeText(IDC_FILE_NAME, r.file_name);
+      w.Click(command);
+      EXPECT_EQ(TransferState.load(), r.state);
+      EXPECT_EQ(!w.IsItemEnabled(IDC_FILE_NAME), r.busy);
+      EXPECT_EQ(w.ButtonImage(IDC_BROWSE_BUTTON), r.busy ? IDI_BROWSE_GREY : IDI_BROWSE);
+      EXPECT_FALSE(w.TimerRunning(0) || w.TimerRunning(1));
+      EXPECT_EQ(w.ItemText(IDC_STATUS), "");
+      saw_boxes_ = platform_.boxes.size();
+    });
+    ASSERT_EQ(saw_boxes_, r.answers.size() + 1) << (platform_.boxes.empty() ? "" : platform_.boxes.back().text);
+    const fw::MessageBoxRecord& box = platform_.boxes[r.answers.size()];
+    EXPECT_EQ(box.text, r.text);
+    EXPECT_EQ(box.style, r.style);
+    EXPECT_EQ(box.caption, (r.style & fw::kBoxIconError) ? "Error" : "Message");
+    EXPECT_TRUE(platform_.left_open.empty());
+  }
+
+  size_t saw_boxes_ = 0;
+};
+
+// A refusal's box: the text of its string, a blank line and the reason.
+std::string Refused(const std::string& text, const std::string& reason) {
+  return text + "\n\n" + reason;
+}
+
+constexpr uint32_t kFailure = fw::kBoxIconError;
+constexpr uint32_t kNotice = fw::kBoxIconInformation;
+constexpr uint32_t kQuestion = fw::kBoxIconInformation | fw::kBoxYesNo;
+
+TEST_F(WindowRefusalsTest, BackupStopsAtEachCheckWithItsBox) {
+  const std::string size_1000 =
+      FormatText(LoadText(IDS_INVALID_SIZE).c_str(), static_cast<unsigned long long>(1000));
+  const Refusal cases[] = {
+      {"overwrite refused", "", "", "C:\\old.bin", {}, LoadText(IDS_OVERWRITE_QUESTION),
+       kQuestion, false, StateIdle},
+      {"image on the card", "", "", "E:\\card.bin", {}, LoadText(IDS_SAME_DRIVE), kNotice,
+       false, StateIdle},
+      {"image on the card, lower case", "", "", "e:\\card.bin", {}, LoadText(IDS_SAME_DRIVE),
+       kNotice, false, StateIdle},
+      {"free space equal to the card", "volume D disk=0 type=fixed root=drive-d free=8388608\n",
+       "", "D:\\card.bin", {}, LoadText(IDS_INSUFFICIENT_SPACE), kFailure, false, StateIdle},
+      {"empty file name", "", "", "", {}, LoadText(IDS_FILE_CANNOT_BE_CREATED), kFailure, false,
+       StateIdle},
+      {"size not a multiple of 512", "", "SIZE=1000", "C:\\new.bin", {}, size_1000, kFailure,
+       true, StateBackup},
+      {"size larger than any card", "", "SIZE=-512", "C:\\new.bin", {},
+       LoadText(IDS_FILE_CANNOT_BE_CREATED), kFailure, true, StateBackup},
+  };
+  for (const Refusal& r : cases) {
+    Install(testing::TwoCardManifest(kCardSize, r.extra_manifest));
+    cards_->WriteFile("drive-c/old.bin", 0, {'o', 'l', 'd'});
+    platform_.boxes.clear();
+    Check(r, IDC_BACKUP_BUTTON);
+    EXPECT_TRUE(cards_->ReadWholeFile("drive-c/old.bin") == std::vector<uint8_t>({'o', 'l', 'd'}))
+        << r.name << ": the kept image was changed";
+    EXPECT_FALSE(cards_->storage().FileExists("E:\\card.bin")) << r.name;
+    EXPECT_FALSE(cards_->storage().FileExists("D:\\card.bin")) << r.name;
+    if (r.busy) {
+      // Past its point of no return the command leaves an empty file, which exit removes.
+      EXPECT_FALSE(cards_->storage().FileExists("C:\\new.bin"))
+          << r.name << ": exit did not remove the empty image";
+      ASSERT_GE(platform_.boxes.size(), 2u);
+      EXPECT_EQ(platform_.boxes.back().text, LoadText(IDS_STOP_BACKUP_QUESTION));
+    }
+  }
+}
+
+TEST_F(WindowRefusalsTest, CardHeldByAnotherProgramStopsBothCommandsWithDriveInUse) {
+  Install(testing::TwoCardManifest(kCardSize));
+  cards_->WriteFile("drive-c/image.bin", 0, testing::PatternBytes(1 << 20, 5));
+  std::unique_ptr<DeviceHandle> other;
+  auto hold_card = [&] {
+    ASSERT_TRUE(cards_->storage().OpenDisk(1, &other).ok());
+    ASSERT_TRUE(other->Lock().ok());
+  };
+  Check({"backup", "", "MODE=ALL", "C:\\new.bin", {}, LoadText(IDS_DRIVE_IN_USE), kNotice, true,
+         StateBackup},
+        IDC_BACKUP_BUTTON, hold_card);
+  other.reset();
+  platform_.boxes.clear();
+  // A recovery takes the card's volume first, then is refused the disk: the window keeps
+  // its running look but stays idle, so exit asks nothing.
+  Check({"recovery", "", "MODE=ALL", "C:\\image.bin", {fw::kIdYes}, LoadText(IDS_DRIVE_IN_USE),
+         kNotice, true, StateIdle},
+        IDC_RECOVERY_BUTTON, hold_card);
+  EXPECT_EQ(platform_.boxes.size(), 2u);
+}
+
+// Another backup (the command line, say) is writing the same image: the window refuses with
+// its box before it writes anything, stays idle, and the other backup's file is left alone.
+TEST_F(WindowRefusalsTest, ImageAnotherBackupIsWritingStopsTheBackupWithImageInUse) {
+  Install(testing::TwoCardManifest(kCardSize));
+  std::unique_ptr<ByteStream> other;
+  auto other_backup = [&] {
+    ASSERT_TRUE(cards_->storage()
+                    .OpenImageFile("C:\\new.bin.partial", FileMode::CreateLocked, &other)
+                    .ok());
+    uint32_t written = 0;
+    ASSERT_TRUE(other->Write("other", 5, &written).ok());
+  };
+  Check({"image in use", "", "MODE=ALL", "C:\\new.bin", {}, LoadText(IDS_IMAGE_IN_USE), kFailure,
+         false, StateIdle},
+        IDC_BACKUP_BUTTON, other_backup);
+  EXPECT_TRUE(cards_->ReadWholeFile("drive-c/new.bin.partial") ==
+              std::vector<uint8_t>({'o', 't', 'h', 'e', 'r'}));
+  EXPECT_FALSE(cards_->storage().FileExists("C:\\new.bin"));
+  EXPECT_EQ(ImageHandle, nullptr);
+}
+
+TEST_F(WindowRefusalsTest, RecoveryStopsAtEachCheckWithItsBox) {
+  const std::string size_1000 =
+      FormatText(LoadText(IDS_INVALID_SIZE).c_str(), static_cast<unsigned long long>(1000));
+  const std::string question = FormatText(LoadText(IDS_RECOVERY_CONFIRM).c_str(), "E", "1.00MB");
+  const Refusal cases[] = {
+      {"no such file", "", "", "C:\\none.bin", {}, LoadText(IDS_FILE_NOT_FOUND), kFailure,
+       false, StateIdle},
+      {"question answered No", "", "", "C:\\image.bin", {}, question, kQuestion, false,
+       StateIdle},
+      {"image larger than the card", "", "", "C:\\large.bin", {fw::kIdYes},
+       LoadText(IDS_RECOVERY_TOO_LARGE), kFailure, false, StateIdle},
+      {"image on the card", "", "", "E:\\image.bin", {fw::kIdYes}, LoadText(IDS_SAME_DRIVE),
+       kNotice, false, StateIdle},
+      {"image on the card, lower case", "", "", "e:\\image.bin", {fw::kIdYes},
+       LoadText(IDS_SAME_DRIVE), kNotice, false, StateIdle},
+      {"size not a multiple of 512", "", "SIZE=1000", "C:\\image.bin", {fw::kIdYes}, size_1000,
+       kFailure, true, StateIdle},
+      // With the card's last sector planned, an image that is not exactly the planned size
+      // would not put its tail there: refused with the reason and what to do.
+      {"image shorter than planned with a tail", "", "SIZE=4194304", "C:\\image.bin",
+       {fw::kIdYes},
+       Refused(FormatText(LoadText(IDS_INVALID_SIZE).c_str(), 1048576ull),
+               FormatText(LoadText(IDS_REASON_IMAGE_NOT_PLANNED_SIZE).c_str(), 1048576ull, 512ull,
+                          4194304ull)),
+       kFailure, true, StateIdle},
+      {"image larger than planned", "", "SIZE=524288", "C:\\image.bin", {fw::kIdYes},
+       Refused(LoadText(IDS_RECOVERY_TOO_LARGE),
+               FormatText(LoadText(IDS_REASON_IMAGE_LARGER_THAN_PLAN).c_str(), 1048576ull,
+                          524288ull)),
+       kFailure, true, StateIdle},
+      {"image shorter than the tail", "", "SIZE=4194304", "C:\\tiny.bin", {fw::kIdYes},
+       Refused(FormatText(LoadText(IDS_INVALID_SIZE).c_str(), 100ull),
+               FormatText(LoadText(IDS_REASON_IMAGE_SHORTER_THAN_TAIL).c_str(), 100ull, 512ull)),
+       kFailure, true, StateIdle},
+  };
+  for (const Refusal& r : cases) {
+    Install(testing::TwoCardManifest(kCardSize));
+    const std::vector<uint8_t> image = testing::PatternBytes(1 << 20, 5);
+    cards_->WriteFile("drive-c/image.bin", 0, image);
+    cards_->WriteFile("drive-e/image.bin", 0, image);
+    cards_->WriteFile("drive-c/large.bin", kCardSize, {1});
+    cards_->WriteFile("drive-c/tiny.bin", 0, testing::PatternBytes(100, 6));
+    platform_.boxes.clear();
+    Check(r, IDC_RECOVERY_BUTTON);
+    // Nothing was written to the card.
+    EXPECT_TRUE(cards_->ReadWholeFile("card.img") == source_) << r.name;
+    EXPECT_EQ(platform_.boxes.size(), r.answers.size() + 1) << r.name << ": exit asked";
+  }
+}
+
+// A size measured when the list was made never plans a command: a card swapped in its
+// reader since then (here one twice as large for the backup, half as large for the
+// recovery) is measured again and refused, and nothing is written.
+TEST_F(WindowRefusalsTest, CardSwappedSinceListingIsMeasuredAgainAndRefused) {
+  struct Swap {
+    const char* name;
+    int command;
+    const char* file_name;
+    uint64_t new_size;
+    std::vector<int> answers;
+  } swaps[] = {
+      {"backup", IDC_BACKUP_BUTTON, "C:\\new.bin", 2 * kCardSize, {}},
+      {"recovery", IDC_RECOVERY_BUTTON, "C:\\image.bin", kCardSize / 2, {fw::kIdYes}},
+  };
+  for (const Swap& swap : swaps) {
+    SCOPED_TRACE(swap.name);
+    Install(testing::TwoCardManifest(kCardSize));
+    cards_->WriteFile("drive-c/image.bin", 0, source_);
+    std::unique_ptr<StorageSystem> swapped;
+    platform_.boxes.clear();
+    const std::string before = FormatSizeText(kCardSize) + " (" + std::to_string(kCardSize) + " bytes)";
+    const std::string now = FormatSizeText(swap.new_size) + " (" + std::to_string(swap.new_size) + " bytes)";
+    const int failed = swap.command == IDC_BACKUP_BUTTON ? IDS_BACKUP_FAILED : IDS_RECOVERY_FAILED;
+    Check({swap.name, "", "MODE=ALL", swap.file_name, swap.answers,
+           Refused(LoadText(failed), FormatText(LoadText(IDS_REASON_DRIVE_CHANGED).c_str(),
+                                                before.c_str(), now.c_str())),
+           kFailure, false, StateIdle},
+          swap.command, [&] {
+            // Another card in the same reader: the manifest names another file and size.
+            std::ofstream(cards_->Path("disks.conf"))
+                << testing::TwoCardManifest(kCardSize)
+                       .replace(testing::TwoCardManifest(kCardSize).find("card.img size=8388608"),
+                                21, "swap.img size=" + std::to_string(swap.new_size));
+            ASSERT_TRUE(OpenSimulatedStorage(cards_->folder(), &swapped).ok());
+            SetStorage(swapped.get());
+          });
+    SetStorage(&cards_->storage());
+    EXPECT_TRUE(cards_->ReadWholeFile("drive-c/image.bin") == source_) << "the kept image changed";
+    EXPECT_FALSE(cards_->storage().FileExists("C:\\new.bin"));
+    const std::vector<uint8_t> card = cards_->ReadWholeFile("swap.img");
+    EXPECT_TRUE(std::all_of(card.begin(), card.end(), [](uint8_t b) { return b == 0; }))
+        << "the swapped card was written";
+  }
+}
+
+TEST_F(WindowRefusalsTest, RefreshAfterAFailedRecoveryMakesTheCommandsAvailableAgain) {
+  Install(testing::TwoCardManifest(kCardSize));
+  cards_->WriteFile("drive-c/image.bin", 0, testing::PatternBytes(1 << 20, 5));
+  platform_.QueueBoxAnswer(fw::kIdYes);
+  RunWindow("SIZE=1000", [&](HeadlessWindow& w) {
+    w.TypeText(IDC_FILE_NAME, "C:\\image.bin");
+    w.Click(IDC_RECOVERY_BUTTON);
+    EXPECT_EQ(w.ButtonImage(IDC_RECOVERY_BUTTON), IDB_RECOVERY_GREY);
+    w.Click(IDC_REFRESH_BUTTON);
+    EXPECT_EQ(w.ButtonImage(IDC_BACKUP_BUTTON), IDB_BACKUP);
+    EXPECT_EQ(w.ButtonImage(IDC_RECOVERY_BUTTON), IDB_RECOVERY);
+    EXPECT_FALSE(w.IsItemEnabled(IDC_DRIVE_LIST));
+  });
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,43 @@
+// The main window's behaviour over the dialog framework: the handlers of its commands, timer
+// and events, its drive list, and the state they share. The program's main window class
+// derives from it, gives it its template, initialisation and message map, and binds these
+// handlers there; nothing here knows that class.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/dialog.h"
+
+namespace orvane {
+
+class MainWindowBehaviour : public fw::Dialog {
+ public:
+  // Handlers (backup_command, recovery_command, progress_timer, exit_command,
+  // selection_events).
+  void OnBackupButton();
+  void OnRecoveryButton();
+  void OnExitButton();
+  void OnBrowseButton();
+  void OnRefreshButton();
+  void OnDriveSelChange();
+  void OnDriveEditChange();
+  void OnTimer(int timer_id);
+  void OnDropFiles(const fw::DroppedFiles& files);
+
+  // The drive list of the window (control 1001) and the measurement of the selected drive
+  // (selection_events). FillDriveList expects an empty list and an empty DriveTable.
+  void FillDriveList();
+  void ReadDriveInformation();
+
+ protected:
+  explicit MainWindowBehaviour(int template_id) : fw::Dialog(template_id) {}
+
+  void ClearDriveTable();
+
+ private:
+  // The selected drive's size as its last measurement found and the window shows it; 0
+  // when that measurement failed. A command measures again and goes on only if it agrees.
+  uint64_t measured_drive_size_ = 0;
+};
+
+}  // namespace orvane
