@@ -1,7 +1,10 @@
 #include "cli/progress_line.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
+#include "cli/system_services.h"
 #include "commands/progress_text.h"
 
 namespace orvane::cli {
@@ -34,6 +37,20 @@ void ProgressLine::Clear() {
   std::fprintf(stderr, "\r%60s\r", "");
   std::fflush(stderr);
   drawn_ = false;
+}
+
+bool WatchWorker(const std::atomic<uint64_t>& counter, uint64_t total, bool show_progress) {
+  ProgressLine progress(show_progress, total);
+  while (counter.load() != 0) {
+    if (InterruptRequested()) {
+      progress.Clear();
+      return false;
+    }
+    progress.Update(counter.load());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  progress.Clear();
+  return true;
 }
 
 std::string FinalLine(const std::string& status_text, uint32_t start_ms) {

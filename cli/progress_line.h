@@ -2,6 +2,7 @@
 // about once a second on standard error; silent when quiet or not on a terminal.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,11 @@ class ProgressLine {
   uint32_t last_draw_ms_;
   bool drawn_ = false;
 };
+
+// Polls a worker's counter as the window's timer does, but every 10 ms, so that an
+// interrupt is answered at once and the end costs no idle time; draws the progress line
+// from it. Returns false when the user interrupted, true once the counter is zero.
+bool WatchWorker(const std::atomic<uint64_t>& counter, uint64_t total, bool show_progress);
 
 // The final line: the status text and the elapsed time since `start_ms`.
 std::string FinalLine(const std::string& status_text, uint32_t start_ms);

@@ -25,23 +25,6 @@ namespace orvane::cli {
 
 namespace {
 
-// Polls the worker's counter as the window's timer does, but every 10 ms, so that an
-// interrupt is answered at once and the end costs no idle time. Returns false when the
-// user interrupted.
-bool WatchWorker(const std::atomic<uint64_t>& counter, uint64_t total, bool show_progress) {
-  ProgressLine progress(show_progress, total);
-  while (counter.load() != 0) {
-    if (InterruptRequested()) {
-      progress.Clear();
-      return false;
-    }
-    progress.Update(counter.load());
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  progress.Clear();
-  return true;
-}
-
 // Stops an operation whose worker has not started or has already ended; says so when a
 // partial image file had to be left behind.
 void Cancel() {

@@ -1,44 +1,21 @@
 // verify: compares an image (raw or compressed) with the disk through the recovery's
-// geometry and names the first differing disk offset. Nothing is written.
+// layout and names the first differing disk offset. Nothing is written. The comparison is
+// the engine's verify worker, started as every operation starts; this front end plans and
+// checks as the restore subcommand does, draws the worker's counter and reports its end.
 #include <cinttypes>
 #include <cstdio>
-#include <thread>
 
 #include "cli/cli_support.h"
-#include "cli/subcommands.h"
 #include "cli/progress_line.h"
+#include "cli/subcommands.h"
 #include "cli/system_services.h"
-#include "cli/verify_image.h"
 #include "commands/progress_text.h"
 #include "commands/recovery_steps.h"
-#include "engine/transfer_buffers.h"
+#include "commands/start_step.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
 
 namespace orvane::cli {
-
-namespace {
-
-// Runs `verify` on a thread of its own so that this thread can draw the progress line.
-VerifyOutcome RunWithProgress(bool show, uint64_t total, std::atomic<uint64_t>& remaining,
-                              const std::function<VerifyOutcome()>& verify) {
-  VerifyOutcome outcome;
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    outcome = verify();
-    done = true;
-  });
-  ProgressLine progress(show, total);
-  while (!done.load()) {
-    progress.Update(remaining.load());
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  worker.join();
-  progress.Clear();
-  return outcome;
-}
-
-}  // namespace
 
 int RunVerify(const StorageChoice& choice, const Options& options) {
   StorageSystem& storage = *choice.storage;
@@ -59,50 +36,39 @@ int RunVerify(const StorageChoice& choice, const Options& options) {
     return ExitCodeOf(step);
   }
 
-  std::unique_ptr<DeviceHandle> handle;
-  Status s = storage.OpenDisk(disk.number, &handle);
+  // Read only: the disk is neither locked nor released from its volumes.
+  Status s = storage.OpenDisk(disk.number, &DiskHandle);
   if (!s.ok()) {
     PrintError("disk " + std::to_string(disk.number) + " cannot be opened: " + s.message());
     const StepFailure failure = FailureOfOpen(s);
     return failure == StepFailure::NoAccess || failure == StepFailure::InUse ? ExitNoAccess
                                                                              : ExitFailed;
   }
-  uint8_t* scratch = VerifyBuffer.data();
-  if (!scratch) {
-    PrintError("no memory for the transfer buffers");
-    return ExitFailed;
-  }
   InstallInterruptHandler();
   const uint32_t start = MillisecondClock();
-  const uint64_t size = ImageSize.load();
-  TransferLayout layout;
-  s = RecoveryLayout(size, &layout);
-  if (!s.ok()) {
-    PrintError(s.message());
-    return ExitFailed;
-  }
-  DiskComparer comparer(*handle, layout, scratch);
-  std::atomic<uint64_t> remaining{size};
+  ImagePath = options.image;
+  // A worker that cannot start ends the verification as failed at once: reported below.
+  const Status started = StartOperation(PreparedJob(OperationKind::Verify, compressed));
   const bool show = !options.quiet && StandardErrorIsTerminal();
-  const VerifyOutcome outcome = RunWithProgress(show, size, remaining, [&] {
-    return compressed ? VerifyCompressedImage(storage, options.image, comparer, remaining)
-                      : VerifyRawImage(storage, options.image, comparer, remaining);
-  });
-  handle->Close();
+  const bool interrupted = started.ok() && !WatchWorker(VerifyRemaining, ImageSize.load(), show);
+  if (interrupted) CancelEvent.Set();
+  VerifyThread.Wait();
+  DiskHandle->Close();
+  DiskHandle.reset();
+  TransferState = StateFinished;
 
-  if (outcome.interrupted) {
+  if (interrupted) {
     std::fprintf(stderr, "Interrupted: the verification was cancelled.\n");
     return ExitInterrupted;
   }
-  if (!outcome.failure.ok()) {
+  if (TransferFailed.load() == 1) {
     std::fprintf(stderr, "%s\n", FinalLine("Verify Error.", start).c_str());
-    PrintError(outcome.failure.message());
-    return ExitFailed;
-  }
-  if (outcome.differs) {
-    std::fprintf(stderr, "%s\n", FinalLine("Verify Error.", start).c_str());
-    std::printf("differs at disk offset %" PRIu64 " (0x%" PRIX64 ")\n", outcome.disk_offset,
-                outcome.disk_offset);
+    const uint64_t offset = MismatchOffset.load();
+    if (offset != NoMismatch) {
+      std::printf("differs at disk offset %" PRIu64 " (0x%" PRIX64 ")\n", offset, offset);
+    } else {
+      PrintError(LastWorkerError());
+    }
     return ExitFailed;
   }
   std::fprintf(stderr, "%s\n", FinalLine("Verifying is completed.", start).c_str());

@@ -21,6 +21,7 @@ OperationJob PreparedJob(OperationKind kind, bool compressed) {
       job.plan.planned_size = BackupSize.load();
       break;
     case OperationKind::Recovery:
+    case OperationKind::Verify:
       job.plan.planned_size = RecoverySize.load();
       job.image_size = ImageSize.load();
       if (compressed) {

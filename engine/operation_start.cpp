@@ -28,6 +28,9 @@ KindParts PartsOf(OperationKind kind) {
     case OperationKind::Recovery:
       return {StateRecovery,  &RecoverySize,      &RecoveryRemaining, &OperationJob::image_size,
               &RecoveryThread, RawRecoveryWorker, CompressedRecoveryWorker};
+    case OperationKind::Verify:
+      return {StateVerify,  &RecoverySize,      &VerifyRemaining, &OperationJob::image_size,
+              &VerifyThread, RawVerifyWorker, CompressedVerifyWorker};
   }
   std::abort();  // every kind has its parts above
 }
@@ -52,6 +55,7 @@ void StoreJob(const OperationJob& job, const KindParts& parts) {
 
 void ResetOutcome() {
   TransferFailed = 0;
+  MismatchOffset = NoMismatch;
   CancelEvent.Reset();
   LastPercent = 0;
   ClearWorkerError();

@@ -20,6 +20,8 @@ namespace orvane {
 enum class OperationKind {
   Backup,    // card -> image: StateBackup, BackupRemaining (from drive_size), BackupThread
   Recovery,  // image -> card: StateRecovery, RecoveryRemaining (from image_size), RecoveryThread
+  Verify,    // image vs card: StateVerify, VerifyRemaining (from image_size), VerifyThread;
+             // nothing is written, the image is compared where a recovery would put it
 };
 
 struct OperationJob {
@@ -29,10 +31,11 @@ struct OperationJob {
   std::string image_path;
   uint64_t drive_size = 0;
   // The part of the card the operation covers (PlanTransfer): its planned size goes to
-  // BackupSize or RecoverySize by kind.
+  // BackupSize or RecoverySize (recovery, verification) by kind.
   TransferPlan plan;
-  // A recovery's image: its uncompressed length (the counter starts there) and, for a
-  // compressed image, where its deflate data lies in the file. Zero for a backup.
+  // The image a recovery or verification reads: its uncompressed length (the counter starts
+  // there) and, for a compressed image, where its deflate data lies in the file. Zero for a
+  // backup.
   uint64_t image_size = 0;
   uint64_t compressed_size = 0;
   uint64_t compressed_offset = 0;
@@ -48,7 +51,7 @@ struct OperationJob {
 //    GapSize, ImageSize, CompressedSize, CompressedOffset, CardKind, StartupMode,
 //    StartupSize), so that nothing of an earlier operation is left for this one to read;
 //  - resets what an earlier operation may have left: TransferFailed, CancelEvent,
-//    LastPercent and the worker's last error. TransferPaused is left as it is: a pause
+//    MismatchOffset, LastPercent and the worker's last error. TransferPaused is left as it is: a pause
 //    asked for before the start holds the worker at its first check point;
 //  - loads the kind's counter with its total before the thread exists, so that a poll
 //    never sees the value of an earlier operation;

@@ -1,12 +1,54 @@
 // The raw backup: the disk's first part and tail, back to back, into an image file with no
-// framing of any kind.
-#include "engine/raw_copy.h"
+// framing of any kind. The disk is read in the layout's chunk sequence, one chunk ahead on
+// a second thread (engine/read_ahead.h), so that reading overlaps writing the image.
+#include <vector>
+
+#include "engine/read_ahead.h"
 #include "engine/transfer_buffers.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
 #include "engine/workers.h"
 
 namespace orvane {
+
+namespace {
+
+// Copies the disk's chunks into `image`, with the check point before each chunk. The
+// counter runs over the whole disk: after each chunk it shows the disk bytes beyond it, so
+// it drops by the gap when the gap is passed, and reaches zero when the copy is complete;
+// then the copy ends without another check point.
+Status CopyDiskToImage(const TransferLayout& layout, ByteStream& disk, ByteStream& image,
+                       bool verify, uint8_t* buffer, uint8_t* spare, uint8_t* scratch) {
+  const std::vector<TransferChunk> chunks = layout.Chunks();
+  ReadAhead reader(disk, buffer, spare);
+  Status s = reader.Start();
+  if (!s.ok()) return s;
+  if (!chunks.empty()) reader.Queue(chunks[0].skip, chunks[0].len);
+
+  for (size_t k = 0; k < chunks.size(); ++k) {
+    const TransferChunk& chunk = chunks[k];
+    s = PassGate();
+    if (!s.ok()) return s;
+    // The gap, passed on the disk before the tail's chunk, counts as done.
+    if (chunk.skip != 0) BackupRemaining.store(layout.disk_size() - chunk.disk_offset);
+
+    if (k + 1 < chunks.size()) reader.Queue(chunks[k + 1].skip, chunks[k + 1].len);
+    const uint8_t* data = nullptr;
+    s = reader.Next(&data);
+    if (s.ok()) s = WriteFully(image, data, chunk.len, "write");
+    if (s.ok() && verify) s = ReadBackAndCompare(image, data, chunk.len, scratch, "verify");
+    if (!s.ok()) return s;
+
+    BackupRemaining.store(layout.disk_size() - (chunk.disk_offset + chunk.len));
+    SleepOneMillisecond();
+  }
+  // Without a tail the gap comes last. It moves no data, so no check point comes before it:
+  // a worker whose data has all moved ends whatever the pause flag says.
+  BackupRemaining.store(0);
+  return Status::Ok();
+}
+
+}  // namespace
 
 void RawBackupWorker() {
   BackupRemaining.store(DriveSize.load());
@@ -20,20 +62,11 @@ void RawBackupWorker() {
   ByteStream* image = HandedOverBackupImage();
   if (!image) return;
 
-  const uint64_t drive = DriveSize.load(), gap = GapSize.load(), tail = TailSize.load();
-  RawCopyPlan plan;
-  Status s = TransferLayout::ForDisk(drive, gap, tail, &plan.layout);
+  TransferLayout layout;
+  Status s = TransferLayout::ForDisk(DriveSize.load(), GapSize.load(), TailSize.load(), &layout);
   if (s.ok()) {
-    plan.source = DiskHandle.get();
-    plan.destination = image;
-    plan.disk_is_source = true;
-    plan.verify = VerifyEnabled.load() != 0;
-    plan.buffer = in;
-    plan.spare = spare;
-    plan.scratch = verify;
-    s = CopyFirstPartGapTail(plan, BackupRemaining);
+    s = CopyDiskToImage(layout, *DiskHandle, *image, VerifyEnabled.load() != 0, in, spare, verify);
   }
-
   // The image counts as written only once it is on stable storage. The end names it (or
   // deletes a failed one) and closes it.
   if (s.ok()) s = image->Flush();

@@ -10,6 +10,8 @@ std::atomic<uint32_t> VerifyEnabled{1};
 std::atomic<uint64_t> DriveSize{0};
 std::atomic<uint64_t> BackupRemaining{0};
 std::atomic<uint64_t> RecoveryRemaining{0};
+std::atomic<uint64_t> VerifyRemaining{0};
+std::atomic<uint64_t> MismatchOffset{NoMismatch};
 std::atomic<uint64_t> ImageSize{0};
 std::atomic<uint64_t> CompressedSize{0};
 std::atomic<uint64_t> CompressedOffset{0};
@@ -29,6 +31,7 @@ std::unique_ptr<ByteStream> ImageHandle;
 ManualResetEvent CancelEvent;
 WorkerThread BackupThread;
 WorkerThread RecoveryThread;
+WorkerThread VerifyThread;
 
 std::atomic<uint32_t> StartTime{0};
 std::atomic<int> LastPercent{0};
@@ -43,13 +46,15 @@ void SetStorage(StorageSystem* storage) { g_storage = storage; }
 void ResetTransferState() {
   BackupThread.Wait();
   RecoveryThread.Wait();
+  VerifyThread.Wait();
   TransferState = StateIdle;
   TransferFailed = 0;
   TransferPaused = 0;
   VerifyEnabled = 1;
-  for (auto* v : {&DriveSize, &BackupRemaining, &RecoveryRemaining, &ImageSize, &CompressedSize,
-                  &CompressedOffset, &BackupSize, &RecoverySize, &TailSize, &GapSize,
-                  &StartupSize}) {
+  MismatchOffset = NoMismatch;
+  for (auto* v : {&DriveSize, &BackupRemaining, &RecoveryRemaining, &VerifyRemaining, &ImageSize,
+                  &CompressedSize, &CompressedOffset, &BackupSize, &RecoverySize, &TailSize,
+                  &GapSize, &StartupSize}) {
     v->store(0);
   }
   StartupMode = StartupModeDefault;

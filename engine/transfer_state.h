@@ -23,6 +23,9 @@ inline constexpr uint8_t StateIdle = 0;
 inline constexpr uint8_t StateBackup = 1;
 inline constexpr uint8_t StateRecovery = 2;
 inline constexpr uint8_t StateFinished = 4;
+// A verification is running: an image compared with a card, nothing written. Only the
+// command line starts one; no backup or recovery command acts meanwhile.
+inline constexpr uint8_t StateVerify = 8;
 
 // CardKind values.
 inline constexpr uint8_t CardKindSd = 0;
@@ -47,6 +50,13 @@ extern std::atomic<uint32_t> VerifyEnabled;
 extern std::atomic<uint64_t> DriveSize;
 extern std::atomic<uint64_t> BackupRemaining;
 extern std::atomic<uint64_t> RecoveryRemaining;
+// Bytes of the image a verification has not yet compared with the disk: loaded with
+// ImageSize, lowered by every block compared; 0 = the verification has ended.
+extern std::atomic<uint64_t> VerifyRemaining;
+// The disk offset of the first byte where the card differs from the image, set by a
+// verification before it marks itself failed; NoMismatch when none was found.
+inline constexpr uint64_t NoMismatch = UINT64_MAX;
+extern std::atomic<uint64_t> MismatchOffset;
 extern std::atomic<uint64_t> ImageSize;
 extern std::atomic<uint64_t> CompressedSize;
 extern std::atomic<uint64_t> CompressedOffset;
@@ -74,6 +84,7 @@ extern std::unique_ptr<ByteStream> ImageHandle;
 extern ManualResetEvent CancelEvent;
 extern WorkerThread BackupThread;
 extern WorkerThread RecoveryThread;
+extern WorkerThread VerifyThread;
 
 // Window-side fields of the running operation.
 extern std::atomic<uint32_t> StartTime;

@@ -72,6 +72,34 @@ Status PassGate() {
   return Status::Ok();
 }
 
+Status TakeWholeImage(ImageReader& reader, uint64_t size, const ImageBlockTaker& take) {
+  uint64_t taken = 0;
+  for (;;) {
+    if (taken != size) {
+      Status s = PassGate();
+      if (!s.ok()) return s;
+    }
+    const uint8_t* data = nullptr;
+    uint32_t len = 0;
+    Status s = reader.Next(&data, &len);
+    if (!s.ok()) return s;
+    if (len == 0) break;
+    if (len > size - taken) {
+      return Status::Error("the image holds more than the " + std::to_string(size) +
+                           " bytes it was examined at");
+    }
+    s = take(data, len);
+    if (!s.ok()) return s;
+    taken += len;
+    SleepOneMillisecond();
+  }
+  if (taken != size) {
+    return Status::Error("the image ended after " + std::to_string(taken) + " of " +
+                         std::to_string(size) + " bytes");
+  }
+  return Status::Ok();
+}
+
 void MarkFailed(std::atomic<uint64_t>& counter, const Status& why) {
   RecordWorkerError(why);
   TransferFailed.store(1);

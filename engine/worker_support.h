@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/image_reader.h"
 #include "engine/transfer_layout.h"
 #include "storage/storage_device.h"
 #include "stream/exact_io.h"
@@ -63,6 +64,15 @@ bool OpenRecoveryImage(std::unique_ptr<ByteStream>* image);
 // RecoverySize, TailSize and GapSize, which the image must fit as the command checked it
 // (FitImageToPlan). Otherwise nothing is written, and the status says why.
 Status RecoveryLayout(uint64_t image_size, TransferLayout* layout);
+
+// The chunk loop of a worker that reads an image (a recovery, a verification): the check
+// point before each block, `take` for each block in image order, the pause of a millisecond
+// after it, until the reader has given all `size` bytes and found the image whole (its end,
+// engine/image_reader.h). Once every byte has been taken no check point comes: what is left
+// only reads the image's end, and a pause must not hold a worker whose data has all moved.
+// Returns the first failure of the reader or of `take`, or the cancel.
+using ImageBlockTaker = std::function<Status(const uint8_t* data, uint32_t len)>;
+Status TakeWholeImage(ImageReader& reader, uint64_t size, const ImageBlockTaker& take);
 
 // The failure end's first act: TransferFailed before the zero counter, in that order.
 void MarkFailed(std::atomic<uint64_t>& counter, const Status& why);

@@ -223,11 +223,15 @@ void BeginBackup(int disk, const std::string& image, bool compressed, uint8_t ca
   EXPECT_TRUE(s.ok()) << s.message();
 }
 
-void BeginRecovery(int disk, const std::string& image, bool compressed, uint8_t card_kind,
-                   uint32_t startup_mode, uint64_t startup_size, bool verify) {
+namespace {
+
+// A recovery or a verification: the image as the command's examination found it.
+void BeginImageOperation(OperationKind kind, int disk, const std::string& image, bool compressed,
+                         uint8_t card_kind, uint32_t startup_mode, uint64_t startup_size,
+                         bool verify) {
   OperationJob job;
-  if (!PrepareOperation(OperationKind::Recovery, disk, image, compressed, card_kind,
-                        startup_mode, startup_size, verify, &job)) {
+  if (!PrepareOperation(kind, disk, image, compressed, card_kind, startup_mode, startup_size,
+                        verify, &job)) {
     return;
   }
   if (compressed) {
@@ -243,8 +247,23 @@ void BeginRecovery(int disk, const std::string& image, bool compressed, uint8_t 
   EXPECT_TRUE(s.ok()) << s.message();
 }
 
+}  // namespace
+
+void BeginRecovery(int disk, const std::string& image, bool compressed, uint8_t card_kind,
+                   uint32_t startup_mode, uint64_t startup_size, bool verify) {
+  BeginImageOperation(OperationKind::Recovery, disk, image, compressed, card_kind, startup_mode,
+                      startup_size, verify);
+}
+
+void BeginVerify(int disk, const std::string& image, bool compressed, uint8_t card_kind,
+                 uint32_t startup_mode, uint64_t startup_size) {
+  BeginImageOperation(OperationKind::Verify, disk, image, compressed, card_kind, startup_mode,
+                      startup_size, true);
+}
+
 Outcome WaitForBackup() { return Finish(BackupThread, BackupRemaining); }
 Outcome WaitForRecovery() { return Finish(RecoveryThread, RecoveryRemaining); }
+Outcome WaitForVerify() { return Finish(VerifyThread, VerifyRemaining); }
 
 Outcome RunBackup(int disk, const std::string& image, bool compressed, uint8_t card_kind,
                   uint32_t startup_mode, uint64_t startup_size, bool verify) {

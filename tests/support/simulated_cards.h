@@ -69,8 +69,12 @@ void BeginBackup(int disk, const std::string& image, bool compressed, uint8_t ca
                  uint32_t startup_mode, uint64_t startup_size, bool verify = true);
 void BeginRecovery(int disk, const std::string& image, bool compressed, uint8_t card_kind,
                    uint32_t startup_mode, uint64_t startup_size, bool verify = true);
+// The verification of `image` against disk `disk`, planned as a recovery of it would be.
+void BeginVerify(int disk, const std::string& image, bool compressed, uint8_t card_kind,
+                 uint32_t startup_mode, uint64_t startup_size);
 Outcome WaitForBackup();
 Outcome WaitForRecovery();
+Outcome WaitForVerify();
 
 // Begin and wait in one.
 Outcome RunBackup(int disk, const std::string& image, bool compressed, uint8_t card_kind,

@@ -1,0 +1,47 @@
+// An image's bytes in order, whatever form the file holds them in: the bytes a card
+// receives from it, which a recovery writes and a verification compares. One small reader
+// class per format stands behind this interface, chosen by the probe's classification
+// (imageformat/image_probe.h): a raw image is read as it is, a ZIP entry is inflated. A
+// format whose sizes or checksum come only at its end checks them when it gets there.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "imageformat/image_probe.h"
+#include "stream/byte_stream.h"
+
+namespace orvane {
+
+// Contract:
+// - Next gives the image's next bytes, at most TransferChunkSize of them, in memory the
+//   reader owns, valid until the next call. Blocks come in image order; their lengths are
+//   the reader's choice.
+// - Never a byte past the size the image declares: a longer stream fails before its surplus
+//   is given.
+// - The end is a block of length 0, given only once the whole image has been read and found
+//   to be what the format records: its declared size (a stream that ends early fails) and,
+//   where the format has one, its CRC-32. A caller counts an image as read only then.
+// - A failure says what is wrong with the image, or which read failed. After a failure the
+//   reader gives nothing more.
+// - One thread calls it.
+class ImageReader {
+ public:
+  virtual ~ImageReader() = default;
+  virtual Status Next(const uint8_t** data, uint32_t* len) = 0;
+};
+
+// What a reader may use: two buffers of TransferBufferSize bytes each, aligned for direct
+// transfers, that the caller keeps for the reader's life and does not touch meanwhile.
+struct ReaderBuffers {
+  uint8_t* first = nullptr;
+  uint8_t* second = nullptr;
+};
+
+// The reader for `image` as the probe classified it, reading `file` (positioned at the
+// file's start; the reader moves it where it needs). A raw image's size is its
+// file_length. Fails when the kind has no reader or the reader cannot start.
+Status OpenImageReader(ByteStream& file, const ImageClass& image, const ReaderBuffers& buffers,
+                       std::unique_ptr<ImageReader>* reader);
+
+}  // namespace orvane

@@ -1,0 +1,59 @@
+// The recovery: the image's bytes, as its reader gives them (raw, or inflated from a
+// compressed image), put on the disk through the layout: the first part from offset 0, the
+// gap skipped once, the tail on the disk's last bytes; each run read back and compared when
+// verification is on. The card's first MiB goes last of all (engine/card_start.h), and only
+// once the whole image has been read and found to be what it records (size, CRC-32).
+#include <memory>
+
+#include "engine/card_start.h"
+#include "engine/disk_placement.h"
+#include "engine/examined_image.h"
+#include "engine/transfer_buffers.h"
+#include "engine/transfer_state.h"
+#include "engine/worker_support.h"
+#include "engine/workers.h"
+
+namespace orvane {
+
+namespace {
+
+void RecoverImage(bool compressed) {
+  const uint64_t size = ImageSize.load();
+  RecoveryRemaining.store(size);
+  const ReaderBuffers buffers{RecoveryInBuffer.data(), InflateOutBuffer.data()};
+  uint8_t* verify = VerifyBuffer.data();
+  uint8_t* start = CardStartBuffer();
+  if (!WorkerCanStart(RecoveryRemaining, {buffers.first, buffers.second, verify, start})) return;
+  RecoveryInBuffer.Clear();
+  InflateOutBuffer.Clear();
+  VerifyBuffer.Clear();
+
+  std::unique_ptr<ByteStream> image;
+  if (!OpenRecoveryImage(&image)) return;
+
+  TransferLayout layout;
+  std::unique_ptr<ImageReader> reader;
+  Status s = ReadExaminedImage(*image, compressed, buffers, &layout, &reader);
+  if (s.ok()) {
+    DiskPlacement placement(*DiskHandle, layout,
+                            HoldsCardStartBack(layout.first_part()) ? start : nullptr, verify,
+                            VerifyEnabled.load() != 0);
+    s = TakeWholeImage(*reader, size, [&](const uint8_t* data, uint32_t len) {
+      return placement.Place(data, len, RecoveryRemaining);
+    });
+    // Only an image read whole and found to be what it records gives the card its start.
+    if (s.ok()) s = placement.Finish(RecoveryRemaining);
+  }
+  // The card counts as written only once its data is on the medium.
+  if (s.ok()) s = DiskHandle->Flush();
+  if (!s.ok()) MarkFailed(RecoveryRemaining, s);
+  reader.reset();  // a reader reading ahead lets go of the file first
+  image->Close();
+}
+
+}  // namespace
+
+void RawRecoveryWorker() { RecoverImage(false); }
+void CompressedRecoveryWorker() { RecoverImage(true); }
+
+}  // namespace orvane

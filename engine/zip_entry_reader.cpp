@@ -1,0 +1,118 @@
+#include "engine/zip_entry_reader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "engine/transfer_state.h"
+#include "imageformat/codec.h"
+#include "stream/exact_io.h"
+
+namespace orvane {
+
+namespace {
+
+std::string Hex32(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", v);
+  return text;
+}
+
+Status Damaged(const std::string& why) { return Status::Error("the archive is damaged: " + why); }
+
+class ZipEntryReader : public ImageReader {
+ public:
+  ZipEntryReader(ByteStream& file, const ZipRecord& entry, const ReaderBuffers& buffers)
+      : file_(file),
+        declared_(entry.uncompressed_size),
+        recorded_crc_(entry.crc32),
+        compressed_left_(entry.compressed_size),
+        in_(buffers.first),
+        out_(buffers.second),
+        codec_(ActiveCodec()) {}
+
+  Status Open(uint64_t data_offset) {
+    Status s = codec_.NewInflateStream(&inflater_);
+    if (s.ok()) s = file_.Seek(static_cast<int64_t>(data_offset), SeekFrom::Begin);
+    return s;
+  }
+
+  Status Next(const uint8_t** data, uint32_t* len) override {
+    *len = 0;
+    if (!failure_.ok()) return failure_;
+    if (ended_) return CheckWhole();
+    // The block given last is done with: the decoder fills the buffer again.
+    io_.next_out = out_;
+    io_.avail_out = TransferChunkSize;
+    for (;;) {
+      if (io_.avail_in == 0 && compressed_left_ > 0) {
+        const auto part = static_cast<uint32_t>(std::min<uint64_t>(compressed_left_, TransferChunkSize));
+        Status s = ReadFully(file_, in_, part, "read the image file");
+        if (!s.ok()) return failure_ = s;
+        compressed_left_ -= part;
+        io_.next_in = in_;
+        io_.avail_in = part;
+      }
+      const uint32_t in_before = io_.avail_in, out_before = io_.avail_out;
+      const CodecResult result = inflater_->Inflate(io_);
+      if (result == CodecResult::Error) return failure_ = Damaged("its deflate data cannot be decoded");
+      ended_ = result == CodecResult::StreamEnd;
+      if (ended_ || io_.avail_out == 0) {
+        const uint32_t produced = TransferChunkSize - io_.avail_out;
+        if (produced > declared_ - given_) {
+          return failure_ = Damaged("its data is longer than the " + std::to_string(declared_) +
+                                    " bytes it declares");
+        }
+        crc_ = codec_.Crc32(crc_, out_, produced);
+        given_ += produced;
+        if (produced == 0) return CheckWhole();
+        *data = out_;
+        *len = produced;
+        return Status::Ok();
+      }
+      if (io_.avail_in == in_before && io_.avail_out == out_before) {
+        // With room for output, the decoder stalls only when its input is used up.
+        return failure_ = Damaged("its deflate data ends before its stream does");
+      }
+    }
+  }
+
+ private:
+  // The stream has ended and everything it held was given: it must be the entry whole.
+  Status CheckWhole() {
+    if (given_ != declared_) {
+      return failure_ = Damaged("it holds " + std::to_string(given_) + " of the " +
+                                std::to_string(declared_) + " bytes it declares");
+    }
+    if (crc_ != recorded_crc_) {
+      return failure_ = Damaged("CRC-32 " + Hex32(crc_) + " where it records " + Hex32(recorded_crc_));
+    }
+    return Status::Ok();
+  }
+
+  ByteStream& file_;
+  const uint64_t declared_;
+  const uint32_t recorded_crc_;
+  uint64_t compressed_left_;  // deflate bytes not yet read from the file
+  uint8_t* const in_;
+  uint8_t* const out_;
+  const Codec& codec_;
+  std::unique_ptr<InflateStream> inflater_;
+  CodecBuffers io_;
+  bool ended_ = false;
+  uint64_t given_ = 0;  // bytes of the entry given
+  uint32_t crc_ = 0;    // of the bytes given
+  Status failure_;
+};
+
+}  // namespace
+
+Status NewZipEntryReader(ByteStream& file, const ZipRecord& entry, uint64_t data_offset,
+                         const ReaderBuffers& buffers, std::unique_ptr<ImageReader>* reader) {
+  auto zip = std::make_unique<ZipEntryReader>(file, entry, buffers);
+  Status s = zip->Open(data_offset);
+  if (s.ok()) *reader = std::move(zip);
+  return s;
+}
+
+}  // namespace orvane
