@@ -91,7 +91,7 @@ TEST_P(Win32SimulatedCardsTest, BackupIntoTheFolderAndRecoveryFromItGiveBackTheC
 TEST_P(Win32SimulatedCardsTest, DevicePathsAreRefusedAsImagePaths) {
   for (const char* path :
        {"\\\\.\\PhysicalDrive1", "\\\\.\\E:", "\\\\?\\GLOBALROOT\\Device\\Null", "NUL"}) {
-    std::unique_ptr<DeviceHandle> file;
+    std::unique_ptr<ByteStream> file;
     for (FileMode mode : {FileMode::CreateAlways, FileMode::OpenExistingRead}) {
       Status s = storage_->OpenImageFile(path, mode, &file);
       EXPECT_FALSE(s.ok()) << path;

@@ -47,7 +47,7 @@ TEST_P(Win32UnicodePathTest, ImageInTheFolderIsMadeReadMeasuredAndDeletedUnderIt
 
   std::vector<uint8_t> bytes(10000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
-  std::unique_ptr<DeviceHandle> file;
+  std::unique_ptr<ByteStream> file;
   Status s = storage_->OpenImageFile(path, FileMode::CreateAlways, &file);
   ASSERT_TRUE(s.ok()) << s.message();
   uint32_t moved = 0;
@@ -133,7 +133,7 @@ TEST(Win32Text, PathsThatAreNoUtf8AreRefusedBeforeTheSystemSeesThem) {
   for (const std::string& path : bad) {
     std::wstring wide;
     EXPECT_FALSE(WidePath(path, &wide).ok());
-    std::unique_ptr<DeviceHandle> file;
+    std::unique_ptr<ByteStream> file;
     Status s = storage->OpenImageFile(path, FileMode::CreateAlways, &file);
     EXPECT_FALSE(s.ok());
     EXPECT_EQ(s.message().rfind("open path ", 0), 0u) << s.message();
