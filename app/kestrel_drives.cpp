@@ -1,6 +1,7 @@
 // The drive list of the main window (control 1001) and the measurement of the selected
 // drive, over the shared drive-list and drive-information logic.
 #include "app/kestrel_dlg.h"
+#include "commands/drive_texts.h"
 #include "engine/transfer_state.h"
 #include "resources/resource_ids.h"
 #include "resources/strings/string_table.h"
@@ -46,7 +47,7 @@ void CKestrelDlg::ReadDriveInformation() {
       break;
     case MeasureOutcome::Measured:
       DriveSize.store(m.size);
-      SetItemText(IDC_DRIVE_SIZE, m.size_text);
+      SetItemText(IDC_DRIVE_SIZE, FormatSizeText(m.size));
       break;
   }
 }

@@ -4,12 +4,12 @@
 
 #include "commands/card_volumes.h"
 #include "commands/disk_steps.h"
+#include "commands/drive_texts.h"
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
 #include "engine/workers.h"
 #include "resources/strings/string_table.h"
-#include "storage/drive_information.h"
 
 namespace orvane {
 
