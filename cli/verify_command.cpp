@@ -39,10 +39,9 @@ VerifyOutcome RunWithProgress(bool show, uint64_t total, std::atomic<uint64_t>& 
 
 }  // namespace
 
-int RunVerify(const StorageChoice& choice, const Options& options) {
-  StorageSystem& storage = *choice.storage;
+int RunVerify(StorageSystem& storage, const Options& options) {
   DiskEntry disk;
-  int code = ChooseDisk(choice, options.disk, &disk);
+  int code = ChooseDisk(storage, options.disk, &disk);
   if (code != ExitSuccess) return code;
   ApplyTransferOptions(options);
 

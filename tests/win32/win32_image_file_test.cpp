@@ -9,7 +9,7 @@
 
 #include "storage/storage_device.h"
 #include "storage/win32/win32_file.h"
-#include "storage/win32/win32_storage.h"
+#include "tests/win32/win32_machine_storage.h"
 #include "tests/win32/win32_temp_folder.h"
 
 namespace orvane {
@@ -29,7 +29,7 @@ void Fill(uint8_t* data, size_t size, uint32_t seed) {
 
 class Win32ImageFileTest : public ::testing::Test {
  protected:
-  std::unique_ptr<StorageSystem> storage_ = CreateWin32Storage();
+  std::unique_ptr<StorageSystem> storage_ = testing::Win32MachineStorage();
   testing::TempFolder folder_;
 };
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "storage/storage_device.h"
-#include "storage/win32/win32_storage.h"
 #include "storage/win32/win32_text.h"
 #include "storage/win32/windows_api.h"
+#include "tests/win32/win32_machine_storage.h"
 #include "tests/win32/win32_temp_folder.h"
 
 namespace orvane {
@@ -36,7 +36,7 @@ class CurrentDirectoryGuard {
 
 class Win32UnicodePathTest : public ::testing::TestWithParam<testing::FolderName> {
  protected:
-  std::unique_ptr<StorageSystem> storage_ = CreateWin32Storage();
+  std::unique_ptr<StorageSystem> storage_ = testing::Win32MachineStorage();
   testing::TempFolder folder_;
 };
 
@@ -129,7 +129,7 @@ TEST(Win32Text, PathsThatAreNoUtf8AreRefusedBeforeTheSystemSeesThem) {
   testing::TempFolder folder;
   const std::string bad[] = {folder.File("caf\xE9.bin"), folder.File("card\xC3.bin"),
                              folder.File(std::string("card\0.bin", 9))};
-  std::unique_ptr<StorageSystem> storage = CreateWin32Storage();
+  std::unique_ptr<StorageSystem> storage = testing::Win32MachineStorage();
   for (const std::string& path : bad) {
     std::wstring wide;
     EXPECT_FALSE(WidePath(path, &wide).ok());
