@@ -10,7 +10,7 @@
 
 #include "storage/storage_device.h"
 #include "storage/win32/windows_api.h"
-#include "tests/win32/win32_machine_storage.h"
+#include "tests/storage/win32/win32_machine_storage.h"
 
 namespace orvane {
 namespace {

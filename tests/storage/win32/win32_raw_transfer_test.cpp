@@ -13,8 +13,8 @@
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
 #include "storage/win32/win32_device.h"
-#include "tests/win32/win32_machine_storage.h"
-#include "tests/win32/win32_temp_folder.h"
+#include "tests/storage/win32/win32_machine_storage.h"
+#include "tests/storage/win32/win32_temp_folder.h"
 
 namespace orvane {
 namespace {

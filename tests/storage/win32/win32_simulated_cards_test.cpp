@@ -15,7 +15,7 @@
 #include "storage/simulated/simulated_storage.h"
 #include "storage/win32/windows_api.h"
 #include "tests/compressed/compressed_support.h"
-#include "tests/win32/win32_temp_folder.h"
+#include "tests/storage/win32/win32_temp_folder.h"
 
 namespace orvane {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "storage/storage_device.h"
 #include "storage/win32/win32_file.h"
-#include "tests/win32/win32_machine_storage.h"
-#include "tests/win32/win32_temp_folder.h"
+#include "tests/storage/win32/win32_machine_storage.h"
+#include "tests/storage/win32/win32_temp_folder.h"
 
 namespace orvane {
 namespace {

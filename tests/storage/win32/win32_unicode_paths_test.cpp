@@ -11,8 +11,8 @@
 #include "storage/storage_device.h"
 #include "storage/win32/win32_text.h"
 #include "storage/win32/windows_api.h"
-#include "tests/win32/win32_machine_storage.h"
-#include "tests/win32/win32_temp_folder.h"
+#include "tests/storage/win32/win32_machine_storage.h"
+#include "tests/storage/win32/win32_temp_folder.h"
 
 namespace orvane {
 namespace {
