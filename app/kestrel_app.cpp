@@ -4,14 +4,14 @@
 
 #include "app/command_line.h"
 #include "app/kestrel_dlg.h"
-#include "app/storage_choice.h"
+#include "app/storage_setup.h"
 #include "engine/worker_support.h"
 #include "framework/platform.h"
 
 namespace orvane {
 
 CKestrelApp::CKestrelApp(std::vector<std::string> args)
-    : args_(std::move(args)), storage_setup_(ChooseStorageSystem) {}
+    : args_(std::move(args)), storage_setup_(SetUpStorage) {}
 
 bool CKestrelApp::InitInstance() {
   fw::Platform& platform = fw::CurrentPlatform();

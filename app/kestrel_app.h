@@ -22,7 +22,7 @@ class CKestrelApp {
       std::function<bool(const ProgramOptions& options, const std::function<void()>& release_marker)>;
 
   // `args`: the command line after the program name. The default storage setup is
-  // ChooseStorageSystem.
+  // SetUpStorage.
   explicit CKestrelApp(std::vector<std::string> args);
   void SetStorageSetup(StorageSetup setup) { storage_setup_ = std::move(setup); }
 

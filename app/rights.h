@@ -1,5 +1,5 @@
-// Administrator rights: whether this process may open whole disks, and a re-launch of the
-// program with those rights.
+// Administrator rights: a re-launch of the program with them. Whether this process has
+// them is the storage system's to answer (StorageSystem::CheckDiskAccess).
 #pragma once
 
 #include <string>
@@ -8,8 +8,6 @@
 #include "stream/status.h"
 
 namespace orvane {
-
-bool HasDiskRights();
 
 // Starts the program again with administrator rights and the same arguments, and waits
 // until the request was granted or refused. Fails when no copy could be started.

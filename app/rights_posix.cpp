@@ -25,8 +25,6 @@ std::string OwnExecutable() {
 
 }  // namespace
 
-bool HasDiskRights() { return geteuid() == 0; }
-
 Status RelaunchWithDiskRights(const std::vector<std::string>& args) {
   const std::string exe = OwnExecutable();
   if (exe.empty()) return Status::FromOsError("finding the program's own file", errno);

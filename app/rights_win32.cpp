@@ -33,18 +33,6 @@ std::string QuotedArgument(const std::string& arg) {
 
 }  // namespace
 
-bool HasDiskRights() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-  TOKEN_ELEVATION elevation{};
-  DWORD size = 0;
-  const bool elevated =
-      GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
-      elevation.TokenIsElevated != 0;
-  CloseHandle(token);
-  return elevated;
-}
-
 Status RelaunchWithDiskRights(const std::vector<std::string>& args) {
   const std::wstring exe = OwnExecutable();
   if (exe.empty()) return Win32Error("finding the program's own file", GetLastError());

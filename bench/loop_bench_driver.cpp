@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   const bool backup = std::strcmp(argv[1], "backup") == 0;
   const bool verify = argc > 4 && std::strcmp(argv[4], "--verify") == 0;
 
-  linux_storage::LinuxStorage storage;
+  LinuxStorage storage;
   Status s = storage.CheckDiskAccess();
   if (!s.ok()) return Fail("disk access", s);
   int number = -1;

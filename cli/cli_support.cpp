@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/system_services.h"
+#include "commands/drive_texts.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
 
@@ -34,9 +35,9 @@ int ExitCodeOf(const StepResult& step) {
   return ExitFailed;
 }
 
-int ChooseDisk(const StorageChoice& choice, const std::string& operand, DiskEntry* disk) {
+int ChooseDisk(StorageSystem& storage, const std::string& operand, DiskEntry* disk) {
   std::string why;
-  switch (ResolveDisk(choice, operand, disk, &why)) {
+  switch (ResolveDisk(storage, operand, disk, &why)) {
     case Resolution::Found:
       break;
     case Resolution::SystemDisk:

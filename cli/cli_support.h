@@ -6,7 +6,6 @@
 
 #include "cli/cli_options.h"
 #include "cli/disk_inventory.h"
-#include "cli/storage_choice.h"
 #include "commands/step_result.h"
 
 namespace orvane::cli {
@@ -20,7 +19,7 @@ int ExitCodeOf(const StepResult& step);
 
 // Finds the disk the operand names and measures it into DriveSize. On failure prints why
 // and returns the exit code; ExitSuccess when the disk is ready.
-int ChooseDisk(const StorageChoice& choice, const std::string& operand, DiskEntry* disk);
+int ChooseDisk(StorageSystem& storage, const std::string& operand, DiskEntry* disk);
 
 enum class Answer { Yes, No, NotAsked };
 // Asks `question` on the terminal, or takes --yes. Without a terminal and --yes nothing is

@@ -4,7 +4,6 @@
 #include <map>
 
 #include "cli/cli_options.h"
-#include "cli/system_services.h"
 #include "storage/drive_list.h"
 #include "storage/system_disks.h"
 
@@ -46,18 +45,6 @@ std::vector<std::string> VolumesOf(StorageSystem& storage, int number) {
 
 }  // namespace
 
-Status FindDiskByDevicePath(StorageSystem& storage, const std::string& path, int* number,
-                            const std::string& none_found) {
-  for (int n = 0; n <= kHighestListedDisk; ++n) {
-    DiskDescription description;
-    if (storage.DescribeDisk(n, &description).ok() && SameDevice(path, description.device_path)) {
-      *number = n;
-      return Status::Ok();
-    }
-  }
-  return Status::Error(path + none_found);
-}
-
 std::vector<DiskEntry> TakeInventory(StorageSystem& storage) {
   std::map<int, std::vector<std::string>> disks;
   for (const DriveEntry& entry : BuildDriveTable(storage)) {
@@ -71,16 +58,15 @@ std::vector<DiskEntry> TakeInventory(StorageSystem& storage) {
   return inventory;
 }
 
-Resolution ResolveDisk(const StorageChoice& choice, const std::string& operand,
-                       DiskEntry* entry, std::string* why) {
-  StorageSystem& storage = *choice.storage;
+Resolution ResolveDisk(StorageSystem& storage, const std::string& operand, DiskEntry* entry,
+                       std::string* why) {
   uint64_t wanted = 0;
   int number = -1;
   const bool by_number = ParseByteCount(operand, &wanted);
   if (by_number) {
     if (wanted <= static_cast<uint64_t>(kHighestListedDisk)) number = static_cast<int>(wanted);
   } else {
-    Status s = choice.find_by_path(operand, &number);
+    Status s = storage.FindDiskByPath(operand, &number);
     if (!s.ok()) {
       *why = s.message();
       return Resolution::NoSuchDisk;

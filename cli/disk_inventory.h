@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/storage_choice.h"
 #include "storage/drive_information.h"
 #include "storage/storage_device.h"
 
@@ -25,16 +24,11 @@ struct DiskEntry {
 // The offered disks in disk-number order.
 std::vector<DiskEntry> TakeInventory(StorageSystem& storage);
 
-// The disk among 0 to 9 whose device path (DescribeDisk) is `path`; `none_found` follows
-// the path in the error when there is none.
-Status FindDiskByDevicePath(StorageSystem& storage, const std::string& path, int* number,
-                            const std::string& none_found);
-
 enum class Resolution { Found, NoSuchDisk, SystemDisk };
 // Finds the disk that `operand` names: a disk number the list offers, or a device path.
 // A disk that holds the running system (HoldsRunningSystem) is SystemDisk however it is
 // named. *why says what was wrong when the disk is not found.
-Resolution ResolveDisk(const StorageChoice& choice, const std::string& operand,
-                       DiskEntry* entry, std::string* why);
+Resolution ResolveDisk(StorageSystem& storage, const std::string& operand, DiskEntry* entry,
+                       std::string* why);
 
 }  // namespace orvane::cli

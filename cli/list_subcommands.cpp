@@ -5,6 +5,7 @@
 #include "cli/cli_support.h"
 #include "cli/subcommands.h"
 #include "cli/disk_inventory.h"
+#include "commands/drive_texts.h"
 
 namespace orvane::cli {
 
@@ -56,8 +57,8 @@ std::string JsonEntry(const DiskEntry& disk) {
 
 }  // namespace
 
-int RunList(const StorageChoice& choice, const Options& options) {
-  const std::vector<DiskEntry> disks = TakeInventory(*choice.storage);
+int RunList(StorageSystem& storage, const Options& options) {
+  const std::vector<DiskEntry> disks = TakeInventory(storage);
   if (options.json) {
     std::printf("[");
     for (size_t i = 0; i < disks.size(); ++i) {
@@ -84,9 +85,9 @@ int RunList(const StorageChoice& choice, const Options& options) {
   return ExitSuccess;
 }
 
-int RunInfo(const StorageChoice& choice, const Options& options) {
+int RunInfo(StorageSystem& storage, const Options& options) {
   DiskEntry disk;
-  const int code = ChooseDisk(choice, options.disk, &disk);
+  const int code = ChooseDisk(storage, options.disk, &disk);
   if (code != ExitSuccess) return code;
   if (options.json) {
     std::printf("%s\n", JsonEntry(disk).c_str());

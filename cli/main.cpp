@@ -7,9 +7,37 @@
 #include "cli/cli_options.h"
 #include "cli/cli_support.h"
 #include "cli/subcommands.h"
-#include "cli/storage_choice.h"
 #include "cli/system_services.h"
 #include "engine/transfer_state.h"
+#include "storage/machine_storage.h"
+#include "storage/simulated/simulated_storage.h"
+
+namespace orvane::cli {
+namespace {
+
+// The simulated disks of --simulate DIR, or the machine's own (loop devices too with
+// --include-loop). Prints why and returns the exit code when none can be opened.
+int OpenStorage(const Options& options, std::unique_ptr<StorageSystem>* storage) {
+  if (!options.simulate_dir.empty()) {
+    const Status s = OpenSimulatedStorage(options.simulate_dir, storage);
+    if (!s.ok()) {
+      PrintError("the simulated disks cannot be opened: " + s.message());
+      return ExitUsage;
+    }
+    return ExitSuccess;
+  }
+  MachineStorageOptions machine;
+  machine.include_loop = options.include_loop;
+  const Status s = OpenMachineStorage(machine, storage);
+  if (!s.ok()) {
+    PrintError(s.message());
+    return ExitFailed;
+  }
+  return ExitSuccess;
+}
+
+}  // namespace
+}  // namespace orvane::cli
 
 int main(int argc, char** argv) {
   using namespace orvane::cli;
@@ -26,33 +54,33 @@ int main(int argc, char** argv) {
     return ExitSuccess;
   }
 
-  StorageChoice choice;
-  const int code = OpenStorage(options, &choice);
+  std::unique_ptr<orvane::StorageSystem> storage;
+  const int code = OpenStorage(options, &storage);
   if (code != ExitSuccess) return code;
   // Without rights every disk would be left out: that must never pass for "no card here".
-  const orvane::Status access = choice.storage->CheckDiskAccess();
+  const orvane::Status access = storage->CheckDiskAccess();
   if (!access.ok()) {
     PrintError(access.message());
     return ExitNoAccess;
   }
-  orvane::SetStorage(choice.storage.get());
+  orvane::SetStorage(storage.get());
 
   int result = ExitFailed;
   switch (options.subcommand) {
     case Subcommand::List:
-      result = RunList(choice, options);
+      result = RunList(*storage, options);
       break;
     case Subcommand::Info:
-      result = RunInfo(choice, options);
+      result = RunInfo(*storage, options);
       break;
     case Subcommand::Backup:
-      result = RunBackup(choice, options);
+      result = RunBackup(*storage, options);
       break;
     case Subcommand::Restore:
-      result = RunRestore(choice, options);
+      result = RunRestore(*storage, options);
       break;
     case Subcommand::Verify:
-      result = RunVerify(choice, options);
+      result = RunVerify(*storage, options);
       break;
     case Subcommand::Help:
       break;

@@ -4,14 +4,14 @@
 #pragma once
 
 #include "cli/cli_options.h"
-#include "cli/storage_choice.h"
+#include "storage/storage_device.h"
 
 namespace orvane::cli {
 
-int RunList(const StorageChoice& choice, const Options& options);
-int RunInfo(const StorageChoice& choice, const Options& options);
-int RunBackup(const StorageChoice& choice, const Options& options);
-int RunRestore(const StorageChoice& choice, const Options& options);
-int RunVerify(const StorageChoice& choice, const Options& options);
+int RunList(StorageSystem& storage, const Options& options);
+int RunInfo(StorageSystem& storage, const Options& options);
+int RunBackup(StorageSystem& storage, const Options& options);
+int RunRestore(StorageSystem& storage, const Options& options);
+int RunVerify(StorageSystem& storage, const Options& options);
 
 }  // namespace orvane::cli

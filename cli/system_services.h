@@ -1,5 +1,5 @@
 // What the command line needs of the operating system beyond the storage interface: its
-// arguments, the terminal, the interrupt key, and device identity of paths.
+// arguments, the terminal and the interrupt key.
 #pragma once
 
 #include <string>
@@ -25,12 +25,5 @@ int InterruptCount();
 
 // Reads one line from standard input; false at the end of input or on an interrupt.
 bool ReadAnswerLine(std::string* line);
-
-// True when both paths name the same device or file (after symbolic links), compared by
-// the device number of a device node and by identity otherwise.
-bool SameDevice(const std::string& a, const std::string& b);
-
-// True when the process runs with administrator (root) rights.
-bool HasAdministratorRights();
 
 }  // namespace orvane::cli

@@ -1,5 +1,4 @@
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -52,16 +51,5 @@ bool ReadAnswerLine(std::string* line) {
     line->push_back(c);
   }
 }
-
-bool SameDevice(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-  if (S_ISBLK(sa.st_mode) || S_ISBLK(sb.st_mode)) {
-    return S_ISBLK(sa.st_mode) && S_ISBLK(sb.st_mode) && sa.st_rdev == sb.st_rdev;
-  }
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool HasAdministratorRights() { return ::geteuid() == 0; }
 
 }  // namespace orvane::cli

@@ -1,13 +1,11 @@
-// The command line's system services on Windows: the wide command line, the console,
-// Ctrl-C, file identity and elevation.
+// The command line's system services on Windows: the wide command line, the console and
+// Ctrl-C.
 #include "cli/system_services.h"
 
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <iostream>
 
-#include "storage/win32/win32_file.h"
 #include "storage/win32/win32_text.h"
 #include "storage/win32/windows_api.h"
 #include <shellapi.h>
@@ -44,27 +42,6 @@ bool IsConsole(DWORD which) {
   return GetConsoleMode(GetStdHandle(which), &mode) != 0;
 }
 
-std::string Folded(const std::string& text) {
-  std::string folded = text;
-  for (char& c : folded) {
-    c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return folded;
-}
-
-// Volume serial number and file index: the identity of an existing file or folder.
-bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
-  HANDLE handle;
-  if (!OpenWin32Handle(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, &handle)
-           .ok()) {
-    return false;
-  }
-  const bool ok = GetFileInformationByHandle(handle, info) != 0;
-  CloseHandle(handle);
-  return ok;
-}
-
 }  // namespace
 
 // Split as the system splits a command line (blanks separate, double quotes group). Only
@@ -97,28 +74,6 @@ bool ReadAnswerLine(std::string* line) {
     }
     line->push_back(static_cast<char>(c));
   }
-}
-
-// Device paths ("\\.\PhysicalDrive1", "\\.\E:") are compared by name; files by identity.
-bool SameDevice(const std::string& a, const std::string& b) {
-  const bool a_device = a.rfind("\\\\.\\", 0) == 0, b_device = b.rfind("\\\\.\\", 0) == 0;
-  if (a_device || b_device) return a_device && b_device && Folded(a) == Folded(b);
-  BY_HANDLE_FILE_INFORMATION ia, ib;
-  if (!FileIdentity(a, &ia) || !FileIdentity(b, &ib)) return false;
-  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
-}
-
-// An elevated token: the rights the disks need.
-bool HasAdministratorRights() {
-  HANDLE token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-  TOKEN_ELEVATION elevation{};
-  DWORD size = 0;
-  const bool elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
-                        elevation.TokenIsElevated != 0;
-  CloseHandle(token);
-  return elevated;
 }
 
 }  // namespace orvane::cli

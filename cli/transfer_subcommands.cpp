@@ -13,13 +13,13 @@
 #include "cli/system_services.h"
 #include "commands/backup_steps.h"
 #include "commands/disk_steps.h"
+#include "commands/drive_texts.h"
 #include "commands/operation_end.h"
 #include "commands/progress_text.h"
 #include "commands/recovery_steps.h"
 #include "engine/partial_image.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
-#include "storage/drive_information.h"
 
 namespace orvane::cli {
 
@@ -83,12 +83,12 @@ bool ShowProgress(const Options& options) { return !options.quiet && StandardErr
 
 }  // namespace
 
-int RunBackup(const StorageChoice& choice, const Options& options) {
+int RunBackup(StorageSystem& storage, const Options& options) {
   // Ctrl-C is heard from the start: before the image file is made it ends the command with
   // nothing written.
   InstallInterruptHandler();
   DiskEntry disk;
-  int code = ChooseDisk(choice, options.disk, &disk);
+  int code = ChooseDisk(storage, options.disk, &disk);
   if (code != ExitSuccess) return code;
   ApplyTransferOptions(options);
   ImagePath = options.image;
@@ -138,12 +138,12 @@ int RunBackup(const StorageChoice& choice, const Options& options) {
   return ReportEnd(FinishBackup(disk.volumes, std::cerr));
 }
 
-int RunRestore(const StorageChoice& choice, const Options& options) {
+int RunRestore(StorageSystem& storage, const Options& options) {
   // Ctrl-C is heard from the start: until the card's layout is wiped it ends the command
   // with nothing written.
   InstallInterruptHandler();
   DiskEntry disk;
-  int code = ChooseDisk(choice, options.disk, &disk);
+  int code = ChooseDisk(storage, options.disk, &disk);
   if (code != ExitSuccess) return code;
   ApplyTransferOptions(options);
   ImagePath = options.image;

@@ -17,10 +17,9 @@
 
 namespace orvane::cli {
 
-int RunVerify(const StorageChoice& choice, const Options& options) {
-  StorageSystem& storage = *choice.storage;
+int RunVerify(StorageSystem& storage, const Options& options) {
   DiskEntry disk;
-  int code = ChooseDisk(choice, options.disk, &disk);
+  int code = ChooseDisk(storage, options.disk, &disk);
   if (code != ExitSuccess) return code;
   ApplyTransferOptions(options);
 

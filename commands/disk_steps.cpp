@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "commands/drive_texts.h"
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"

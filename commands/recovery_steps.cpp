@@ -5,10 +5,10 @@
 #include "commands/card_volumes.h"
 #include "commands/disk_steps.h"
 #include "commands/start_step.h"
+#include "commands/drive_texts.h"
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
-#include "storage/drive_information.h"
 
 namespace orvane {
 

@@ -58,7 +58,7 @@ Status MemoryStorage::OpenDisk(int number, std::unique_ptr<DeviceHandle>* disk) 
 }
 
 Status MemoryStorage::OpenImageFile(const std::string& path, FileMode mode,
-                                    std::unique_ptr<DeviceHandle>* file) {
+                                    std::unique_ptr<ByteStream>* file) {
   if (path != kImagePath || mode != FileMode::OpenExistingRead) {
     return Status::Error("only the fuzzed image can be opened, for reading");
   }

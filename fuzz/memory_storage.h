@@ -33,6 +33,7 @@ class MemoryStorage : public StorageSystem {
   Status FreeSpace(const std::string&, uint64_t*) override { return Status::Error("no space"); }
   Status LocatePath(const std::string&, PathLocation*) override { return Status::Error("none"); }
   Status DescribeDisk(int, DiskDescription*) override { return Status::Error("none"); }
+  Status FindDiskByPath(const std::string&, int*) override { return Status::Error("none"); }
   bool FileExists(const std::string& path) override { return path == kImagePath; }
   Status FileLength(const std::string&, uint64_t* length) override {
     *length = image_.size();
@@ -42,6 +43,8 @@ class MemoryStorage : public StorageSystem {
   Status RenameFile(const std::string&, const std::string&) override {
     return Status::Error("read only");
   }
+  Status CheckDiskAccess() override { return Status::Ok(); }
+  std::string DefaultImagePath() override { return kImagePath; }
 
   static constexpr const char* kImagePath = "image.zip";
 

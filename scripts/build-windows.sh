@@ -22,14 +22,19 @@ cmake --build "$build" --parallel
 dist="$build/dist"
 rm -rf "$dist"
 mkdir -p "$dist"
-found=0
+missing=()
 for exe in orvane.exe orvane-cli.exe; do
   path=$(find "$build" -path "$build/dist" -prune -o -name "$exe" -type f -print | head -n 1)
   if [ -n "$path" ]; then
     cp "$path" "$dist/"
-    found=1
+  else
+    missing+=("$exe")
   fi
 done
+if [ "${#missing[@]}" -ne 0 ]; then
+  echo "build-windows: not built: ${missing[*]}" >&2
+  exit 1
+fi
 # A program that needs a DLL the system does not have would not start on a bare machine.
 for exe in "$dist"/*.exe; do
   [ -e "$exe" ] || continue
@@ -40,9 +45,5 @@ for exe in "$dist"/*.exe; do
     exit 1
   fi
 done
-if [ "$found" -eq 1 ]; then
-  echo "build-windows: executables in $dist:"
-  ls -l "$dist"
-else
-  echo "build-windows: no program executable yet (cli/ and app/ are not built); libraries built in $build"
-fi
+echo "build-windows: executables in $dist:"
+ls -l "$dist"

@@ -1,23 +1,9 @@
 #include "storage/drive_information.h"
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 namespace orvane {
-
-std::string FormatSizeText(uint64_t bytes) {
-  const double kib = static_cast<double>(bytes >> 10);
-  char text[64];
-  if (kib / (1 << 20) >= 1024) {
-    std::snprintf(text, sizeof text, "%.2fTB", kib / (1 << 30));
-  } else if (kib / (1 << 10) >= 1024) {
-    std::snprintf(text, sizeof text, "%.2fGB", kib / (1 << 20));
-  } else {
-    std::snprintf(text, sizeof text, "%.2fMB", kib / (1 << 10));
-  }
-  return text;
-}
 
 namespace {
 
@@ -81,7 +67,6 @@ DriveMeasurement MeasureDrive(StorageSystem& storage, const DriveEntry* selected
   } else {
     m.outcome = MeasureOutcome::Measured;
     m.size = reported + ProbeTail(*disk, reported, bytes_per_sector);
-    m.size_text = FormatSizeText(m.size);
   }
   if (take_lock) disk->Unlock();
   disk->Close();

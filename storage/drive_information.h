@@ -1,10 +1,9 @@
 // The size of the selected drive: measured through the storage interface, with the
-// sectors a disk can read past the size it reports, and the short text the window shows.
-// The window turns the result into its texts, DriveSize and the "drive in use" box.
+// sectors a disk can read past the size it reports. The window turns the result into its
+// texts (FormatSizeText in commands/drive_texts.h), DriveSize and the "drive in use" box.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "storage/drive_list.h"
 #include "storage/storage_device.h"
@@ -20,18 +19,14 @@ enum class MeasureOutcome {
   CannotOpen,   // the disk cannot be opened: both texts empty, DriveSize unchanged
   LockRefused,  // another program uses the disk: the "drive in use" box (string 115)
   NoGeometry,   // neither geometry request answers: "Failed to read the device information."
-  Measured,     // size and size_text hold the result: DriveSize = size
+  Measured,     // size holds the result: DriveSize = size
 };
 
 struct DriveMeasurement {
   MeasureOutcome outcome = MeasureOutcome::NoSelection;
-  uint64_t size = 0;      // reported size + probed tail
-  std::string size_text;  // FormatSizeText(size)
-  Status error;           // why the disk could not be opened, locked or measured
+  uint64_t size = 0;  // reported size + probed tail
+  Status error;       // why the disk could not be opened, locked or measured
 };
-
-// "%.2fTB", "%.2fGB" or "%.2fMB" of the size in whole KiB (the remainder is dropped).
-std::string FormatSizeText(uint64_t bytes);
 
 // Opens and locks the disk of `selected` (nullptr: nothing selected), reads its size,
 // probes the sectors past it, and unlocks and closes the disk: no handle stays open.

@@ -61,9 +61,17 @@ std::vector<DriveEntry> BuildDriveTable(StorageSystem& storage) {
   return named;
 }
 
-std::string DriveItemText(const DriveEntry& entry) {
-  std::string text = entry.HasVolume() ? entry.volume + " Drive   " : std::string("Unknown");
-  return text + " (Disk " + std::to_string(entry.disk_number) + ") ";
+Status FindDescribedDisk(StorageSystem& storage, const std::string& path,
+                         bool (*same_device)(const std::string& a, const std::string& b),
+                         const std::string& none_found, int* number) {
+  for (int n = 0; n <= kHighestListedDisk; ++n) {
+    DiskDescription description;
+    if (storage.DescribeDisk(n, &description).ok() && same_device(path, description.device_path)) {
+      *number = n;
+      return Status::Ok();
+    }
+  }
+  return Status::Error(path + none_found);
 }
 
 }  // namespace orvane

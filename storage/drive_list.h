@@ -41,7 +41,11 @@ int DiskOfVolume(StorageSystem& storage, const std::string& volume);
 // its volumes that come before the excluded one.
 std::vector<DriveEntry> BuildDriveTable(StorageSystem& storage);
 
-// "sdb1 Drive    (Disk 1) ", "E Drive    (Disk 1) ", "Unknown (Disk 2) ".
-std::string DriveItemText(const DriveEntry& entry);
+// FindDiskByPath of a backend that knows its disks by number first (Win32, simulated): the
+// disk among 0 to kHighestListedDisk whose device path (DescribeDisk) `same_device` takes
+// for `path`. Fails with `path` followed by `none_found` when there is none.
+Status FindDescribedDisk(StorageSystem& storage, const std::string& path,
+                         bool (*same_device)(const std::string& a, const std::string& b),
+                         const std::string& none_found, int* number);
 
 }  // namespace orvane

@@ -142,6 +142,11 @@ class StorageSystem {
   virtual Status FreeSpace(const std::string& path, uint64_t* free_bytes) = 0;
   virtual Status LocatePath(const std::string& path, PathLocation* location) = 0;
   virtual Status DescribeDisk(int number, DiskDescription* description) = 0;
+  // The disk number of a whole-disk device path, for a command line that names the device
+  // ("/dev/sdb", "\\.\PhysicalDrive1", a simulated disk's file). A partition, a volume and
+  // a device that is not offered are refused with the reason. Whether the disk may be
+  // copied is HoldsRunningSystem's to answer, as for a disk named by number.
+  virtual Status FindDiskByPath(const std::string& path, int* number) = 0;
 
   // Plain file queries on image paths.
   virtual bool FileExists(const std::string& path) = 0;
@@ -158,12 +163,15 @@ class StorageSystem {
   // folder cannot be flushed.
   virtual Status RenameFile(const std::string& from, const std::string& to) = 0;
 
-  // Whether disks can be opened at all (Linux: root rights). A front end shows this
-  // failure instead of an empty drive list, which would look as if no card were there.
-  virtual Status CheckDiskAccess() { return Status::Ok(); }
+  // Whether this process may open whole disks at all (Linux: root rights; Windows: an
+  // elevated token; simulated disks: always). The failure says which rights are missing. A
+  // front end asks this before it lists anything: the window then offers a start with
+  // rights, the command line refuses, instead of an empty drive list, which would look as
+  // if no card were there.
+  virtual Status CheckDiskAccess() = 0;
 
   // The image path the window proposes at start.
-  virtual std::string DefaultImagePath() { return "C:\\Drive.bin"; }
+  virtual std::string DefaultImagePath() = 0;
 };
 
 }  // namespace orvane

@@ -2,12 +2,12 @@
 // confirmation, the size and drive checks, then the card taken from the file system, its
 // layout cleared, the worker started and the timer that watches it.
 #include "commands/disk_steps.h"
+#include "commands/drive_texts.h"
 #include "commands/progress_text.h"
 #include "commands/recovery_steps.h"
 #include "engine/transfer_state.h"
 #include "resources/resource_ids.h"
 #include "resources/strings/string_table.h"
-#include "storage/drive_information.h"
 #include "ui/command_support.h"
 #include "ui/control_states.h"
 #include "ui/main_window_behaviour.h"

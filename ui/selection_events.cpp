@@ -1,6 +1,7 @@
 // Choosing the image file (browse, drop) and the drive (refresh, selection change) before a
 // command, and the drive list these refill and the measurement of the selected drive. None
 // of these starts anything; browse, drop and refresh act only while idle.
+#include "commands/drive_texts.h"
 #include "engine/transfer_state.h"
 #include "resources/resource_ids.h"
 #include "resources/strings/string_table.h"
@@ -86,7 +87,7 @@ void MainWindowBehaviour::ReadDriveInformation() {
       break;
     case MeasureOutcome::Measured:
       DriveSize.store(m.size);
-      SetItemText(IDC_DRIVE_SIZE, m.size_text);
+      SetItemText(IDC_DRIVE_SIZE, FormatSizeText(m.size));
       break;
   }
 }

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace orvane::linux_storage {
+namespace orvane {
 
 namespace {
 
@@ -208,4 +208,4 @@ void BlockTopology::CollectDisksUnderDevice(DeviceNumber number, DevOfPath dev_o
   }
 }
 
-}  // namespace orvane::linux_storage
+}  // namespace orvane

@@ -14,7 +14,7 @@
 #include "storage/linux/proc_parse.h"
 #include "storage/linux/sysfs_parse.h"
 
-namespace orvane::linux_storage {
+namespace orvane {
 
 struct DeviceNumber {
   uint32_t major = 0;
@@ -73,4 +73,4 @@ class BlockTopology {
 // The file's text, or empty when it cannot be read.
 std::string ReadTextFile(const std::string& path);
 
-}  // namespace orvane::linux_storage
+}  // namespace orvane

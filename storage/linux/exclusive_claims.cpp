@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-namespace orvane::linux_storage {
+namespace orvane {
 
 namespace {
 
@@ -108,4 +108,4 @@ int ExclusiveDescriptor(const void* owner) {
   return it == Registry().end() ? -1 : it->second.fd;
 }
 
-}  // namespace orvane::linux_storage
+}  // namespace orvane

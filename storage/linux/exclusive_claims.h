@@ -12,7 +12,7 @@
 
 #include "stream/status.h"
 
-namespace orvane::linux_storage {
+namespace orvane {
 
 struct ClaimTarget {
   std::string path;        // the /dev node to open with O_EXCL
@@ -29,4 +29,4 @@ bool HoldsExclusive(const void* owner);
 // that the kernel allows only to the exclusive holder (BLKRRPART) go through it.
 int ExclusiveDescriptor(const void* owner);
 
-}  // namespace orvane::linux_storage
+}  // namespace orvane

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace orvane::linux_storage {
+namespace orvane {
 
 namespace {
 
@@ -47,4 +47,4 @@ bool HasFilesystemSignature(const uint8_t* p, size_t len) {
   return Has(p, len, 0, "XFSB");
 }
 
-}  // namespace orvane::linux_storage
+}  // namespace orvane

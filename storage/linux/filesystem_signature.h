@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace orvane::linux_storage {
+namespace orvane {
 
 // Bytes of the disk's start the probe needs.
 inline constexpr size_t kSignatureProbeBytes = 4096;
@@ -14,4 +14,4 @@ inline constexpr size_t kSignatureProbeBytes = 4096;
 // ext2/3/4 or XFS superblock. A partition table alone (an MBR's 55 AA) is not a file system.
 bool HasFilesystemSignature(const uint8_t* start, size_t len);
 
-}  // namespace orvane::linux_storage
+}  // namespace orvane

@@ -1,7 +1,6 @@
 #include "storage/linux/linux_block_device.h"
 
 #include <fcntl.h>
-#include <linux/cdrom.h>
 #include <linux/fs.h>
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
@@ -15,7 +14,7 @@
 
 #include "storage/linux/exclusive_claims.h"
 
-namespace orvane::linux_storage {
+namespace orvane {
 
 namespace {
 
@@ -193,23 +192,11 @@ Status LinuxBlockDevice::SendScsi(const ScsiCommand& command, const char* what) 
 
 Status LinuxBlockDevice::SetMediumRemoval(bool prevent) {
   if (fd() < 0) return Status::Error("medium removal " + path() + ": handle is closed");
-  if (info_.optical) {
-    if (::ioctl(fd(), CDROM_LOCKDOOR, prevent ? 1 : 0) != 0) {
-      return Status::FromOsError("medium removal " + path() + " (CDROM_LOCKDOOR)", errno);
-    }
-    return Status::Ok();
-  }
   return SendScsi(PreventAllowMediumRemoval(prevent), "medium removal");
 }
 
 Status LinuxBlockDevice::EjectMedium() {
   if (fd() < 0) return Status::Error("eject " + path() + ": handle is closed");
-  if (info_.optical) {
-    if (::ioctl(fd(), CDROMEJECT, 0) != 0) {
-      return Status::FromOsError("eject " + path() + " (CDROMEJECT)", errno);
-    }
-    return Status::Ok();
-  }
   return SendScsi(StartStopUnitEject(), "eject");
 }
 
@@ -256,4 +243,4 @@ Status LinuxBlockDevice::DeleteDriveLayout() {
   return Status::Ok();
 }
 
-}  // namespace orvane::linux_storage
+}  // namespace orvane

@@ -10,9 +10,9 @@
 //   dismount           umount2() of every mount of the device (and, for a disk, of its
 //                      partitions), newest first, never lazy: a busy file system fails
 //   medium removal     SCSI PREVENT ALLOW MEDIUM REMOVAL through SG_IO on the whole disk
-//   eject              CDROMEJECT on optical drives, else SCSI START STOP UNIT (eject)
-//                      through SG_IO on the whole disk; readers that are not SCSI (mmc,
-//                      loop) answer with a failure, as a fixed disk does on Windows
+//   eject              SCSI START STOP UNIT (eject) through SG_IO on the whole disk;
+//                      readers that are not SCSI (mmc, loop) answer with a failure, as a
+//                      fixed disk does on Windows (optical drives are never offered)
 //   delete layout      zeroes the MBR and the primary GPT at the start and the backup GPT
 //                      at the end, then BLKRRPART so the kernel drops the partitions
 //   write cache        not offered: writes are direct and the workers flush at the end,
@@ -26,7 +26,7 @@
 #include "storage/linux/block_topology.h"
 #include "storage/posix/posix_file.h"
 
-namespace orvane::linux_storage {
+namespace orvane {
 
 // The record Windows derives from a size: 255 heads, 63 sectors per track, whole cylinders
 // (the remainder is what the legacy request under-reports).
@@ -56,7 +56,6 @@ struct BlockDeviceInfo {
   bool is_volume = false;      // opened as a volume (OpenVolume), not as a disk
   int disk_number = -1;        // the whole disk's number in the listing
   bool removable = false;
-  bool optical = false;
   std::string dev_root = "/dev";
   std::string mountinfo_path = "/proc/self/mountinfo";
   std::vector<DeviceNumber> partitions;  // of a whole disk: dismounted with it
@@ -92,4 +91,4 @@ class LinuxBlockDevice : public PosixFile, public DeviceHandle {
   int lock_fd_ = -1;
 };
 
-}  // namespace orvane::linux_storage
+}  // namespace orvane

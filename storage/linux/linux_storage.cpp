@@ -13,9 +13,10 @@
 #include "storage/linux/filesystem_signature.h"
 #include "storage/linux/linux_block_device.h"
 #include "storage/linux/proc_parse.h"
+#include "storage/machine_storage.h"
 #include "storage/posix/posix_file.h"
 
-namespace orvane::linux_storage {
+namespace orvane {
 
 namespace {
 
@@ -61,9 +62,15 @@ LinuxStorage::LinuxStorage(LinuxStorageOptions options)
   if (EnvironmentAsksForLoop()) options_.include_loop = true;
 }
 
-bool LinuxStorage::HasDiskAccess() { return ::geteuid() == 0; }
+Status OpenMachineStorage(const MachineStorageOptions& options,
+                          std::unique_ptr<StorageSystem>* storage) {
+  LinuxStorageOptions linux_options;
+  linux_options.include_loop = options.include_loop;
+  *storage = std::make_unique<LinuxStorage>(linux_options);
+  return Status::Ok();
+}
 
-Status LinuxStorage::CheckDiskAccess() { return HasDiskAccess() ? Status::Ok() : NoDiskAccess(); }
+Status LinuxStorage::CheckDiskAccess() { return ::geteuid() == 0 ? Status::Ok() : NoDiskAccess(); }
 
 void LinuxStorage::Rescan() {
   std::vector<DiskRecord> disks;
@@ -419,4 +426,4 @@ Status LinuxStorage::FindDiskByPath(const std::string& path, int* number) {
   return Status::Ok();
 }
 
-}  // namespace orvane::linux_storage
+}  // namespace orvane

@@ -22,8 +22,10 @@
 #include "storage/linux/block_topology.h"
 #include "storage/storage_device.h"
 
-namespace orvane::linux_storage {
+namespace orvane {
 
+// OpenMachineStorage (storage/machine_storage.h) opens this backend with the system's own
+// folders; a test may point it at others.
 struct LinuxStorageOptions {
   // Also number loop devices bound to a file (tests, demos). The environment setting
   // ORVANE_INCLUDE_LOOP=1 turns this on as well.
@@ -39,7 +41,6 @@ class LinuxStorage : public StorageSystem {
   explicit LinuxStorage(LinuxStorageOptions options = LinuxStorageOptions());
 
   // Without root rights no disk can be opened, locked or unmounted.
-  static bool HasDiskAccess();
   Status CheckDiskAccess() override;
 
   Status OpenDisk(int number, std::unique_ptr<DeviceHandle>* disk) override;
@@ -57,19 +58,16 @@ class LinuxStorage : public StorageSystem {
   Status FreeSpace(const std::string& path, uint64_t* free_bytes) override;
   Status LocatePath(const std::string& path, PathLocation* location) override;
   Status DescribeDisk(int number, DiskDescription* description) override;
+  // A loop device named by its path is numbered even when loop devices are not listed
+  // otherwise. A device that is not a whole disk this program copies is refused.
+  Status FindDiskByPath(const std::string& path, int* number) override;
 
   bool FileExists(const std::string& path) override;
   Status FileLength(const std::string& path, uint64_t* length) override;
   Status DeleteFile(const std::string& path) override;
   Status RenameFile(const std::string& from, const std::string& to) override;
+  // "Drive.bin" in the home folder, else in the current directory.
   std::string DefaultImagePath() override;
-
-  // The disk number of a whole-disk device path ("/dev/sdb", "/dev/loop3"), for a command
-  // line that names the device. A loop device named this way is numbered even when loop
-  // devices are not listed otherwise. A partition and a device that is not offered are
-  // refused; whether the disk may be copied is HoldsRunningSystem's to answer (and
-  // OpenDisk never opens a disk of the running system).
-  Status FindDiskByPath(const std::string& path, int* number);
 
   // Takes the numbering afresh (VolumeNames does this too).
   void Rescan();
@@ -106,4 +104,4 @@ class LinuxStorage : public StorageSystem {
   bool scanned_ = false;
 };
 
-}  // namespace orvane::linux_storage
+}  // namespace orvane

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace orvane::linux_storage {
+namespace orvane {
 
 namespace {
 
@@ -110,4 +110,4 @@ std::vector<std::string> ParseSwaps(const std::string& text) {
   return names;
 }
 
-}  // namespace orvane::linux_storage
+}  // namespace orvane

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace orvane::linux_storage {
+namespace orvane {
 
 // One line of /proc/self/mountinfo:
 //   36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue
@@ -38,4 +38,4 @@ std::string MountOption(const std::string& options, const std::string& key);
 // the header line.
 std::vector<std::string> ParseSwaps(const std::string& text);
 
-}  // namespace orvane::linux_storage
+}  // namespace orvane

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
-namespace orvane::linux_storage {
+namespace orvane {
 
 namespace {
 
@@ -104,4 +104,4 @@ bool IsRemovableDisk(const std::string& removable_attribute, const std::string& 
   return Trim(mmc_type) == "SD";
 }
 
-}  // namespace orvane::linux_storage
+}  // namespace orvane

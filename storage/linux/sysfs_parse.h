@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace orvane::linux_storage {
+namespace orvane {
 
 // A "dev" attribute ("8:17\n") as major and minor; false when malformed.
 bool ParseDevAttribute(const std::string& text, uint32_t* major, uint32_t* minor);
@@ -36,4 +36,4 @@ bool IsOfferedDisk(const WholeDiskFacts& facts, bool include_loop);
 // but whose device type says "SD").
 bool IsRemovableDisk(const std::string& removable_attribute, const std::string& mmc_type);
 
-}  // namespace orvane::linux_storage
+}  // namespace orvane

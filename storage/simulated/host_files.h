@@ -28,6 +28,10 @@ Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<By
 // from a narrow string is read in the ANSI code page and would name another file.
 std::filesystem::path HostFsPath(const std::string& path);
 std::string HostPathText(const std::filesystem::path& path);
+// True when both paths name the same file or device of this machine (after symbolic
+// links): a device by its device number (POSIX) or its name (Windows "\\.\" paths), a file
+// by its identity.
+bool SameHostFile(const std::string& a, const std::string& b);
 // StorageSystem::RenameFile on this machine's own files.
 Status RenameHostFile(const std::string& from, const std::string& to);
 

@@ -1,6 +1,7 @@
 #include "storage/simulated/host_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,15 @@ Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<By
                                              : PosixFile::Open(path, flags, 0644, true, &posix);
   if (s.ok()) *file = std::move(posix);
   return s;
+}
+
+bool SameHostFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  if (S_ISBLK(sa.st_mode) || S_ISBLK(sb.st_mode)) {
+    return S_ISBLK(sa.st_mode) && S_ISBLK(sb.st_mode) && sa.st_rdev == sb.st_rdev;
+  }
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 Status RenameHostFile(const std::string& from, const std::string& to) {

@@ -36,6 +36,32 @@ Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<By
   return s;
 }
 
+namespace {
+
+// Volume serial number and file index: the identity of an existing file or folder.
+bool FileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+  HANDLE handle;
+  if (!OpenWin32Handle(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, &handle)
+           .ok()) {
+    return false;
+  }
+  const bool ok = GetFileInformationByHandle(handle, info) != 0;
+  CloseHandle(handle);
+  return ok;
+}
+
+}  // namespace
+
+// Device paths ("\\.\PhysicalDrive1", "\\.\E:") are compared by name; files by identity.
+bool SameHostFile(const std::string& a, const std::string& b) {
+  if (IsDeviceNamespacePath(a) || IsDeviceNamespacePath(b)) return SameDevicePath(a, b);
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  if (!FileIdentity(a, &ia) || !FileIdentity(b, &ib)) return false;
+  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
 Status RenameHostFile(const std::string& from, const std::string& to) {
   return RenameWin32File(from, to);
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "storage/drive_list.h"
 #include "storage/simulated/host_files.h"
 #include "storage/simulated/simulated_devices.h"
 
@@ -217,6 +218,11 @@ class SimulatedStorage : public StorageSystem {
     return Status::Ok();
   }
 
+  // The path of a disk's file on this machine, compared by the file it names.
+  Status FindDiskByPath(const std::string& path, int* number) override {
+    return FindDescribedDisk(*this, path, SameHostFile, " is none of the simulated disks", number);
+  }
+
   bool FileExists(const std::string& path) override {
     std::string host;
     std::error_code error;
@@ -255,6 +261,11 @@ class SimulatedStorage : public StorageSystem {
     if (!s.ok()) return s;
     return RenameHostFile(host_from, host_to);
   }
+
+  // Simulated disks are files of the user's: no rights are needed to open them.
+  Status CheckDiskAccess() override { return Status::Ok(); }
+
+  std::string DefaultImagePath() override { return "C:\\Drive.bin"; }
 
   bool Ejected(int number) const {
     auto state = FindDisk(number);

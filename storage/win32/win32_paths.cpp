@@ -105,6 +105,18 @@ char DriveLetterOf(const std::string& given, const std::string& current_director
   return 0;
 }
 
+bool IsDeviceNamespacePath(const std::string& path) { return path.rfind("\\\\.\\", 0) == 0; }
+
+bool SameDevicePath(const std::string& a, const std::string& b) {
+  const auto folded = [](std::string path) {
+    for (char& c : path) {
+      c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return path;
+  };
+  return IsDeviceNamespacePath(a) && IsDeviceNamespacePath(b) && folded(a) == folded(b);
+}
+
 std::string VolumeRootOf(const std::string& given, const std::string& current_directory) {
   const std::string path = WithoutDevicePrefix(given);
   if (HasDriveLetter(path)) return std::string(1, DriveLetterOf(path, "")) + ":\\";

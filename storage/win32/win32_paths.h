@@ -27,6 +27,12 @@ std::string VolumeRootOf(const std::string& path, const std::string& current_dir
 // reserved device name (CON, NUL, COM1, LPT1... with or without an extension).
 bool NamesDevice(const std::string& path);
 
+// Whether `path` names a device in the "\\.\" form ("\\.\PhysicalDrive1", "\\.\E:").
+bool IsDeviceNamespacePath(const std::string& path);
+// Whether `a` and `b` are both such paths and name one device: compared by name, without
+// regard to case or to the kind of slash after the prefix.
+bool SameDevicePath(const std::string& a, const std::string& b);
+
 // The refusal of a device path where an image file is meant, before any call reaches the
 // system: "<what> <path>: not a regular file (the path names a device)". Ok for a file path.
 Status RefuseDevicePath(const std::string& what, const std::string& path);

@@ -1,7 +1,9 @@
-#include "storage/win32/win32_storage.h"
-
+// The storage system of a Windows machine: physical disks "\\.\PhysicalDrive0" to
+// "\\.\PhysicalDrive9", volumes by drive letter ("\\.\E:"), image files by path.
 #include <cctype>
 
+#include "storage/drive_list.h"
+#include "storage/machine_storage.h"
 #include "storage/win32/win32_device.h"
 #include "storage/win32/win32_error.h"
 #include "storage/win32/win32_file.h"
@@ -39,6 +41,23 @@ bool VolumeLetter(const std::string& name, char* letter) {
 
 class Win32Storage : public StorageSystem {
  public:
+  // The manifest asks for administrator rights at every start; a copy started in a way that
+  // skipped it runs without an elevated token, and every disk would refuse it.
+  Status CheckDiskAccess() override {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+      return Status::Error("administrator rights are needed to open disks");
+    }
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool elevated =
+        GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+        elevation.TokenIsElevated != 0;
+    CloseHandle(token);
+    if (!elevated) return Status::Error("administrator rights are needed to open disks");
+    return Status::Ok();
+  }
+
   // Past the system's cache and through the disk's own write cache, so that a read-back
   // reads the medium; Win32Device sends whole sectors only, as such a handle requires.
   Status OpenDisk(int number, std::unique_ptr<DeviceHandle>* disk) override {
@@ -178,6 +197,14 @@ class Win32Storage : public StorageSystem {
     return Status::Ok();
   }
 
+  // "\\.\PhysicalDrive1" in any case, among the disks that answer.
+  Status FindDiskByPath(const std::string& path, int* number) override {
+    return FindDescribedDisk(*this, path, SameDevicePath,
+                             " is none of the disks " + DiskPath(0) + " to " +
+                                 DiskPath(kHighestListedDisk),
+                             number);
+  }
+
   // What the system says of the name, a device's too (its length and deletion are refused).
   bool FileExists(const std::string& path) override {
     std::wstring wide;
@@ -216,10 +243,15 @@ class Win32Storage : public StorageSystem {
   Status RenameFile(const std::string& from, const std::string& to) override {
     return RenameWin32File(from, to);
   }
+
+  std::string DefaultImagePath() override { return "C:\\Drive.bin"; }
 };
 
 }  // namespace
 
-std::unique_ptr<StorageSystem> CreateWin32Storage() { return std::make_unique<Win32Storage>(); }
+Status OpenMachineStorage(const MachineStorageOptions&, std::unique_ptr<StorageSystem>* storage) {
+  *storage = std::make_unique<Win32Storage>();
+  return Status::Ok();
+}
 
 }  // namespace orvane

@@ -25,8 +25,8 @@
 #include "resources/resource_ids.h"
 #include "resources/strings/string_table.h"
 #include "storage/linux/linux_storage.h"
-#include "storage_linux/loop_card.h"
 #include "support/simulated_cards.h"
+#include "tests/storage/linux/loop_card.h"
 
 namespace orvane {
 namespace {
@@ -94,7 +94,7 @@ class BoxAnswerer {
 };
 
 // The list item of the loop device `name`, by the disk number its text gives.
-int ItemOfDevice(QComboBox* list, linux_storage::LinuxStorage& storage, const std::string& name) {
+int ItemOfDevice(QComboBox* list, LinuxStorage& storage, const std::string& name) {
   for (int i = 0; i < list->count(); ++i) {
     const std::string text = list->itemText(i).toStdString();
     const size_t at = text.find("(Disk ");
@@ -133,9 +133,9 @@ TEST(QtLoopRoundTrip, CompressedBackupAndRecoveryThroughTheWindowCopyTheCardExac
 
   ResetTransferState();
   SetLanguage(Language::English);
-  linux_storage::LinuxStorageOptions options;
+  LinuxStorageOptions options;
   options.include_loop = true;
-  linux_storage::LinuxStorage storage(options);
+  LinuxStorage storage(options);
   SetStorage(&storage);
   fw::qt::QtPlatform platform;
   fw::SetPlatform(&platform);

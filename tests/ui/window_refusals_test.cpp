@@ -6,10 +6,10 @@
 #include <functional>
 #include <memory>
 
+#include "commands/drive_texts.h"
 #include "engine/transfer_state.h"
 #include "resources/resource_ids.h"
 #include "resources/strings/string_table.h"
-#include "storage/drive_information.h"
 #include "storage/simulated/simulated_storage.h"
 #include "ui/main_window_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "tests/storage_linux/loop_card.h"
+#include "tests/storage/linux/loop_card.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -195,7 +195,7 @@ bool LoopCard::IsMounted(int n) const {
   unsigned major = 0, minor = 0;
   const std::string dev = ReadFileText("/sys/class/block/" + partition(n) + "/dev");
   if (std::sscanf(dev.c_str(), "%u:%u", &major, &minor) != 2) return false;
-  for (const auto& m : linux_storage::ParseMountInfo(ReadFileText("/proc/self/mountinfo"))) {
+  for (const auto& m : ParseMountInfo(ReadFileText("/proc/self/mountinfo"))) {
     if (m.major == major && m.minor == minor) return true;
   }
   return false;

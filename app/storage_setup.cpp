@@ -1,16 +1,16 @@
-#include "app/storage_choice.h"
+#include "app/storage_setup.h"
 
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
-#include "app/machine_storage.h"
 #include "app/rights.h"
-#include "app/simulated_cards.h"
 #include "app/user_data_folder.h"
 #include "engine/transfer_state.h"
 #include "framework/platform.h"
+#include "storage/machine_storage.h"
 #include "storage/simulated/host_files.h"
+#include "storage/simulated/simulated_storage.h"
 
 namespace orvane {
 namespace {
@@ -30,7 +30,7 @@ bool Install(std::unique_ptr<StorageSystem> storage) {
 
 bool OpenSimulated(const std::string& folder) {
   std::unique_ptr<StorageSystem> storage;
-  const Status status = OpenSimulatedCards(folder, &storage);
+  const Status status = OpenSimulatedStorage(folder, &storage);
   if (!status.ok()) {
     ShowError("The simulated cards in \"" + folder + "\" cannot be used.\n\n" + status.message());
     return false;
@@ -47,7 +47,7 @@ bool OpenDemo() {
     return false;
   }
   if (!std::filesystem::exists(HostFsPath(folder) / "disks.conf")) {
-    const Status status = WriteDemoCardsInto(folder);
+    const Status status = WriteDemoCards(folder);
     if (!status.ok()) {
       ShowError("The demo cards cannot be written.\n\n" + status.message());
       return false;
@@ -60,12 +60,17 @@ bool OpenDemo() {
 
 std::string DemoFolder() { return HostPathText(UserDataFolder() / "orvane" / "demo-cards"); }
 
-bool ChooseStorageSystem(const ProgramOptions& options,
-                         const std::function<void()>& release_marker) {
+bool SetUpStorage(const ProgramOptions& options, const std::function<void()>& release_marker) {
   if (!options.simulate_folder.empty()) return OpenSimulated(options.simulate_folder);
   if (options.demo) return OpenDemo();
 
-  if (!HasDiskRights()) {
+  std::unique_ptr<StorageSystem> storage;
+  const Status status = OpenMachineStorage(MachineStorageOptions(), &storage);
+  if (!status.ok()) {
+    ShowError(status.message());
+    return false;
+  }
+  if (!storage->CheckDiskAccess().ok()) {
     const int answer = fw::CurrentPlatform().ShowOwnerlessMessageBox(
         "Orvane Backup & Recovery needs administrator (root) rights to read and write "
         "whole disks.\n\nStart it again with administrator rights?\n\n"
@@ -74,15 +79,8 @@ bool ChooseStorageSystem(const ProgramOptions& options,
         "Message", fw::kBoxIconInformation | fw::kBoxYesNo);
     if (answer != fw::kIdYes) return false;
     release_marker();
-    const Status status = RelaunchWithDiskRights(options.arguments);
-    if (!status.ok()) ShowError(status.message());
-    return false;
-  }
-
-  std::unique_ptr<StorageSystem> storage;
-  const Status status = OpenMachineStorage(&storage);
-  if (!status.ok()) {
-    ShowError(status.message());
+    const Status relaunched = RelaunchWithDiskRights(options.arguments);
+    if (!relaunched.ok()) ShowError(relaunched.message());
     return false;
   }
   return Install(std::move(storage));

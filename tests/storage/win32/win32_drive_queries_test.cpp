@@ -9,8 +9,8 @@
 #include <string>
 
 #include "storage/storage_device.h"
-#include "storage/win32/win32_storage.h"
 #include "storage/win32/windows_api.h"
+#include "tests/storage/win32/win32_machine_storage.h"
 
 namespace orvane {
 namespace {
@@ -45,7 +45,7 @@ class Win32DriveQueriesTest : public ::testing::Test {
     return 0;
   }
 
-  std::unique_ptr<StorageSystem> storage_ = CreateWin32Storage();
+  std::unique_ptr<StorageSystem> storage_ = testing::Win32MachineStorage();
 };
 
 TEST_F(Win32DriveQueriesTest, VolumeNamesAreTheLettersOfTheLogicalDrives) {

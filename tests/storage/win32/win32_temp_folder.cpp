@@ -1,4 +1,4 @@
-#include "tests/win32/win32_temp_folder.h"
+#include "tests/storage/win32/win32_temp_folder.h"
 
 #include <windows.h>
 

@@ -13,20 +13,19 @@
 #include <fstream>
 #include <sstream>
 
+#include "commands/drive_texts.h"
 #include "engine/transfer_state.h"
 #include "storage/drive_information.h"
 #include "storage/drive_list.h"
 #include "storage/linux/linux_storage.h"
 #include "storage/safe_removal.h"
 #include "storage/system_disks.h"
-#include "tests/storage_linux/loop_card.h"
+#include "tests/storage/linux/loop_card.h"
 #include "tests/support/simulated_cards.h"
 
 namespace orvane {
 namespace {
 
-using linux_storage::LinuxStorage;
-using linux_storage::LinuxStorageOptions;
 using testing::LoopCard;
 using testing::RunProgram;
 
@@ -201,7 +200,7 @@ TEST_F(RealCard, MeasuredSizeIsTheDeviceSizeOnceNothingIsMounted) {
   const DriveMeasurement m = MeasureDrive(storage_, &entry);
   ASSERT_EQ(m.outcome, MeasureOutcome::Measured) << m.error.message();
   EXPECT_EQ(m.size, kCardSize);
-  EXPECT_EQ(m.size_text, "64.00MB");
+  EXPECT_EQ(FormatSizeText(m.size), "64.00MB");
 }
 
 TEST_F(RealCard, RawBackupAndRecoveryThroughTheEngineAreByteExact) {
@@ -313,7 +312,7 @@ TEST_F(RealCard, WithoutRootRightsDisksAreRefusedWithTheReason) {
     if (::seteuid(65534) != 0) ::_exit(10);
     LinuxStorage user(WithLoops());
     const std::string reason = "root rights are needed to open disks";
-    if (LinuxStorage::HasDiskAccess()) code |= 1;
+    if (user.CheckDiskAccess().ok()) code |= 1;
     if (user.CheckDiskAccess().message() != reason) code |= 2;
     std::unique_ptr<DeviceHandle> disk;
     if (user.OpenDisk(number_, &disk).message() != reason) code |= 4;

@@ -13,8 +13,8 @@
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
 #include "storage/win32/win32_device.h"
-#include "storage/win32/win32_storage.h"
-#include "tests/win32/win32_temp_folder.h"
+#include "tests/storage/win32/win32_machine_storage.h"
+#include "tests/storage/win32/win32_temp_folder.h"
 
 namespace orvane {
 namespace {
@@ -83,7 +83,7 @@ class Win32RawTransferTest : public ::testing::TestWithParam<testing::FolderName
     ImageHandle.reset();
   }
 
-  std::unique_ptr<StorageSystem> storage_ = CreateWin32Storage();
+  std::unique_ptr<StorageSystem> storage_ = testing::Win32MachineStorage();
   OperationJob job_;
   testing::TempFolder folder_;
   std::string disk_path_, image_path_;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "storage/win32/win32_device.h"
-#include "tests/win32/win32_temp_folder.h"
+#include "tests/storage/win32/win32_temp_folder.h"
 
 namespace orvane {
 namespace {

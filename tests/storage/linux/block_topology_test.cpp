@@ -10,7 +10,7 @@
 
 #include "storage/linux/block_topology.h"
 
-namespace orvane::linux_storage {
+namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
@@ -121,4 +121,4 @@ TEST_F(FakeSysfs, OverlayRootLeadsThroughItsDirectories) {
 }
 
 }  // namespace
-}  // namespace orvane::linux_storage
+}  // namespace orvane

@@ -15,7 +15,7 @@
 #include "storage/simulated/simulated_storage.h"
 #include "storage/win32/windows_api.h"
 #include "tests/compressed/compressed_support.h"
-#include "tests/win32/win32_temp_folder.h"
+#include "tests/storage/win32/win32_temp_folder.h"
 
 namespace orvane {
 namespace {
@@ -91,7 +91,7 @@ TEST_P(Win32SimulatedCardsTest, BackupIntoTheFolderAndRecoveryFromItGiveBackTheC
 TEST_P(Win32SimulatedCardsTest, DevicePathsAreRefusedAsImagePaths) {
   for (const char* path :
        {"\\\\.\\PhysicalDrive1", "\\\\.\\E:", "\\\\?\\GLOBALROOT\\Device\\Null", "NUL"}) {
-    std::unique_ptr<DeviceHandle> file;
+    std::unique_ptr<ByteStream> file;
     for (FileMode mode : {FileMode::CreateAlways, FileMode::OpenExistingRead}) {
       Status s = storage_->OpenImageFile(path, mode, &file);
       EXPECT_FALSE(s.ok()) << path;

@@ -9,8 +9,8 @@
 
 #include "storage/storage_device.h"
 #include "storage/win32/win32_file.h"
-#include "storage/win32/win32_storage.h"
-#include "tests/win32/win32_temp_folder.h"
+#include "tests/storage/win32/win32_machine_storage.h"
+#include "tests/storage/win32/win32_temp_folder.h"
 
 namespace orvane {
 namespace {
@@ -29,13 +29,13 @@ void Fill(uint8_t* data, size_t size, uint32_t seed) {
 
 class Win32ImageFileTest : public ::testing::Test {
  protected:
-  std::unique_ptr<StorageSystem> storage_ = CreateWin32Storage();
+  std::unique_ptr<StorageSystem> storage_ = testing::Win32MachineStorage();
   testing::TempFolder folder_;
 };
 
 TEST_F(Win32ImageFileTest, WrittenBytesReadBackAfterSeekingAndFileHasTheirLength) {
   const std::string path = folder_.File("image.bin");
-  std::unique_ptr<DeviceHandle> file;
+  std::unique_ptr<ByteStream> file;
   Status s = storage_->OpenImageFile(path, FileMode::CreateAlways, &file);
   ASSERT_TRUE(s.ok()) << s.message();
   AlignedBuffer written(1 << 20), read(1 << 20);
@@ -52,7 +52,7 @@ TEST_F(Win32ImageFileTest, WrittenBytesReadBackAfterSeekingAndFileHasTheirLength
   EXPECT_EQ(position, 0u);
   ASSERT_TRUE(file->Read(read.data, 1 << 20, &moved).ok());
   EXPECT_EQ(moved, 1u << 20);
-  EXPECT_TRUE(static_cast<Win32ImageFile*>(file.get())->last_read_uncached())
+  EXPECT_TRUE(dynamic_cast<Win32ImageFile*>(file.get())->last_read_uncached())
       << "an aligned read-back after writing must not come from the cache";
   EXPECT_EQ(std::memcmp(read.data, written.data, 1 << 20), 0);
   ASSERT_TRUE(file->Read(read.data, 4096, &moved).ok());
@@ -80,7 +80,7 @@ TEST_F(Win32ImageFileTest, WrittenBytesReadBackAfterSeekingAndFileHasTheirLength
 
 TEST_F(Win32ImageFileTest, CreateAlwaysEmptiesAnExistingImage) {
   const std::string path = folder_.File("old.bin");
-  std::unique_ptr<DeviceHandle> file;
+  std::unique_ptr<ByteStream> file;
   uint32_t moved = 0;
   uint8_t bytes[600] = {1, 2, 3};
   ASSERT_TRUE(storage_->OpenImageFile(path, FileMode::CreateAlways, &file).ok());
@@ -95,7 +95,7 @@ TEST_F(Win32ImageFileTest, CreateAlwaysEmptiesAnExistingImage) {
 
 TEST_F(Win32ImageFileTest, ImageOpenedForReadingRefusesWritesAndReadsWhatWasWritten) {
   const std::string path = folder_.File("image.bin");
-  std::unique_ptr<DeviceHandle> file;
+  std::unique_ptr<ByteStream> file;
   uint8_t bytes[1500], back[1500];
   Fill(bytes, sizeof bytes, 9);
   uint32_t moved = 0;
@@ -116,7 +116,7 @@ TEST_F(Win32ImageFileTest, ImageOpenedForReadingRefusesWritesAndReadsWhatWasWrit
 
 TEST_F(Win32ImageFileTest, FailuresCarryTheSystemsTextAndLeaveNothingBehind) {
   const std::string missing = folder_.File("missing.bin");
-  std::unique_ptr<DeviceHandle> file;
+  std::unique_ptr<ByteStream> file;
   Status s = storage_->OpenImageFile(missing, FileMode::OpenExistingRead, &file);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.code(), 2) << s.message();  // ERROR_FILE_NOT_FOUND
@@ -144,9 +144,9 @@ TEST_F(Win32ImageFileTest, FailuresCarryTheSystemsTextAndLeaveNothingBehind) {
 // its last block and an SD image's tail end inside a sector: those read-backs too must come
 // from the medium, and leave the position right after the block as any read does.
 TEST_F(Win32ImageFileTest, UnalignedReadBackComesFromTheMediumAndEndsAfterTheBlock) {
-  std::unique_ptr<DeviceHandle> file;
+  std::unique_ptr<ByteStream> file;
   ASSERT_TRUE(storage_->OpenImageFile(folder_.File("image.zip"), FileMode::CreateAlways, &file).ok());
-  auto* image = static_cast<Win32ImageFile*>(file.get());
+  auto* image = dynamic_cast<Win32ImageFile*>(file.get());
   constexpr uint32_t kHeader = 30 + 9;               // a local header with its name
   constexpr uint32_t kBlock = (1 << 20) + (1 << 19);  // more than one bounce at a time
   constexpr uint32_t kLast = 777;                     // the last, partial block
@@ -207,7 +207,7 @@ TEST_F(Win32ImageFileTest, DevicePathsAreRefusedAsImagePaths) {
       folder_.File("com3"),
   };
   for (const std::string& path : devices) {
-    std::unique_ptr<DeviceHandle> file;
+    std::unique_ptr<ByteStream> file;
     for (FileMode mode : {FileMode::CreateAlways, FileMode::OpenExistingRead}) {
       Status s = storage_->OpenImageFile(path, mode, &file);
       EXPECT_FALSE(s.ok()) << path;
@@ -222,7 +222,7 @@ TEST_F(Win32ImageFileTest, DevicePathsAreRefusedAsImagePaths) {
   }
 
   const std::string long_form = "\\\\?\\" + folder_.File("image.bin");
-  std::unique_ptr<DeviceHandle> file;
+  std::unique_ptr<ByteStream> file;
   Status s = storage_->OpenImageFile(long_form, FileMode::CreateAlways, &file);
   ASSERT_TRUE(s.ok()) << long_form << ": " << s.message();
   uint8_t bytes[100] = {9};
@@ -241,7 +241,7 @@ TEST_F(Win32ImageFileTest, DevicePathsAreRefusedAsImagePaths) {
 // image, after which the lock still holds; and a failed one can be deleted while open.
 TEST_F(Win32ImageFileTest, LockedImageRefusesASecondWriterAndIsRenamedOrDeletedWhileOpen) {
   const std::string image = folder_.File("image.bin"), partial = image + ".partial";
-  std::unique_ptr<DeviceHandle> file, other;
+  std::unique_ptr<ByteStream> file, other;
   uint8_t old_bytes[3] = {'o', 'l', 'd'};
   uint32_t moved = 0;
   ASSERT_TRUE(storage_->OpenImageFile(image, FileMode::CreateAlways, &file).ok());
@@ -255,7 +255,7 @@ TEST_F(Win32ImageFileTest, LockedImageRefusesASecondWriterAndIsRenamedOrDeletedW
   ASSERT_TRUE(file->Write(written.data, 1 << 16, &moved).ok());
   ASSERT_TRUE(file->Seek(0, SeekFrom::Begin).ok());
   ASSERT_TRUE(file->Read(read.data, 1 << 16, &moved).ok());
-  EXPECT_TRUE(static_cast<Win32ImageFile*>(file.get())->last_read_uncached());
+  EXPECT_TRUE(dynamic_cast<Win32ImageFile*>(file.get())->last_read_uncached());
   EXPECT_EQ(std::memcmp(read.data, written.data, 1 << 16), 0);
 
   s = storage_->OpenImageFile(partial, FileMode::CreateLocked, &other);
@@ -284,12 +284,11 @@ TEST_F(Win32ImageFileTest, LockedImageRefusesASecondWriterAndIsRenamedOrDeletedW
   EXPECT_FALSE(storage_->FileExists(partial));
 }
 
-TEST_F(Win32ImageFileTest, ImageFileAnswersDeviceRequestsWithFailure) {
-  std::unique_ptr<DeviceHandle> file;
+// An image file is a stream only: no device request (a lock, a layout wipe) can reach it.
+TEST_F(Win32ImageFileTest, ImageFileIsNoDevice) {
+  std::unique_ptr<ByteStream> file;
   ASSERT_TRUE(storage_->OpenImageFile(folder_.File("image.bin"), FileMode::CreateAlways, &file).ok());
-  DiskGeometryEx geometry;
-  EXPECT_FALSE(file->GetDriveGeometryEx(&geometry).ok());
-  EXPECT_FALSE(file->Lock().ok());
+  EXPECT_EQ(dynamic_cast<DeviceHandle*>(file.get()), nullptr);
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "storage/storage_device.h"
-#include "storage/win32/win32_storage.h"
 #include "storage/win32/win32_text.h"
 #include "storage/win32/windows_api.h"
-#include "tests/win32/win32_temp_folder.h"
+#include "tests/storage/win32/win32_machine_storage.h"
+#include "tests/storage/win32/win32_temp_folder.h"
 
 namespace orvane {
 namespace {
@@ -36,7 +36,7 @@ class CurrentDirectoryGuard {
 
 class Win32UnicodePathTest : public ::testing::TestWithParam<testing::FolderName> {
  protected:
-  std::unique_ptr<StorageSystem> storage_ = CreateWin32Storage();
+  std::unique_ptr<StorageSystem> storage_ = testing::Win32MachineStorage();
   testing::TempFolder folder_;
 };
 
@@ -47,7 +47,7 @@ TEST_P(Win32UnicodePathTest, ImageInTheFolderIsMadeReadMeasuredAndDeletedUnderIt
 
   std::vector<uint8_t> bytes(10000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
-  std::unique_ptr<DeviceHandle> file;
+  std::unique_ptr<ByteStream> file;
   Status s = storage_->OpenImageFile(path, FileMode::CreateAlways, &file);
   ASSERT_TRUE(s.ok()) << s.message();
   uint32_t moved = 0;
@@ -129,11 +129,11 @@ TEST(Win32Text, PathsThatAreNoUtf8AreRefusedBeforeTheSystemSeesThem) {
   testing::TempFolder folder;
   const std::string bad[] = {folder.File("caf\xE9.bin"), folder.File("card\xC3.bin"),
                              folder.File(std::string("card\0.bin", 9))};
-  std::unique_ptr<StorageSystem> storage = CreateWin32Storage();
+  std::unique_ptr<StorageSystem> storage = testing::Win32MachineStorage();
   for (const std::string& path : bad) {
     std::wstring wide;
     EXPECT_FALSE(WidePath(path, &wide).ok());
-    std::unique_ptr<DeviceHandle> file;
+    std::unique_ptr<ByteStream> file;
     Status s = storage->OpenImageFile(path, FileMode::CreateAlways, &file);
     EXPECT_FALSE(s.ok());
     EXPECT_EQ(s.message().rfind("open path ", 0), 0u) << s.message();

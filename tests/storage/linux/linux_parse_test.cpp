@@ -12,7 +12,7 @@
 #include "storage/linux/proc_parse.h"
 #include "storage/linux/sysfs_parse.h"
 
-namespace orvane::linux_storage {
+namespace orvane {
 namespace {
 
 TEST(MountInfo, FieldsOptionalTagsAndEscapes) {
@@ -193,4 +193,4 @@ TEST(DeviceRequests, ScsiCommandBlocks) {
 }
 
 }  // namespace
-}  // namespace orvane::linux_storage
+}  // namespace orvane

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "commands/drive_texts.h"
 #include "storage/drive_information.h"
 #include "storage/drive_list.h"
 #include "storage/safe_removal.h"
@@ -130,23 +131,7 @@ TEST(DriveList, TableHoldsMoreThanTenEntriesInItemOrder) {
   }
 }
 
-TEST(DriveList, KernelNameItemText) {
-  EXPECT_EQ(DriveItemText(DriveEntry{1, "sdb1"}), "sdb1 Drive    (Disk 1) ");
-  EXPECT_EQ(DriveItemText(DriveEntry{2, ""}), "Unknown (Disk 2) ");
-}
-
-// ---- Size text and measurement
-
-TEST(FormatSizeText, UnitsAndWholeKibRounding) {
-  const std::pair<uint64_t, const char*> cases[] = {
-      {1073741824ull, "1.00GB"},         {1073740800ull, "1024.00MB"},
-      {536870912ull, "512.00MB"},        {8004829184ull, "7.46GB"},
-      {1000000ull, "0.95MB"},            {1ull << 40, "1.00TB"},
-      {1073741824ull + 1023, "1.00GB"},  {1023ull, "0.00MB"},
-      {1019215872ull, "972.00MB"},
-  };
-  for (const auto& [bytes, text] : cases) EXPECT_EQ(FormatSizeText(bytes), text) << bytes;
-}
+// ---- Measurement
 
 struct MeasureCase {
   const char* name;
@@ -180,7 +165,6 @@ TEST_P(MeasureCases, OutcomeAndSize) {
   const DriveMeasurement m = MeasureDrive(cards.storage(), &entry);
   EXPECT_EQ(m.outcome, c.outcome) << m.error.message();
   EXPECT_EQ(m.size, c.size);
-  EXPECT_EQ(m.size_text, c.outcome == MeasureOutcome::Measured ? FormatSizeText(c.size) : "");
 
   // No handle and no lock outlive the measurement.
   std::unique_ptr<DeviceHandle> disk;
