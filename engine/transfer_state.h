@@ -24,7 +24,7 @@ inline constexpr uint8_t StateBackup = 1;
 inline constexpr uint8_t StateRecovery = 2;
 inline constexpr uint8_t StateFinished = 4;
 // A verification is running: an image compared with a card, nothing written. Only the
-// command line starts one; no backup or recovery command acts meanwhile.
+// command line starts one so far.
 inline constexpr uint8_t StateVerify = 8;
 
 // CardKind values.
