@@ -20,9 +20,18 @@ void FaultInjector::StallIfDue(uint64_t offset, uint32_t len,
   if (!Covers(offset, len, at) || medium_->stall_fired.exchange(true)) return;
   namespace fs = std::filesystem;
   const fs::path marker = medium_->stall_marker;
-  std::ofstream(marker) << "stalled at offset " << *at << "\n";
-  const auto start = std::chrono::steady_clock::now();
+  // The marker appears whole and closed, by a rename: a test that sees it may delete it at
+  // once, and on Windows a file still open here could not be deleted, so the stall would
+  // never end.
   std::error_code error;
+  fs::path writing = marker;
+  writing += ".writing";
+  {
+    std::ofstream out(writing);
+    out << "stalled at offset " << *at << "\n";
+  }
+  fs::rename(writing, marker, error);
+  const auto start = std::chrono::steady_clock::now();
   while (fs::exists(marker, error)) {
     if (plan_.stall_ms &&
         std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(*plan_.stall_ms)) {

@@ -127,6 +127,8 @@ struct ReaderCase {
   std::vector<uint32_t> blocks;  // the block lengths, when they are known
 };
 
+void PrintTo(const ReaderCase& c, std::ostream* out) { *out << c.name; }
+
 std::vector<uint8_t> Card() { return CardLikeBytes(20 * MiB + 1536, 7); }
 std::vector<uint8_t> Pattern() { return PatternBytes(40 * MiB + 512, 8); }
 void Intact(std::vector<uint8_t>&, uint64_t) {}

@@ -33,6 +33,8 @@ struct ChunkCase {
   std::vector<TransferChunk> last;
 };
 
+void PrintTo(const ChunkCase& c, std::ostream* out) { *out << c.name; }
+
 const ChunkCase kChunkCases[] = {
     // SD default plan on a 2,000,000,000-byte card: 972 MiB, of which the last 512 bytes are
     // the tail. First part 1,019,215,360 = 60 chunks + 12 MiB - 512; the tail is read from
@@ -104,6 +106,8 @@ struct SplitCase {
   uint32_t len;
   std::vector<DiskRange> ranges;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.name; }
 
 // An image of 20 MiB + 1536 with a 512-byte tail on a 48 MiB card: first part 20 MiB + 1024,
 // gap 28 MiB - 1536, tail on disk bytes 48 MiB - 512 to the end.

@@ -145,8 +145,13 @@ bool SimulatedCards::StallHolds(const std::string& marker) const {
 }
 
 void SimulatedCards::ReleaseStall(const std::string& marker) const {
-  std::error_code error;
-  fs::remove(Path(marker), error);
+  // Removal can fail for a moment on Windows while another handle looks at the file: asked
+  // again until the marker is gone.
+  WaitUntil([&] {
+    std::error_code error;
+    fs::remove(Path(marker), error);
+    return !fs::exists(Path(marker), error);
+  });
 }
 
 uint64_t ReportedSize(int disk) {
