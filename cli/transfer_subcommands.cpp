@@ -81,17 +81,24 @@ int ReportEnd(const OperationEnd& end, const std::string& coverage = std::string
 
 bool ShowProgress(const Options& options) { return !options.quiet && StandardErrorIsTerminal(); }
 
-}  // namespace
-
-int RunBackup(StorageSystem& storage, const Options& options) {
-  // Ctrl-C is heard from the start: before the image file is made it ends the command with
-  // nothing written.
+// What backup and restore do first: Ctrl-C is heard from here on (before anything is written
+// it ends the command with nothing written), the disk is chosen and the options and the
+// image path stored. Returns the exit code when no disk can be chosen.
+int BeginTransfer(StorageSystem& storage, const Options& options, DiskEntry* disk) {
   InstallInterruptHandler();
-  DiskEntry disk;
-  int code = ChooseDisk(storage, options.disk, &disk);
+  const int code = ChooseDisk(storage, options.disk, disk);
   if (code != ExitSuccess) return code;
   ApplyTransferOptions(options);
   ImagePath = options.image;
+  return ExitSuccess;
+}
+
+}  // namespace
+
+int RunBackup(StorageSystem& storage, const Options& options) {
+  DiskEntry disk;
+  int code = BeginTransfer(storage, options, &disk);
+  if (code != ExitSuccess) return code;
 
   if (ImageFileExists(ImagePath)) {
     const Answer answer = Ask(LoadText(IDS_OVERWRITE_QUESTION), options.yes);
@@ -139,14 +146,9 @@ int RunBackup(StorageSystem& storage, const Options& options) {
 }
 
 int RunRestore(StorageSystem& storage, const Options& options) {
-  // Ctrl-C is heard from the start: until the card's layout is wiped it ends the command
-  // with nothing written.
-  InstallInterruptHandler();
   DiskEntry disk;
-  int code = ChooseDisk(storage, options.disk, &disk);
+  int code = BeginTransfer(storage, options, &disk);
   if (code != ExitSuccess) return code;
-  ApplyTransferOptions(options);
-  ImagePath = options.image;
 
   // Every check that can refuse the recovery, before the question and before anything
   // touches the card.
