@@ -32,3 +32,10 @@ sleep 1  # and until it has settled
 
 mkdir -p docs/screenshots
 QT_QPA_PLATFORM=xcb LANG=C.UTF-8 "$build/tests/qt/orvane_screenshot_tour" docs/screenshots
+# On real loop devices as a technician meets them (a mounted card, the drive list, the
+# question before a card is overwritten), in English and Japanese: needs root.
+if [ "$(id -u)" = 0 ]; then
+  QT_QPA_PLATFORM=xcb LANG=C.UTF-8 "$build/tests/qt/orvane_screenshot_tour" docs/screenshots --loop
+else
+  echo "not root: the pictures on real loop devices are left as they are"
+fi

@@ -1,8 +1,11 @@
 // Opens the program's windows in order on demo cards and saves a picture of each, with its
 // window frame, into the folder given as the first argument; then runs a compressed backup
 // of the demo SD card and its recovery as a user would, pictures the window after the
-// backup, and prints every status and box text it saw. Run under an X server with a
-// window manager (scripts/screenshots.sh).
+// backup, and prints every status and box text it saw. With --loop (root), the same on real
+// block devices as a technician meets them, in English and in Japanese: a card whose
+// partition the desktop has mounted, its backup while it runs, the drive list opened and
+// the question before the card is overwritten. Run under an X server with a window manager
+// (scripts/screenshots.sh).
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
@@ -10,14 +13,25 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
 
+#include "app/command_line.h"
 #include "app/kestrel_dlg.h"
 #include "engine/transfer_state.h"
+#include "engine/worker_support.h"
 #include "framework/qt/qt_platform.h"
 #include "qt/qt_test_support.h"
 #include "resources/resource_ids.h"
+#include "resources/strings/string_table.h"
+#include "storage/linux/linux_storage.h"
 #include "storage/simulated/simulated_storage.h"
+#include "tests/storage/linux/loop_card.h"
 
 namespace {
 
@@ -41,24 +55,34 @@ bool Shoot(QWidget& window, const QString& file) {
   return saved;
 }
 
-// Answers each message box as it opens (Yes to a question, OK otherwise) and prints it.
+// Answers each message box as it opens (Yes to a question, OK otherwise) and prints it; a
+// question is pictured first when a file is given for it.
 class BoxAnswerer {
  public:
   BoxAnswerer() {
-    QObject::connect(&timer_, &QTimer::timeout, [] {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible()) return;
+      if (!box || !box->isVisible() || busy_) return;
+      busy_ = true;
       std::printf("box \"%s\": %s\n", qPrintable(box->windowTitle()),
-                  qPrintable(box->text().replace('\n', "\\n")));
+                  qPrintable(QString(box->text()).replace('\n', "\\n")));
       QAbstractButton* button = box->button(QMessageBox::Yes);
+      if (button && !question_file.isEmpty()) {
+        ok &= Shoot(*box, question_file);
+        question_file.clear();
+      }
       if (!button) button = box->button(QMessageBox::Ok);
       QTest::mouseClick(button, Qt::LeftButton);
+      busy_ = false;
     });
     timer_.start(100);
   }
+  QString question_file;  // where to picture the next question
+  bool ok = true;
 
  private:
   QTimer timer_;
+  bool busy_ = false;
 };
 
 bool RunsToTheEnd(orvane::fw::qt::QtDialogWindow& w) {
@@ -77,16 +101,200 @@ void ChooseSdCard(orvane::testing::WindowDriver& driver) {
   });
 }
 
+void ChooseCardKind(orvane::testing::WindowDriver& driver, int kind_button) {
+  driver.On(orvane::IDD_KESTREL_SELECT, [kind_button](orvane::fw::qt::QtDialogWindow& w) {
+    QTest::mouseClick(w.ControlWidget(kind_button), Qt::LeftButton);
+    QTest::mouseClick(w.ControlWidget(orvane::IDC_SELECT_OK), Qt::LeftButton);
+  });
+}
+
+// The list item of the loop device `name`, by the disk number its text gives.
+int ItemOfDevice(QComboBox* list, orvane::LinuxStorage& storage, const std::string& name) {
+  for (int i = 0; i < list->count(); ++i) {
+    const std::string text = list->itemText(i).toStdString();
+    const size_t at = text.rfind("(Disk ");
+    if (at != std::string::npos && storage.DiskName(std::atoi(text.c_str() + at + 6)) == name) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+void Choose(orvane::fw::qt::QtDialogWindow& w, int item) {
+  auto* list = qobject_cast<QComboBox*>(w.ControlWidget(orvane::IDC_DRIVE_LIST));
+  list->setCurrentIndex(item);
+  emit list->activated(item);
+}
+
+void TypeImagePath(orvane::fw::qt::QtDialogWindow& w, const std::string& path) {
+  auto* file = qobject_cast<QLineEdit*>(w.ControlWidget(orvane::IDC_FILE_NAME));
+  file->clear();
+  QTest::keyClicks(file, QString::fromStdString(path));
+}
+
+// The window and the drop-down list opened under it, in one picture.
+bool ShootDriveList(orvane::fw::qt::QtDialogWindow& w, const QString& file) {
+  auto* list = qobject_cast<QComboBox*>(w.ControlWidget(orvane::IDC_DRIVE_LIST));
+  list->showPopup();
+  QTest::qWait(900);
+  QRect area = w.frameGeometry();
+  if (QWidget* popup = list->view()->window()) area = area.united(popup->frameGeometry());
+  const QPixmap shot =
+      w.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  list->hidePopup();
+  const bool saved = shot.save(file);
+  std::printf("%s %s (%dx%d)\n", saved ? "saved" : "FAILED", qPrintable(file), area.width(),
+              area.height());
+  return saved;
+}
+
+// Card-like contents: a file system on the first partition with a few files, and bytes that
+// compress poorly enough that the backup runs for a few seconds.
+bool FillCard(orvane::testing::LoopCard& card, const std::string& mount_point) {
+  std::mt19937_64 random(14);
+  std::vector<uint64_t> block(1 << 17);  // 1 MiB
+  std::ofstream data(mount_point + "/firmware.bin", std::ios::binary);
+  for (int mib = 0; mib < 96 && data; ++mib) {
+    for (uint64_t& word : block) word = random();
+    data.write(reinterpret_cast<const char*>(block.data()), block.size() * sizeof(uint64_t));
+  }
+  std::ofstream(mount_point + "/device.cfg") << "serial=OR-2026-0142\nmode=field\n";
+  data.close();
+  return data.good() && card.IsMounted(1);
+}
+
+// One language's pictures on real block devices: the card kind, the main window with a
+// mounted card, the drive list, a backup while it runs and at its end, the question before
+// a recovery, and the recovery's end.
+bool LoopTour(const QDir& out, orvane::Language language, orvane::testing::WindowDriver& driver,
+              orvane::testing::LoopCard& source, orvane::testing::LoopCard& target) {
+  const char* tag = language == orvane::Language::Japanese ? "ja" : "en";
+  auto name = [&](const char* what) { return out.filePath(QString("%1-%2.png").arg(what, tag)); };
+  orvane::SetLanguage(language);
+  bool ok = true;
+  std::string mount_point;
+  if (!source.IsMounted(1) && !source.Mount(1, &mount_point)) {
+    std::fprintf(stderr, "screenshot tour: the card cannot be mounted again\n");
+    return false;
+  }
+  orvane::LinuxStorageOptions options;
+  options.include_loop = true;
+  orvane::LinuxStorage storage(options);
+  orvane::SetStorage(&storage);
+  const std::string image = source.folder() + "/card-" + tag + ".zip";
+
+  BoxAnswerer boxes;
+  orvane::ResetTransferState();
+  orvane::StartArgument = "MODE=ALL";
+  driver.On(orvane::IDD_KESTREL_SELECT, [&](orvane::fw::qt::QtDialogWindow& w) {
+    ok &= Shoot(w, name("card-kind"));
+    QTest::mouseClick(w.ControlWidget(orvane::IDC_SELECT_CFAST), Qt::LeftButton);
+    QTest::mouseClick(w.ControlWidget(orvane::IDC_SELECT_OK), Qt::LeftButton);
+  });
+  driver.On(orvane::IDD_KESTREL_ATTENTION, [&](orvane::fw::qt::QtDialogWindow& w) {
+    ok &= Shoot(w, name("warning"));
+    QTest::mouseClick(w.ControlWidget(orvane::IDC_ATTENTION_OK), Qt::LeftButton);
+  });
+  driver.On(orvane::IDD_KESTREL_DIALOG, [&](orvane::fw::qt::QtDialogWindow& w) {
+    auto* list = qobject_cast<QComboBox*>(w.ControlWidget(orvane::IDC_DRIVE_LIST));
+    const int from = ItemOfDevice(list, storage, source.name());
+    if (from < 0) {
+      std::fprintf(stderr, "screenshot tour: %s is not listed\n", source.device().c_str());
+      ok = false;
+      QTest::mouseClick(w.ControlWidget(orvane::IDC_EXIT_BUTTON), Qt::LeftButton);
+      return;
+    }
+    Choose(w, from);
+    TypeImagePath(w, image);
+    ok &= Shoot(w, name("main-window"));
+    ok &= ShootDriveList(w, name("drive-list"));
+    QTest::mouseClick(w.ControlWidget(orvane::IDC_BACKUP_BUTTON), Qt::LeftButton);
+    // Long enough for the status line to show the speed and the time left.
+    QTest::qWait(2500);
+    std::printf("status: %s\n", w.ItemText(orvane::IDC_STATUS).c_str());
+    ok &= Shoot(w, name("backup-running"));
+    ok &= RunsToTheEnd(w);
+    ok &= Shoot(w, name("backup-done"));
+    QTest::mouseClick(w.ControlWidget(orvane::IDC_EXIT_BUTTON), Qt::LeftButton);
+  });
+  {
+    orvane::CKestrelDlg dialog;
+    dialog.DoModal();
+  }
+
+  // The image onto the second card, after the question that names it.
+  orvane::ResetTransferState();
+  ChooseCardKind(driver, orvane::IDC_SELECT_CFAST);
+  driver.On(orvane::IDD_KESTREL_ATTENTION, [](orvane::fw::qt::QtDialogWindow& w) {
+    QTest::mouseClick(w.ControlWidget(orvane::IDC_ATTENTION_OK), Qt::LeftButton);
+  });
+  driver.On(orvane::IDD_KESTREL_DIALOG, [&](orvane::fw::qt::QtDialogWindow& w) {
+    auto* list = qobject_cast<QComboBox*>(w.ControlWidget(orvane::IDC_DRIVE_LIST));
+    const int to = ItemOfDevice(list, storage, target.name());
+    if (to < 0) {
+      std::fprintf(stderr, "screenshot tour: %s is not listed\n", target.device().c_str());
+      ok = false;
+      QTest::mouseClick(w.ControlWidget(orvane::IDC_EXIT_BUTTON), Qt::LeftButton);
+      return;
+    }
+    Choose(w, to);
+    TypeImagePath(w, image);
+    boxes.question_file = name("recovery-question");
+    QTest::mouseClick(w.ControlWidget(orvane::IDC_RECOVERY_BUTTON), Qt::LeftButton);
+    ok &= RunsToTheEnd(w);
+    ok &= Shoot(w, name("recovery-done"));
+    QTest::mouseClick(w.ControlWidget(orvane::IDC_EXIT_BUTTON), Qt::LeftButton);
+  });
+  {
+    orvane::CKestrelDlg dialog;
+    dialog.DoModal();
+  }
+  orvane::StartArgument.clear();
+  orvane::SetStorage(nullptr);
+  return ok && boxes.ok;
+}
+
+int RunLoopTour(const QDir& out) {
+  const std::string why = orvane::testing::LoopDevicesUnavailable();
+  if (!why.empty()) {
+    std::fprintf(stderr, "screenshot tour: no block devices: %s\n", why.c_str());
+    return 1;
+  }
+  constexpr uint64_t kCardSize = 256ull << 20;
+  constexpr char kLayout[] = "label: dos\n,160M,83\n,,c\n";
+  orvane::testing::LoopCard source(kCardSize, kLayout);
+  orvane::testing::LoopCard target(kCardSize, kLayout);
+  std::string mount_point;
+  if (!source.ok() || !target.ok() || !source.Format(1, "mkfs.ext4") ||
+      !source.Mount(1, &mount_point) || !FillCard(source, mount_point)) {
+    std::fprintf(stderr, "screenshot tour: the cards cannot be made: %s%s\n",
+                 source.error().c_str(), target.error().c_str());
+    return 1;
+  }
+  orvane::fw::qt::QtPlatform platform;
+  orvane::fw::SetPlatform(&platform);
+  orvane::SetWorkerMessageBox([&platform](const std::string& text, const std::string& caption) {
+    platform.PostWorkerMessageBox(text, caption);
+  });
+  orvane::testing::WindowDriver driver(platform);
+  bool ok = LoopTour(out, orvane::Language::English, driver, source, target);
+  ok &= LoopTour(out, orvane::Language::Japanese, driver, source, target);
+  orvane::SetWorkerMessageBox(nullptr);
+  orvane::fw::SetPlatform(nullptr);
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER [--loop]\n", argv[0]);
     return 2;
   }
   const QDir out(QString::fromLocal8Bit(argv[1]));
+  if (argc > 2 && std::strcmp(argv[2], "--loop") == 0) return RunLoopTour(out);
 
   QTemporaryDir demo;
   std::unique_ptr<orvane::StorageSystem> storage;
