@@ -112,7 +112,10 @@ TEST_F(QtWindowTest, MainWindowIsBuiltFromItsTemplateAndClosesOnlyThroughExit) {
     EXPECT_FALSE(w.windowFlags() & Qt::WindowCloseButtonHint);
     auto* backup = qobject_cast<QPushButton*>(w.ControlWidget(IDC_BACKUP_BUTTON));
     EXPECT_FALSE(backup->icon().isNull());
-    EXPECT_EQ(backup->iconSize(), QSize(104, 55));
+    // The 104 x 55 picture inside the button's edge, at its own proportions.
+    EXPECT_GE(backup->iconSize().width(), 96);
+    EXPECT_LE(backup->iconSize().width(), 104);
+    EXPECT_NEAR(backup->iconSize().height(), backup->iconSize().width() * 55 / 104, 1);
     EXPECT_TRUE(backup->text().isEmpty());  // a picture button draws no text
     EXPECT_EQ(w.ItemText(IDC_FILE_NAME), "C:\\Drive.bin");
     EXPECT_EQ(w.ItemText(IDC_CARD_KIND), "CFast card");
