@@ -142,6 +142,7 @@ void QtDialogWindow::Build() {
     w->setGeometry(QRect(QPoint(units_.X(c.x), units_.Y(c.y)), size));
     w->setFocusPolicy((c.style & kTabStop) ? Qt::StrongFocus : Qt::NoFocus);
     w->setObjectName(QStringLiteral("control_%1").arg(c.id));
+    w->installEventFilter(this);  // drops on a control are the window's
     if (c.kind == ControlKind::GroupBox) frames.push_back(w);
     if (c.id != kNoControlId) controls_[c.id] = w;
     if ((c.style & (kShowsBitmap | kShowsIcon)) && c.id != kNoControlId) {
@@ -390,7 +391,31 @@ bool QtDialogWindow::event(QEvent* event) {
   return QDialog::event(event);
 }
 
-void QtDialogWindow::dragEnterEvent(QDragEnterEvent* event) {
+// A drag or a drop over any control is handled as one over the window, so a file dropped
+// on the file name field names the image instead of being inserted into its text.
+bool QtDialogWindow::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      if (watched == this) break;
+      if (!acceptDrops()) {
+        event->ignore();
+      } else if (event->type() == QEvent::Drop) {
+        dropEvent(static_cast<QDropEvent*>(event));
+      } else {
+        AcceptFileDrag(static_cast<QDragMoveEvent*>(event));
+      }
+      return true;
+    default:
+      break;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void QtDialogWindow::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(event); }
+
+void QtDialogWindow::AcceptFileDrag(QDragMoveEvent* event) {
   if (event->mimeData()->hasUrls()) {
     for (const QUrl& url : event->mimeData()->urls()) {
       if (url.isLocalFile()) {

@@ -67,11 +67,14 @@ class QtDialogWindow : public QDialog, public DialogWindow {
   void dropEvent(QDropEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Build();
   QWidget* MakeControl(const ControlTemplate& c, QButtonGroup** radio_group);
   AnimationControl* Animation(int id) const;
+  // Accepts a drag that brings at least one local file.
+  void AcceptFileDrag(QDragMoveEvent* event);
 
   Dialog& dialog_;
   const DialogTemplate& tmpl_;
