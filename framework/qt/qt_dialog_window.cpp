@@ -388,6 +388,13 @@ bool QtDialogWindow::event(QEvent* event) {
   if (event->type() == QEvent::WhatsThis || event->type() == QEvent::EnterWhatsThisMode) {
     return true;
   }
+  // The windows have no minimise button; a window manager that offers one anyway would
+  // hide a modal window that nothing brings back, so the window comes back at once.
+  if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+    QTimer::singleShot(0, this, [this] {
+      if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    });
+  }
   return QDialog::event(event);
 }
 

@@ -1,7 +1,8 @@
 // Risk: a file dropped on the file name field is inserted into its text as an address
 // instead of naming the image; the file chooser starts without the initial name "*.bin" or
 // shows its filters doubled ("bin( *.bin ) (*.bin)"); a window or a box of the program
-// offers a close, minimise or maximise button.
+// offers a close, minimise or maximise button, or stays hidden once a window manager has
+// minimised it all the same.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -67,7 +68,7 @@ void DropOn(QWidget* target, const QStringList& paths) {
   QApplication::sendEvent(target, &drop);
 }
 
-TEST_F(QtDropChooserFrameTest, FilesDroppedOnAnyControlReplaceTheFileNameWithTheFirst) {
+TEST_F(QtDropChooserFrameTest, DropsOnAnyControlNameTheImageAndFramesOfferNoWindowButtons) {
   testing::WindowDriver driver(platform_);
   driver.On(IDD_KESTREL_SELECT, [](QtDialogWindow& w) {
     EXPECT_EQ(w.windowFlags() & kFrameButtons, Qt::WindowFlags());
@@ -93,6 +94,9 @@ TEST_F(QtDropChooserFrameTest, FilesDroppedOnAnyControlReplaceTheFileNameWithThe
     after_drops.push_back(w.ItemText(IDC_FILE_NAME));
     DropOn(&w, {"/media/cards/folder"});
     after_drops.push_back(w.ItemText(IDC_FILE_NAME));
+    // A window manager that minimises the window anyway: it comes back by itself.
+    w.setWindowState(Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return !w.isMinimized(); }, 5000));
     QTest::mouseClick(w.ControlWidget(IDC_EXIT_BUTTON), Qt::LeftButton);
   });
   CKestrelDlg dialog;
