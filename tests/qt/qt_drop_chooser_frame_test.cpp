@@ -18,6 +18,7 @@
 #include "framework/qt/qt_file_chooser.h"
 #include "framework/qt/qt_message_box.h"
 #include "qt/qt_test_support.h"
+#include "qt/qt_window_fixture.h"
 #include "resources/resource_ids.h"
 #include "support/simulated_cards.h"
 
@@ -26,34 +27,12 @@ namespace {
 
 using fw::qt::QtDialogWindow;
 
-constexpr char kDisks[] =
-    "current-directory C:\\Work\n"
-    "disk 0 file=system.img size=67108864\n"
-    "volume C disk=0 type=fixed\n"
-    "disk 1 file=card.img size=1073741824 removable=yes ejectable=yes\n"
-    "volume E disk=1 type=removable\n";
-
 constexpr Qt::WindowFlags kFrameButtons = Qt::WindowCloseButtonHint |
                                           Qt::WindowMinimizeButtonHint |
                                           Qt::WindowMaximizeButtonHint |
                                           Qt::WindowSystemMenuHint;
 
-class QtDropChooserFrameTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    testing::EnsureQtApplication();
-    ResetTransferState();
-    fw::SetPlatform(&platform_);
-  }
-  void TearDown() override {
-    fw::SetPlatform(nullptr);
-    SetStorage(nullptr);
-    ResetTransferState();
-  }
-
-  fw::qt::QtPlatform platform_;
-  testing::SimulatedCards cards_{kDisks};
-};
+class QtDropChooserFrameTest : public testing::QtWindowFixture<> {};
 
 // Sends a drop of `paths` straight to `target`, as the window system delivers it there.
 void DropOn(QWidget* target, const QStringList& paths) {

@@ -19,6 +19,7 @@
 #include "engine/transfer_state.h"
 #include "framework/qt/qt_message_box.h"
 #include "qt/qt_test_support.h"
+#include "qt/qt_window_fixture.h"
 #include "resources/resource_ids.h"
 #include "resources/strings/string_table.h"
 #include "support/simulated_cards.h"
@@ -27,13 +28,6 @@ namespace orvane {
 namespace {
 
 using fw::qt::QtDialogWindow;
-
-constexpr char kDisks[] =
-    "current-directory C:\\Work\n"
-    "disk 0 file=system.img size=67108864\n"
-    "volume C disk=0 type=fixed\n"
-    "disk 1 file=card.img size=1073741824 removable=yes ejectable=yes\n"
-    "volume E disk=1 type=removable\n";
 
 // Where a text (of one or more lines) does not fit in `room`: empty when it does.
 std::string Misfit(const QString& what, const QString& text, const QFont& font,
@@ -135,24 +129,18 @@ struct FitCase {
   int template_id;
 };
 
-class TextFitTest : public ::testing::TestWithParam<FitCase> {
+class TextFitTest : public testing::QtWindowFixture<::testing::TestWithParam<FitCase>> {
  protected:
   void SetUp() override {
-    testing::EnsureQtApplication();
-    ResetTransferState();
+    QtWindowFixture::SetUp();
     saved_language_ = CurrentLanguage();
     SetLanguage(GetParam().language);
-    fw::SetPlatform(&platform_);
   }
   void TearDown() override {
-    fw::SetPlatform(nullptr);
-    SetStorage(nullptr);
-    ResetTransferState();
+    QtWindowFixture::TearDown();
     SetLanguage(saved_language_);
   }
 
-  fw::qt::QtPlatform platform_;
-  testing::SimulatedCards cards_{kDisks};
   Language saved_language_ = Language::English;
 };
 
