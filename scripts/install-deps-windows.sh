@@ -3,6 +3,8 @@
 # scripts/install-deps.sh: the MinGW-w64 compiler (posix threads), zlib built for MinGW,
 # GoogleTest's sources, Wine, the SVG renderer and ImageMagick that turn the artwork into
 # bitmaps, icons and clips, and the virtual X server (with its tools) the window runs on. Safe to run again: only missing packages are installed.
+# Wine draws the Japanese texts in the Japanese font of scripts/install-deps.sh, which it finds
+# through fontconfig.
 set -euo pipefail
 
 packages=(

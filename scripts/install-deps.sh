@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing, benchmarking and the screenshots
-# need. Safe to run again: only missing packages are installed.
+# need. Safe to run again: only missing packages are installed. fonts-ipafont-gothic is the
+# Japanese font the windows draw their Japanese texts in (a few MB, where fonts-noto-cjk is
+# about 90 MB installed).
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-apps imagemagick openbox
+  fonts-ipafont-gothic
   unzip zip p7zip-full libarchive-tools python3
   gzip xz-utils zstd bzip2
   util-linux fdisk dosfstools e2fsprogs kmod time

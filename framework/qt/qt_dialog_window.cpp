@@ -7,21 +7,22 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
 
 #include "framework/qt/qt_animation.h"
 #include "framework/qt/qt_art.h"
+#include "framework/qt/qt_file_chooser.h"
+#include "framework/qt/qt_message_box.h"
 
 namespace orvane::fw::qt {
 namespace {
@@ -29,54 +30,14 @@ namespace {
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
-// The templates name Windows fonts; these are the nearest faces on other systems, in order
-// of preference, at the templates' pixel sizes for 96 dots per inch.
-QFont TemplateFont(const DialogTemplate& tmpl) {
-  QFont font;
-  if (tmpl.font_japanese) {
-    font.setFamilies({QStringLiteral("MS UI Gothic"), QStringLiteral("Noto Sans CJK JP"),
-                      QStringLiteral("IPAGothic"), QStringLiteral("Droid Sans Fallback"),
-                      QStringLiteral("DejaVu Sans")});
-  } else {
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Segoe UI"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                      QStringLiteral("DejaVu Sans")});
-  }
-  font.setPixelSize((tmpl.font_points * 96 + 36) / 72);
-  return font;
-}
-
-// The largest font, no larger than `font`, in which `text` wrapped to `box` fits.
-QFont FitWrapped(QFont font, const QString& text, const QSize& box) {
-  for (int px = font.pixelSize(); px > 8; --px) {
-    font.setPixelSize(px);
-    const QRect need = QFontMetrics(font).boundingRect(QRect(QPoint(0, 0), box),
-                                                       Qt::TextWordWrap | Qt::AlignLeft, text);
-    if (need.height() <= box.height() && need.width() <= box.width()) break;
-  }
-  return font;
-}
-
 }  // namespace
 
-DialogUnits UnitsFor(const DialogTemplate& tmpl) {
-  // Base units of the template fonts on the system the dialogs were designed for
-  // ("MS Shell Dlg" 8 point: 6 x 13; "MS UI Gothic" 12 point: 8 x 16). Other fonts scale
-  // with their point size.
-  if (tmpl.font_japanese) return {tmpl.font_points * 8 / 12, tmpl.font_points * 16 / 12};
-  return {tmpl.font_points * 6 / 8, tmpl.font_points * 13 / 8};
-}
-
 QtDialogWindow::QtDialogWindow(Dialog& dialog, const DialogTemplate& tmpl, QWidget* owner)
-    : QDialog(owner), dialog_(dialog), tmpl_(tmpl), units_(UnitsFor(tmpl)) {
-  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
-  if (tmpl.frame & kCaptionBar) {
-    flags |= Qt::WindowTitleHint;
-    if (tmpl.frame & kSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  } else {
-    flags |= Qt::FramelessWindowHint;
-  }
-  setWindowFlags(flags);
+    : QDialog(owner),
+      dialog_(dialog),
+      tmpl_(tmpl),
+      units_(UnitsFor(TemplateFont(tmpl))) {
+  setWindowFlags(FrameFlags(tmpl.frame));
   setWindowTitle(Q(tmpl.caption));
   setFont(TemplateFont(tmpl));
   setModal(true);
@@ -117,6 +78,9 @@ QWidget* QtDialogWindow::MakeControl(const ControlTemplate& c, QButtonGroup** ra
     case ControlKind::Edit: {
       auto* edit = new QLineEdit(Q(c.text), this);
       edit->setMaxLength(32767);
+      // A dropped file names the image through the window's drop handling, which replaces
+      // the text; the field would insert the file's address into it.
+      edit->setAcceptDrops(false);
       return edit;
     }
     case ControlKind::ComboBox: {
@@ -166,14 +130,19 @@ void QtDialogWindow::Build() {
   for (const ControlTemplate& c : tmpl_.controls) {
     QWidget* w = MakeControl(c, &radio_group);
     if (!w) continue;
-    int height = units_.Y(c.height);
+    QSize size(units_.X(c.width), units_.Y(c.height));
     if (c.kind == ControlKind::ComboBox) {
       // The template's height is that of the open list; the closed box is one line high.
-      height = std::max(w->sizeHint().height(), units_.Y(12) + 1);
+      size.setHeight(std::max(w->sizeHint().height(), units_.Y(12) + 1));
     }
-    w->setGeometry(units_.X(c.x), units_.Y(c.y), units_.X(c.width), height);
+    if (c.style & kStaticPicture) {
+      // A picture control takes its picture's size at its place, as on Windows.
+      size = ArtSize(c.image);
+    }
+    w->setGeometry(QRect(QPoint(units_.X(c.x), units_.Y(c.y)), size));
     w->setFocusPolicy((c.style & kTabStop) ? Qt::StrongFocus : Qt::NoFocus);
     w->setObjectName(QStringLiteral("control_%1").arg(c.id));
+    w->installEventFilter(this);  // drops on a control are the window's
     if (c.kind == ControlKind::GroupBox) frames.push_back(w);
     if (c.id != kNoControlId) controls_[c.id] = w;
     if ((c.style & (kShowsBitmap | kShowsIcon)) && c.id != kNoControlId) {
@@ -307,11 +276,17 @@ void QtDialogWindow::SetButtonImage(int id, int image) {
     return;
   }
   button->setIcon(ArtIcon(image, devicePixelRatioF()));
-  // A picture larger than its button is scaled down to fit inside the button's edge.
+  // A picture larger than the inside of its push button's edge is scaled down to fit there,
+  // so that the edge does not cut it.
   QSize size = ArtSize(image);
-  if (qobject_cast<QPushButton*>(button) &&
-      (size.width() > button->width() || size.height() > button->height())) {
-    size = size.scaled(button->size() - QSize(6, 6), Qt::KeepAspectRatio);
+  if (qobject_cast<QPushButton*>(button)) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QSize room =
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).size();
+    if (size.width() > room.width() || size.height() > room.height()) {
+      size = size.scaled(room, Qt::KeepAspectRatio);
+    }
   }
   button->setIconSize(size);
   button->setProperty("orvaneImage", image);
@@ -359,44 +334,13 @@ void QtDialogWindow::KillTimer(int timer_id) {
 
 int QtDialogWindow::ShowMessageBox(const std::string& text, const std::string& caption,
                                    uint32_t style) {
-  QMessageBox box(isVisible() ? this : nullptr);
-  box.setWindowTitle(Q(caption));
-  box.setText(Q(text));
-  box.setIcon((style & kBoxIconError) ? QMessageBox::Critical : QMessageBox::Information);
-  if (style & kBoxYesNo) {
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-  } else {
-    box.setStandardButtons(QMessageBox::Ok);
-  }
-  const int answer = box.exec();
-  if (answer == QMessageBox::Yes) return kIdYes;
-  if (answer == QMessageBox::No) return kIdNo;
-  return kIdOk;
+  auto box = MakeMessageBox(Q(text), Q(caption), style, isVisible() ? this : nullptr);
+  return RunMessageBox(*box);
 }
 
 bool QtDialogWindow::ChooseOpenFile(const FileDialogRequest& request, std::string* path) {
-  QStringList filters;
-  for (const auto& [label, pattern] : request.filters) {
-    // "*.*" means every file, with or without an extension.
-    filters << QStringLiteral("%1 (%2)").arg(Q(label), pattern == "*.*" ? "*" : Q(pattern));
-  }
-  QFileDialog chooser(this);
-  chooser.setAcceptMode(QFileDialog::AcceptOpen);
-  chooser.setFileMode(request.prompt_to_create ? QFileDialog::AnyFile
-                                               : QFileDialog::ExistingFile);
-  chooser.setNameFilters(filters);
-  for (;;) {
-    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return false;
-    const QString chosen = chooser.selectedFiles().first();
-    if (QFileInfo::exists(chosen) ||
-        QMessageBox::question(&chooser, windowTitle(),
-                              tr("%1\nThis file does not exist.\nCreate the file?").arg(chosen)) ==
-            QMessageBox::Yes) {
-      *path = S(chosen);
-      return true;
-    }
-  }
+  auto chooser = MakeFileChooser(request, this);
+  return RunFileChooser(*chooser, path);
 }
 
 void QtDialogWindow::keyPressEvent(QKeyEvent* event) {
@@ -444,10 +388,41 @@ bool QtDialogWindow::event(QEvent* event) {
   if (event->type() == QEvent::WhatsThis || event->type() == QEvent::EnterWhatsThisMode) {
     return true;
   }
+  // The windows have no minimise button; a window manager that offers one anyway would
+  // hide a modal window that nothing brings back, so the window comes back at once.
+  if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+    QTimer::singleShot(0, this, [this] {
+      if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    });
+  }
   return QDialog::event(event);
 }
 
-void QtDialogWindow::dragEnterEvent(QDragEnterEvent* event) {
+// A drag or a drop over any control is handled as one over the window, so a file dropped
+// on the file name field names the image instead of being inserted into its text.
+bool QtDialogWindow::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      if (watched == this) break;
+      if (!acceptDrops()) {
+        event->ignore();
+      } else if (event->type() == QEvent::Drop) {
+        dropEvent(static_cast<QDropEvent*>(event));
+      } else {
+        AcceptFileDrag(static_cast<QDragMoveEvent*>(event));
+      }
+      return true;
+    default:
+      break;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void QtDialogWindow::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(event); }
+
+void QtDialogWindow::AcceptFileDrag(QDragMoveEvent* event) {
   if (event->mimeData()->hasUrls()) {
     for (const QUrl& url : event->mimeData()->urls()) {
       if (url.isLocalFile()) {

@@ -12,20 +12,11 @@ class QButtonGroup;
 
 #include "framework/dialog.h"
 #include "framework/platform.h"
+#include "framework/qt/qt_template_font.h"
 
 namespace orvane::fw::qt {
 
 class AnimationControl;
-
-// Pixels per dialog unit of a template's font: a dialog unit is a quarter of the font's
-// average character width across and an eighth of its height down.
-struct DialogUnits {
-  int base_x;
-  int base_y;
-  int X(int du) const { return (du * base_x + 2) / 4; }
-  int Y(int du) const { return (du * base_y + 4) / 8; }
-};
-DialogUnits UnitsFor(const DialogTemplate& tmpl);
 
 class QtDialogWindow : public QDialog, public DialogWindow {
  public:
@@ -76,11 +67,14 @@ class QtDialogWindow : public QDialog, public DialogWindow {
   void dropEvent(QDropEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Build();
   QWidget* MakeControl(const ControlTemplate& c, QButtonGroup** radio_group);
   AnimationControl* Animation(int id) const;
+  // Accepts a drag that brings at least one local file.
+  void AcceptFileDrag(QDragMoveEvent* event);
 
   Dialog& dialog_;
   const DialogTemplate& tmpl_;

@@ -9,6 +9,7 @@
 
 #include "framework/qt/qt_art.h"
 #include "framework/qt/qt_dialog_window.h"
+#include "framework/qt/qt_message_box.h"
 
 namespace orvane::fw::qt {
 namespace {
@@ -36,16 +37,8 @@ int QtPlatform::RunModal(Dialog& dialog, const DialogTemplate& tmpl) {
 
 int QtPlatform::ShowOwnerlessMessageBox(const std::string& text, const std::string& caption,
                                         uint32_t style) {
-  QMessageBox box;
-  box.setWindowTitle(Q(caption));
-  box.setText(Q(text));
-  box.setIcon((style & kBoxIconError) ? QMessageBox::Critical : QMessageBox::Information);
-  box.setStandardButtons((style & kBoxYesNo) ? (QMessageBox::Yes | QMessageBox::No)
-                                             : QMessageBox::Ok);
-  const int answer = box.exec();
-  if (answer == QMessageBox::Yes) return kIdYes;
-  if (answer == QMessageBox::No) return kIdNo;
-  return kIdOk;
+  auto box = MakeMessageBox(Q(text), Q(caption), style, nullptr);
+  return RunMessageBox(*box);
 }
 
 void QtPlatform::PostWorkerMessageBox(const std::string& text, const std::string& caption) {
@@ -54,7 +47,8 @@ void QtPlatform::PostWorkerMessageBox(const std::string& text, const std::string
   QMetaObject::invokeMethod(
       qApp,
       [text, caption] {
-        auto* box = new QMessageBox(QMessageBox::Critical, Q(caption), Q(text), QMessageBox::Ok);
+        QMessageBox* box =
+            MakeMessageBox(Q(text), Q(caption), kBoxOk | kBoxIconError, nullptr).release();
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setModal(false);
         box->show();

@@ -1,6 +1,9 @@
 // The program's three dialog templates: the main window (102), the card-kind dialog (213) and
 // the CFast warning (214). Positions and sizes are dialog units; controls are listed in
-// template order, which is the tab order.
+// template order, which is the tab order. A few labels of the main window are wider than
+// first drawn ("Drive Size", "Backup", "Recovery", and the percentage, widened to the left
+// for "100"), so that their texts fit in the fonts other systems substitute for the
+// template's, whose letters are wider and taller.
 #include "resources/dialogs/dialog_template.h"
 #include "resources/resource_ids.h"
 
@@ -36,9 +39,9 @@ const DialogTemplate kMainWindow{
         {IDC_STATIC, ControlKind::Static, 0, "Drive Letter", 8, 26, 39, 8},
         {IDC_STATIC, ControlKind::Static, 0, "File Name", 8, 12, 43, 8},
         {IDC_PROGRESS, ControlKind::Progress, kBorder, "", 6, 124, 271, 14},
-        {IDC_PERCENT, ControlKind::Static, kAlignRight, "0", 257, 115, 11, 8},
+        {IDC_PERCENT, ControlKind::Static, kAlignRight, "0", 253, 115, 15, 8},
         {IDC_STATIC, ControlKind::Static, 0, "%", 269, 115, 10, 9},
-        {IDC_STATIC, ControlKind::Static, 0, "Drive Size", 8, 48, 32, 8},
+        {IDC_STATIC, ControlKind::Static, 0, "Drive Size", 8, 48, 42, 8},
         {IDC_DRIVE_SIZE, ControlKind::Static, 0, "", 60, 49, 68, 8},
         {IDC_STATUS, ControlKind::Static, 0, "", 8, 112, 202, 8},
         {IDC_ANIMATION, ControlKind::Animation, kCentred | kTransparent, "", 10, 80, 264, 30},
@@ -47,8 +50,8 @@ const DialogTemplate kMainWindow{
          180, 192, 100, 8},
         {IDC_CARD_KIND, ControlKind::Static, 0, "CFast card", 191, 64, 80, 10},
         {IDC_STATIC, ControlKind::Static, 0, "(Drive Number)", 5, 34, 55, 8},
-        {IDC_STATIC, ControlKind::Static, 0, "Backup", 28, 176, 24, 8},
-        {IDC_STATIC, ControlKind::Static, 0, "Recovery", 127, 177, 32, 8},
+        {IDC_STATIC, ControlKind::Static, 0, "Backup", 28, 176, 28, 8},
+        {IDC_STATIC, ControlKind::Static, 0, "Recovery", 127, 177, 36, 8},
         {IDC_STATIC, ControlKind::Static, 0, "Exit", 239, 176, 13, 8},
     },
 };

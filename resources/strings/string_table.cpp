@@ -127,6 +127,14 @@ const Entry kTable[] = {
         "Driveを待たずに終了しました。"},
   {243, "The drive is left incomplete: recover the data onto it again before using it.",
         "Driveは不完全な状態です。使用する前に、もう一度リカバリを行ってください。"},
+  {340, "Yes",
+        "はい"},
+  {341, "No",
+        "いいえ"},
+  {342, "OK",
+        "OK"},
+  {343, "%s\nThis file does not exist.\nCreate the file?",
+        "%s\nこのファイルは存在しません。\nファイルを作成しますか？"},
 };
 // clang-format on
 

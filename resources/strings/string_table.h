@@ -75,6 +75,12 @@ enum : int {
   IDS_CANCELLING_WAIT_FOR_CARD = 241,
   IDS_QUIT_WITHOUT_WAITING = 242,
   IDS_CARD_INCOMPLETE = 243,
+  // The buttons of the message boxes, and the file chooser's question about a new file (%s:
+  // the chosen path).
+  IDS_BUTTON_YES = 340,
+  IDS_BUTTON_NO = 341,
+  IDS_BUTTON_OK = 342,
+  IDS_CREATE_FILE_QUESTION = 343,
 };
 
 // The language chosen from the user's interface language at process start.

@@ -20,6 +20,7 @@
 #include "engine/transfer_state.h"
 #include "framework/qt/qt_animation.h"
 #include "qt/qt_test_support.h"
+#include "qt/qt_window_fixture.h"
 #include "resources/resource_ids.h"
 #include "support/simulated_cards.h"
 
@@ -29,29 +30,7 @@ namespace {
 using fw::ControlKind;
 using fw::qt::QtDialogWindow;
 
-constexpr char kDisks[] =
-    "current-directory C:\\Work\n"
-    "disk 0 file=system.img size=67108864\n"
-    "volume C disk=0 type=fixed\n"
-    "disk 1 file=card.img size=1073741824 removable=yes ejectable=yes\n"
-    "volume E disk=1 type=removable\n";
-
-class QtWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    testing::EnsureQtApplication();
-    ResetTransferState();
-    fw::SetPlatform(&platform_);
-  }
-  void TearDown() override {
-    fw::SetPlatform(nullptr);
-    SetStorage(nullptr);
-    ResetTransferState();
-  }
-
-  fw::qt::QtPlatform platform_;
-  testing::SimulatedCards cards_{kDisks};
-};
+class QtWindowTest : public testing::QtWindowFixture<> {};
 
 bool HasKind(QWidget* w, ControlKind kind) {
   switch (kind) {
@@ -112,7 +91,10 @@ TEST_F(QtWindowTest, MainWindowIsBuiltFromItsTemplateAndClosesOnlyThroughExit) {
     EXPECT_FALSE(w.windowFlags() & Qt::WindowCloseButtonHint);
     auto* backup = qobject_cast<QPushButton*>(w.ControlWidget(IDC_BACKUP_BUTTON));
     EXPECT_FALSE(backup->icon().isNull());
-    EXPECT_EQ(backup->iconSize(), QSize(104, 55));
+    // The 104 x 55 picture inside the button's edge, at its own proportions.
+    EXPECT_GE(backup->iconSize().width(), 96);
+    EXPECT_LE(backup->iconSize().width(), 104);
+    EXPECT_NEAR(backup->iconSize().height(), backup->iconSize().width() * 55 / 104, 1);
     EXPECT_TRUE(backup->text().isEmpty());  // a picture button draws no text
     EXPECT_EQ(w.ItemText(IDC_FILE_NAME), "C:\\Drive.bin");
     EXPECT_EQ(w.ItemText(IDC_CARD_KIND), "CFast card");
