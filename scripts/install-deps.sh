@@ -11,7 +11,7 @@ packages=(
   zlib1g-dev libisal-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-apps imagemagick openbox
+  xvfb xauth x11-apps x11-utils imagemagick icewm
   fonts-ipafont-gothic
   unzip zip p7zip-full libarchive-tools python3
   gzip xz-utils zstd bzip2

@@ -21,7 +21,8 @@ cleanup() {
 trap cleanup EXIT
 export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
+# IceWM honours the hints that ask for a frame without close, minimise and maximise buttons.
+icewm >/dev/null 2>&1 &
 wm=$!
 # A window pictured before the window manager runs has no frame (or no size at all).
 for _ in $(seq 50); do

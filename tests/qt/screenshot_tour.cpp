@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <cstdio>
+#include <map>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -35,6 +37,43 @@
 
 namespace {
 
+// The answer of xwininfo with `args`, field by field ("Width" -> "423"); empty when it
+// cannot tell.
+std::map<QString, QString> AskXwininfo(const QStringList& args) {
+  std::map<QString, QString> fields;
+  QProcess xwininfo;
+  xwininfo.start("xwininfo", args);
+  if (!xwininfo.waitForFinished(5000) || xwininfo.exitCode() != 0) return fields;
+  for (const QString& line : QString::fromLocal8Bit(xwininfo.readAllStandardOutput()).split('\n')) {
+    if (!line.contains(':')) continue;
+    fields[line.section(':', 0, 0).trimmed()] = line.section(':', 1).trimmed();
+  }
+  return fields;
+}
+
+// Where the window manager's frame around `window` lies on the screen, as the X server
+// knows it: the top-level ancestor of the window. Qt's frame geometry comes from the frame
+// extents the window manager announces, which some get wrong; it is the answer where the
+// X server cannot be asked.
+QRect FrameOnScreen(QWidget& window) {
+  QString id = QString::number(window.winId());
+  for (int depth = 0; depth < 8; ++depth) {
+    const auto tree = AskXwininfo({"-tree", "-id", id});
+    if (tree.empty()) return window.frameGeometry();
+    const QString parent = tree.count("Parent window id") ? tree.at("Parent window id").section(' ', 0, 0) : QString();
+    const QString root = tree.count("Root window id") ? tree.at("Root window id").section(' ', 0, 0) : QString();
+    if (parent.isEmpty() || parent == root) break;
+    id = parent;
+  }
+  const auto geometry = AskXwininfo({"-id", id});
+  auto number = [&](const char* field) {
+    return geometry.count(field) ? geometry.at(field).toInt() : -1;
+  };
+  const QRect frame(number("Absolute upper-left X"), number("Absolute upper-left Y"),
+                    number("Width"), number("Height"));
+  return frame.x() < 0 || frame.y() < 0 || frame.width() <= 0 ? window.frameGeometry() : frame;
+}
+
 bool Shoot(QWidget& window, const QString& file) {
   // Let the window manager frame and paint the window (a window without a caption bar
   // gets no frame: it is taken after the time-out).
@@ -46,7 +85,7 @@ bool Shoot(QWidget& window, const QString& file) {
     (void)QTest::qWaitFor(framed, 3000);
   }
   QTest::qWait(900);
-  const QRect frame = window.frameGeometry();
+  const QRect frame = FrameOnScreen(window);
   const QPixmap shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(),
                                                    frame.height());
   const bool saved = shot.save(file);
@@ -137,7 +176,7 @@ bool ShootDriveList(orvane::fw::qt::QtDialogWindow& w, const QString& file) {
   auto* list = qobject_cast<QComboBox*>(w.ControlWidget(orvane::IDC_DRIVE_LIST));
   list->showPopup();
   QTest::qWait(900);
-  QRect area = w.frameGeometry();
+  QRect area = FrameOnScreen(w);
   if (QWidget* popup = list->view()->window()) area = area.united(popup->frameGeometry());
   const QPixmap shot =
       w.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
