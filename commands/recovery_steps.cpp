@@ -4,6 +4,7 @@
 
 #include "commands/card_volumes.h"
 #include "commands/disk_steps.h"
+#include "commands/disk_use_text.h"
 #include "commands/start_step.h"
 #include "commands/drive_texts.h"
 #include "engine/transfer_geometry.h"
@@ -75,9 +76,34 @@ std::string ImageCoverageText() {
                     FormatSizeText(drive).c_str());
 }
 
-StepResult ReleaseCardVolumes(const std::vector<std::string>& volumes, std::ostream& out,
-                              const StopRequested& stop) {
+namespace {
+
+// The lines naming every mounted volume of the disk that a program keeps busy; empty when
+// none is (or the system cannot tell).
+std::string BusyVolumesText(int disk_number) {
+  DiskUse use;
+  if (!Storage().FindDiskUse(disk_number, &use).ok()) return std::string();
+  std::string text;
+  for (const MountedVolume& mounted : use.mounted) {
+    std::vector<VolumeUser> users;
+    if (!Storage().FindVolumeUsers(mounted.volume, &users).ok() || users.empty()) continue;
+    text += (text.empty() ? "" : "\n") + BusyVolumeText(mounted, users);
+  }
+  return text;
+}
+
+}  // namespace
+
+StepResult ReleaseCardVolumes(int disk_number, const std::vector<std::string>& volumes,
+                              int refused_id, std::ostream& out, const StopRequested& stop) {
   ReleaseHeldVolumes();
+  // Every volume is judged before the first is unmounted: a card is never left half
+  // released because its second volume turned out to be busy.
+  const std::string busy = BusyVolumesText(disk_number);
+  if (!busy.empty()) {
+    return StepStoppedWithText(refused_id, LoadText(refused_id) + "\n\n" + busy,
+                               BoxKind::Notice, true, StepFailure::InUse);
+  }
   for (const std::string& name : volumes) {
     std::unique_ptr<DeviceHandle> volume;
     const bool taken = TakeCardVolume(name, &volume, out, stop);
@@ -87,7 +113,7 @@ StepResult ReleaseCardVolumes(const std::vector<std::string>& volumes, std::ostr
     }
     if (!taken) {
       ReleaseHeldVolumes();
-      return StepStopped(IDS_RECOVERY_FAILED, BoxKind::Notice, true, StepFailure::InUse,
+      return StepStopped(refused_id, BoxKind::Notice, true, StepFailure::InUse,
                          Status::Error("volume " + name + " cannot be locked and dismounted"));
     }
     if (!VolumeHandle) {

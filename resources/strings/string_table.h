@@ -75,6 +75,12 @@ enum : int {
   IDS_CANCELLING_WAIT_FOR_CARD = 241,
   IDS_QUIT_WITHOUT_WAITING = 242,
   IDS_CARD_INCOMPLETE = 243,
+  // Who uses a card that cannot be taken (a line under 115, 108 or 109).
+  IDS_HELD_BY_DEVICES = 300,       // %s: kernel names of the devices built on the disk
+  IDS_HELD_AS_SWAP = 301,          // %s: the volume
+  IDS_HELD_BY_OTHER_PROGRAM = 302,
+  IDS_VOLUME_MOUNTED_AT = 303,     // %s %s: the volume, its mount point
+  IDS_VOLUME_IN_USE_BY = 304,      // %s %s %s: the volume, its mount point, the programs
 };
 
 // The language chosen from the user's interface language at process start.

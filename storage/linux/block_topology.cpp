@@ -152,6 +152,12 @@ std::string BlockTopology::Attribute(const std::string& name, const std::string&
   return ReadTextFile(ClassPath(name) + "/" + attribute);
 }
 
+std::vector<std::string> BlockTopology::Holders(const std::string& name) const {
+  std::vector<std::string> holders = ListDirectory(ClassPath(name) + "/holders");
+  SortKernelOrder(&holders);
+  return holders;
+}
+
 uint64_t BlockTopology::SizeInSectors(const std::string& name) const {
   uint64_t sectors = 0;
   return ParseDecimalAttribute(Attribute(name, "size"), &sectors) ? sectors : 0;
