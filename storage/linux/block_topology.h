@@ -74,5 +74,8 @@ class BlockTopology {
 
 // The file's text, or empty when it cannot be read.
 std::string ReadTextFile(const std::string& path);
+// The names in a folder (without "." and ".."), in no particular order; none when it
+// cannot be read.
+std::vector<std::string> ListDirectory(const std::string& path);
 
 }  // namespace orvane

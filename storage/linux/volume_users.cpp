@@ -1,6 +1,5 @@
 #include "storage/linux/volume_users.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,18 +10,6 @@
 namespace orvane {
 
 namespace {
-
-std::vector<std::string> Entries(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(path.c_str());
-  if (!dir) return names;
-  while (dirent* e = ::readdir(dir)) {
-    const std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  ::closedir(dir);
-  return names;
-}
 
 bool IsPid(const std::string& name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
@@ -40,7 +27,7 @@ bool UsesDevice(const std::string& process, DeviceNumber device) {
   for (const char* link : {"/cwd", "/root", "/exe"}) {
     if (OnDevice(process + link, device)) return true;
   }
-  for (const std::string& fd : Entries(process + "/fd")) {
+  for (const std::string& fd : ListDirectory(process + "/fd")) {
     if (OnDevice(process + "/fd/" + fd, device)) return true;
   }
   return MapsMentionDevice(ReadTextFile(process + "/maps"), device.major, device.minor);
@@ -56,7 +43,7 @@ std::string ProgramName(const std::string& process) {
 
 std::vector<VolumeUser> ProcessesUsingDevice(const std::string& proc_root, DeviceNumber device) {
   std::vector<VolumeUser> users;
-  for (const std::string& entry : Entries(proc_root)) {
+  for (const std::string& entry : ListDirectory(proc_root)) {
     if (!IsPid(entry)) continue;
     const std::string process = proc_root + "/" + entry;
     if (UsesDevice(process, device)) {
