@@ -84,7 +84,10 @@ StepResult TakeDiskForBackup(int disk_number, const std::vector<std::string>& vo
     step = ReleaseCardVolumes(disk_number, volumes, IDS_DRIVE_IN_USE, out, stop);
   }
   if (!step.ok() || (stop && stop())) return step;
-  return OpenAndLockDisk(disk_number, IDS_BACKUP_FAILED);
+  step = OpenAndLockDisk(disk_number, IDS_BACKUP_FAILED);
+  // No backup follows: the volumes let go of are not held for it (they stay unmounted).
+  if (!step.ok()) ReleaseHeldVolumes();
+  return step;
 }
 
 StepResult StartBackup(bool compressed) {

@@ -43,7 +43,8 @@ StepResult PlanBackup();
 // `volumes` are let go of first through the recovery's own step (ReleaseCardVolumes,
 // refused with 115 and the busy volumes named) and held until the backup ends; elsewhere
 // the disk lock alone keeps them still and they are left as they are. Then
-// OpenAndLockDisk(n, 108). When `stop` answers true during the release, nothing is held and
+// OpenAndLockDisk(n, 108); when that fails the volumes are no longer held (but stay
+// unmounted). When `stop` answers true during the release, nothing is held and
 // StepOk() is answered: the caller reports the stop.
 StepResult TakeDiskForBackup(int disk_number, const std::vector<std::string>& volumes,
                              std::ostream& out = std::cout,

@@ -10,6 +10,7 @@
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
+#include "storage/drive_information.h"
 
 namespace orvane {
 
@@ -78,12 +79,13 @@ std::string ImageCoverageText() {
 
 namespace {
 
-// The lines naming every mounted volume of the disk that a program keeps busy; empty when
-// none is (or the system cannot tell).
-std::string BusyVolumesText(int disk_number) {
+// Why the mounted volumes of the disk cannot be let go of, one line each: what else holds
+// the disk (it would stay in use with its volumes unmounted), and every volume a program
+// keeps busy. Empty when none is mounted, or nothing stands in the way that the system tells.
+std::string WhyVolumesStay(int disk_number) {
   DiskUse use;
-  if (!Storage().FindDiskUse(disk_number, &use).ok()) return std::string();
-  std::string text;
+  if (!Storage().FindDiskUse(disk_number, &use).ok() || use.mounted.empty()) return std::string();
+  std::string text = OnlyOwnVolumesMounted(use) ? std::string() : DiskUseText(use);
   for (const MountedVolume& mounted : use.mounted) {
     std::vector<VolumeUser> users;
     if (!Storage().FindVolumeUsers(mounted.volume, &users).ok() || users.empty()) continue;
@@ -99,7 +101,7 @@ StepResult ReleaseCardVolumes(int disk_number, const std::vector<std::string>& v
   ReleaseHeldVolumes();
   // Every volume is judged before the first is unmounted: a card is never left half
   // released because its second volume turned out to be busy.
-  const std::string busy = BusyVolumesText(disk_number);
+  const std::string busy = WhyVolumesStay(disk_number);
   if (!busy.empty()) {
     return StepStoppedWithText(refused_id, LoadText(refused_id) + "\n\n" + busy,
                                BoxKind::Notice, true, StepFailure::InUse);

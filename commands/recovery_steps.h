@@ -54,11 +54,12 @@ StepResult CheckImageFitsPlan();
 // of the whole card.
 std::string ImageCoverageText();
 
-// Lets go of the card's volumes before its disk is taken: first every mounted volume of disk
-// `disk_number` is checked, and when a program keeps one busy the step is refused before
-// any volume is touched: text `refused_id` (109 for a recovery, 115 for a backup) in a
-// notice, then a blank line and, per busy volume, its name, mount point and the programs
-// (BusyVolumeText). Then each of `volumes` is locked (up to 20 attempts, half a second
+// Lets go of the card's volumes before its disk is taken: first the mounted volumes of disk
+// `disk_number` are judged, and when a program keeps one busy, or something else holds the
+// disk as well (a device built on it, another program), the step is refused before any
+// volume is touched: text `refused_id` (109 for a recovery, 115 for a backup) in a notice,
+// then a blank line and the lines that say why (DiskUseText; per busy volume its name,
+// mount point and programs, BusyVolumeText). Then each of `volumes` is locked (up to 20 attempts, half a second
 // apart), dismounted and kept held in VolumeHandle (the first) or CardVolumeHandles;
 // `refused_id` in a notice when one cannot be opened, locked or dismounted, and the volumes
 // taken so far are let go. Diagnostics of the volume requests go to `out`. When `stop`

@@ -214,12 +214,22 @@ TEST_F(RealCard, MountedCardIsMeasuredUnlessAnotherProgramHoldsIt) {
   const int held = ::open(first.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
   ASSERT_GE(held, 0) << first;
   m = MeasureDrive(storage_, &entry);
+  // A command would unmount the card and still not get it: refused with nothing unmounted.
+  ResetTransferState();
+  SetStorage(&storage_);
+  const StepResult release =
+      ReleaseCardVolumes(number_, {card_->partition(1), card_->partition(2)}, IDS_RECOVERY_FAILED);
+  SetStorage(nullptr);
   ::close(held);
   EXPECT_EQ(m.outcome, MeasureOutcome::LockRefused);
   EXPECT_TRUE(m.use.held_by_other_program);
   SetLanguage(Language::English);
   EXPECT_EQ(DriveInUseText(m.use),
             LoadText(IDS_DRIVE_IN_USE) + "\n\n" + LoadText(IDS_HELD_BY_OTHER_PROGRAM));
+  EXPECT_EQ(release.failure, StepFailure::InUse);
+  EXPECT_EQ(release.text,
+            LoadText(IDS_RECOVERY_FAILED) + "\n\n" + LoadText(IDS_HELD_BY_OTHER_PROGRAM));
+  EXPECT_TRUE(card_->IsMounted(2)) << "nothing is unmounted for a card that stays in use";
 
   std::unique_ptr<DeviceHandle> volume;
   ASSERT_TRUE(storage_.OpenVolume(card_->partition(2), Access::ReadWrite, &volume).ok());
