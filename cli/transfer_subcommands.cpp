@@ -186,8 +186,10 @@ int RunRestore(StorageSystem& storage, const Options& options) {
 
   VerifyEnabled = options.verify ? 1 : 0;
   step = CheckRunningSystemDisk(disk.number, IDS_RECOVERY_FAILED);
-  if (step.ok()) step = ReleaseCardVolumes(disk.number, disk.volumes, IDS_RECOVERY_FAILED, std::cerr,
-                                                InterruptRequested);
+  if (step.ok()) {
+    step = ReleaseCardVolumes(disk.number, disk.volumes, IDS_RECOVERY_FAILED, std::cerr,
+                              InterruptRequested);
+  }
   if (step.ok() && !InterruptRequested()) step = OpenAndLockDisk(disk.number, IDS_RECOVERY_FAILED);
   if (!step.ok() || InterruptRequested()) {
     TransferState = StateRecovery;

@@ -157,7 +157,8 @@ const RefusalCase kRefusals[] = {
     {"SystemDiskIsRefusedRightBeforeItIsOpened",
      [](SimulatedCards&) { return OpenAndLockDisk(0, IDS_RECOVERY_FAILED); }, IDS_RECOVERY_FAILED,
      BoxKind::Failure, true, StepFailure::Refused, IDS_SYSTEM_DISK},
-    {"CardVolumeCannotBeOpened", [](SimulatedCards&) { return ReleaseCardVolumes(1, {"Q"}, IDS_RECOVERY_FAILED); },
+    {"CardVolumeCannotBeOpened",
+     [](SimulatedCards&) { return ReleaseCardVolumes(1, {"Q"}, IDS_RECOVERY_FAILED); },
      IDS_RECOVERY_FAILED, BoxKind::Notice, true, StepFailure::InUse},
 };
 
