@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/system_services.h"
+#include "commands/disk_use_text.h"
 #include "commands/drive_texts.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
@@ -53,7 +54,8 @@ int ChooseDisk(StorageSystem& storage, const std::string& operand, DiskEntry* di
       DriveSize = m.size;
       return ExitSuccess;
     case MeasureOutcome::LockRefused:
-      PrintStep(StepStopped(IDS_DRIVE_IN_USE, BoxKind::Notice, false, StepFailure::InUse, m.error));
+      PrintStep(StepStoppedWithText(IDS_DRIVE_IN_USE, DriveInUseText(m.use), BoxKind::Notice,
+                                    false, StepFailure::InUse, m.error));
       return ExitNoAccess;
     case MeasureOutcome::NoGeometry:
       PrintError("Failed to read the device information. (" + m.error.message() + ")");

@@ -19,6 +19,7 @@ DiskEntry MakeEntry(StorageSystem& storage, int number, std::vector<std::string>
   storage.DescribeDisk(number, &entry.description);
   DriveEntry selected{number, entry.volumes.empty() ? std::string() : entry.volumes.front()};
   entry.measurement = MeasureDrive(storage, &selected);
+  storage.FindDiskUse(number, &entry.use);
   if (entry.measurement.outcome == MeasureOutcome::Measured) {
     entry.size = entry.measurement.size;
   } else if (entry.measurement.outcome == MeasureOutcome::LockRefused) {

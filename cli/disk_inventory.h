@@ -19,6 +19,7 @@ struct DiskEntry {
   DriveMeasurement measurement;      // as the window measures a selected drive
   uint64_t size = 0;                 // the measured size, or the reported one while in use
   bool in_use = false;               // the disk's lock was refused
+  DiskUse use;                       // its mounted volumes and holders, as the system tells
 };
 
 // The offered disks in disk-number order.

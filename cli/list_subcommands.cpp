@@ -46,9 +46,16 @@ std::string JsonEntry(const DiskEntry& disk) {
     volumes += (i ? ", " : "") + JsonString(disk.volumes[i]);
   }
   volumes += "]";
+  std::string mounted = "[";
+  for (size_t i = 0; i < disk.use.mounted.size(); ++i) {
+    mounted += (i ? ", " : "") + std::string("{\"volume\": ") +
+               JsonString(disk.use.mounted[i].volume) +
+               ", \"mount_point\": " + JsonString(disk.use.mounted[i].mount_point) + "}";
+  }
+  mounted += "]";
   return "{\"disk\": " + std::to_string(disk.number) +
          ", \"device\": " + JsonString(disk.description.device_path) +
-         ", \"volumes\": " + volumes + ", \"size\": " + std::to_string(disk.size) +
+         ", \"volumes\": " + volumes + ", \"mounted\": " + mounted + ", \"size\": " + std::to_string(disk.size) +
          ", \"removable\": " + (disk.description.removable ? "true" : "false") +
          ", \"in_use\": " + (disk.in_use ? "true" : "false") +
          ", \"model\": " + (disk.description.model.empty() ? "null" : JsonString(disk.description.model)) +
@@ -102,7 +109,13 @@ int RunInfo(StorageSystem& storage, const Options& options) {
               FormatSizeText(disk.size).c_str());
   std::printf("Volumes:  ");
   if (disk.volumes.empty()) std::printf(" none");
-  for (const std::string& v : disk.volumes) std::printf(" %s", v.c_str());
+  for (const std::string& v : disk.volumes) {
+    std::printf(" %s", v.c_str());
+    // Where the system has it mounted: a backup or restore unmounts it first.
+    for (const MountedVolume& m : disk.use.mounted) {
+      if (m.volume == v) std::printf(" (mounted at %s)", m.mount_point.c_str());
+    }
+  }
   std::printf("\n");
   return ExitSuccess;
 }

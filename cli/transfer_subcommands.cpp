@@ -132,11 +132,14 @@ int RunBackup(StorageSystem& storage, const Options& options) {
   TransferState = StateBackup;
   VerifyEnabled = options.verify ? 1 : 0;
   StartTime = MillisecondClock();
-  step = OpenAndLockDisk(disk.number, IDS_BACKUP_FAILED);
-  if (step.ok()) step = StartBackup(options.compress);
-  if (!step.ok()) {
-    PrintStep(step);
-    Cancel();  // lets go of the disk and deletes the empty partial image file
+  // A mounted card's volumes are let go of first where the system needs it; a busy one
+  // stops the backup (4, in use) with nothing unmounted.
+  step = TakeDiskForBackup(disk.number, disk.volumes, std::cerr, InterruptRequested);
+  if (step.ok() && !InterruptRequested()) step = StartBackup(options.compress);
+  if (!step.ok() || InterruptRequested()) {
+    if (!step.ok()) PrintStep(step);
+    Cancel();  // lets go of the volumes and the disk and deletes the empty partial image file
+    if (step.ok() && InterruptedBeforeWriting()) return ExitInterrupted;
     return ExitCodeOf(step);
   }
   if (!WatchWorker(BackupRemaining, DriveSize.load(), ShowProgress(options))) {
@@ -183,7 +186,10 @@ int RunRestore(StorageSystem& storage, const Options& options) {
 
   VerifyEnabled = options.verify ? 1 : 0;
   step = CheckRunningSystemDisk(disk.number, IDS_RECOVERY_FAILED);
-  if (step.ok()) step = ReleaseCardVolumes(disk.volumes, std::cerr, InterruptRequested);
+  if (step.ok()) {
+    step = ReleaseCardVolumes(disk.number, disk.volumes, IDS_RECOVERY_FAILED, std::cerr,
+                              InterruptRequested);
+  }
   if (step.ok() && !InterruptRequested()) step = OpenAndLockDisk(disk.number, IDS_RECOVERY_FAILED);
   if (!step.ok() || InterruptRequested()) {
     TransferState = StateRecovery;

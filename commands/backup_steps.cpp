@@ -1,6 +1,9 @@
 #include "commands/backup_steps.h"
 
+#include <memory>
+
 #include "commands/disk_steps.h"
+#include "commands/recovery_steps.h"
 #include "commands/start_step.h"
 #include "engine/partial_image.h"
 #include "engine/transfer_geometry.h"
@@ -58,6 +61,34 @@ StepResult CreateImageFile(const std::string& image_path) {
 }
 
 StepResult PlanBackup() { return PlanOperation(BackupSize, IDS_FILE_CANNOT_BE_CREATED); }
+
+namespace {
+
+// Whether the system refuses the lock of disk `disk_number` while one of its volumes is
+// mounted (LockRefusedWhileMounted). A disk that cannot be opened answers false: the open
+// in OpenAndLockDisk then says why.
+bool DiskLockWaitsForDismount(int disk_number) {
+  std::unique_ptr<DeviceHandle> disk;
+  if (!Storage().OpenDisk(disk_number, &disk).ok()) return false;
+  const bool waits = disk->LockRefusedWhileMounted();
+  disk->Close();
+  return waits;
+}
+
+}  // namespace
+
+StepResult TakeDiskForBackup(int disk_number, const std::vector<std::string>& volumes,
+                             std::ostream& out, const StopRequested& stop) {
+  StepResult step = CheckRunningSystemDisk(disk_number, IDS_BACKUP_FAILED);
+  if (step.ok() && DiskLockWaitsForDismount(disk_number)) {
+    step = ReleaseCardVolumes(disk_number, volumes, IDS_DRIVE_IN_USE, out, stop);
+  }
+  if (!step.ok() || (stop && stop())) return step;
+  step = OpenAndLockDisk(disk_number, IDS_BACKUP_FAILED);
+  // No backup follows: the volumes let go of are not held for it (they stay unmounted).
+  if (!step.ok()) ReleaseHeldVolumes();
+  return step;
+}
 
 StepResult StartBackup(bool compressed) {
   return StartPreparedOperation(OperationKind::Backup, compressed, IDS_BACKUP_FAILED);

@@ -2,14 +2,17 @@
 //
 //   ImageFileExists (ask 103 when true) -> CheckFreeSpace -> CreateImageFile
 //   -> [TransferState = StateBackup, running look, VerifyEnabled] -> PlanBackup
-//   -> OpenAndLockDisk(n, 108) -> StartBackup
+//   -> TakeDiskForBackup(n) -> StartBackup
 //
 // Each returns StepOk() or the text and box to show; the command stops at the first that
 // does not succeed. The end of the operation is in operation_end.h.
 #pragma once
 
+#include <iostream>
 #include <string>
+#include <vector>
 
+#include "commands/card_volumes.h"
 #include "commands/step_result.h"
 
 namespace orvane {
@@ -34,6 +37,18 @@ StepResult CreateImageFile(const std::string& image_path);
 // TailSize and GapSize: a size that is not a multiple of 512 gives 126 with the size, a
 // size larger than the drive 114. The window stays busy after either.
 StepResult PlanBackup();
+
+// Takes the card's disk for the backup (into DiskHandle), after CheckRunningSystemDisk(n,
+// 108). Where the system refuses a disk lock while a volume is mounted, the card's
+// `volumes` are let go of first through the recovery's own step (ReleaseCardVolumes,
+// refused with 115 and the busy volumes named) and held until the backup ends; elsewhere
+// the disk lock alone keeps them still and they are left as they are. Then
+// OpenAndLockDisk(n, 108); when that fails the volumes are no longer held (but stay
+// unmounted). When `stop` answers true during the release, nothing is held and
+// StepOk() is answered: the caller reports the stop.
+StepResult TakeDiskForBackup(int disk_number, const std::vector<std::string>& volumes,
+                             std::ostream& out = std::cout,
+                             const StopRequested& stop = StopRequested());
 
 // Starts the backup the steps above prepared in the transfer state (compressed or raw),
 // through StartOperation. A thread that cannot be started is a failure (108).

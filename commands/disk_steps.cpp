@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "commands/disk_use_text.h"
 #include "commands/drive_texts.h"
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
@@ -104,7 +105,10 @@ StepResult OpenAndLockDisk(int disk_number, int failure_id) {
     DiskHandle.reset();
     const StepFailure failure = FailureOfOpen(s) == StepFailure::NoAccess ? StepFailure::NoAccess
                                                                           : StepFailure::InUse;
-    return StepStopped(IDS_DRIVE_IN_USE, BoxKind::Notice, true, failure, s);
+    DiskUse use;
+    Storage().FindDiskUse(disk_number, &use);
+    return StepStoppedWithText(IDS_DRIVE_IN_USE, DriveInUseText(use), BoxKind::Notice, true,
+                               failure, s);
   }
   return StepOk();
 }

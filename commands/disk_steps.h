@@ -42,8 +42,8 @@ StepResult CheckRunningSystemDisk(int disk_number, int failure_id);
 
 // Opens disk `disk_number` into DiskHandle and takes its exclusive lock, after
 // CheckRunningSystemDisk. A disk that cannot be opened gives `failure_id` (108 for a
-// backup, 109 for a recovery) in a failure box; a refused lock gives 115 in a notice and
-// leaves DiskHandle empty.
+// backup, 109 for a recovery) in a failure box; a refused lock gives 115 in a notice, with
+// a line saying who holds the disk where the system tells, and leaves DiskHandle empty.
 StepResult OpenAndLockDisk(int disk_number, int failure_id);
 
 }  // namespace orvane

@@ -84,6 +84,7 @@ OperationEnd AwaitBackupEnd() {
 }
 
 void ReleaseAfterBackup(const std::vector<std::string>& volumes, std::ostream& out) {
+  ReleaseHeldVolumes();  // where the backup had to let go of them to take the disk
   ReleaseDisk();
   RemoveCardSafely(volumes, out);
 }
@@ -152,6 +153,7 @@ std::string EndCancel() {
   }
   std::string left;
   if (backup) {
+    ReleaseHeldVolumes();
     ReleaseDisk();
     left = DeletePartialImage();
   } else {

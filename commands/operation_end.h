@@ -26,7 +26,8 @@ struct OperationEnd {
 // the partial file of a failed one, and closes the handle; it sets TransferState to
 // StateFinished. A rename that fails makes the backup a failed one; a partial file that
 // cannot be deleted is named in the failure's text. ImagePath itself is never deleted.
-// ReleaseAfterBackup unlocks and closes the disk and ejects the card's `volumes` safely.
+// ReleaseAfterBackup lets go of the volumes the backup held (TakeDiskForBackup), unlocks
+// and closes the disk and ejects the card's `volumes` safely.
 // `out` takes the diagnostics of the safe removal.
 OperationEnd AwaitBackupEnd();
 void ReleaseAfterBackup(const std::vector<std::string>& volumes, std::ostream& out = std::cout);

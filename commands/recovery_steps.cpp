@@ -4,11 +4,13 @@
 
 #include "commands/card_volumes.h"
 #include "commands/disk_steps.h"
+#include "commands/disk_use_text.h"
 #include "commands/start_step.h"
 #include "commands/drive_texts.h"
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
+#include "storage/drive_information.h"
 
 namespace orvane {
 
@@ -75,9 +77,35 @@ std::string ImageCoverageText() {
                     FormatSizeText(drive).c_str());
 }
 
-StepResult ReleaseCardVolumes(const std::vector<std::string>& volumes, std::ostream& out,
-                              const StopRequested& stop) {
+namespace {
+
+// Why the mounted volumes of the disk cannot be let go of, one line each: what else holds
+// the disk (it would stay in use with its volumes unmounted), and every volume a program
+// keeps busy. Empty when none is mounted, or nothing stands in the way that the system tells.
+std::string WhyVolumesStay(int disk_number) {
+  DiskUse use;
+  if (!Storage().FindDiskUse(disk_number, &use).ok() || use.mounted.empty()) return std::string();
+  std::string text = OnlyOwnVolumesMounted(use) ? std::string() : DiskUseText(use);
+  for (const MountedVolume& mounted : use.mounted) {
+    std::vector<VolumeUser> users;
+    if (!Storage().FindVolumeUsers(mounted.volume, &users).ok() || users.empty()) continue;
+    text += (text.empty() ? "" : "\n") + BusyVolumeText(mounted, users);
+  }
+  return text;
+}
+
+}  // namespace
+
+StepResult ReleaseCardVolumes(int disk_number, const std::vector<std::string>& volumes,
+                              int refused_id, std::ostream& out, const StopRequested& stop) {
   ReleaseHeldVolumes();
+  // Every volume is judged before the first is unmounted: a card is never left half
+  // released because its second volume turned out to be busy.
+  const std::string busy = WhyVolumesStay(disk_number);
+  if (!busy.empty()) {
+    return StepStoppedWithText(refused_id, LoadText(refused_id) + "\n\n" + busy,
+                               BoxKind::Notice, true, StepFailure::InUse);
+  }
   for (const std::string& name : volumes) {
     std::unique_ptr<DeviceHandle> volume;
     const bool taken = TakeCardVolume(name, &volume, out, stop);
@@ -87,7 +115,7 @@ StepResult ReleaseCardVolumes(const std::vector<std::string>& volumes, std::ostr
     }
     if (!taken) {
       ReleaseHeldVolumes();
-      return StepStopped(IDS_RECOVERY_FAILED, BoxKind::Notice, true, StepFailure::InUse,
+      return StepStopped(refused_id, BoxKind::Notice, true, StepFailure::InUse,
                          Status::Error("volume " + name + " cannot be locked and dismounted"));
     }
     if (!VolumeHandle) {

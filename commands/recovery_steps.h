@@ -2,7 +2,7 @@
 //
 //   CheckImageExists -> ExamineImage -> [ask RecoveryQuestionText] -> CheckImageFitsDrive
 //   -> CheckSameDrive -> [running look, VerifyEnabled] -> PlanRecovery
-//   -> CheckRunningSystemDisk(n, 109) -> ReleaseCardVolumes -> OpenAndLockDisk(n, 109)
+//   -> CheckRunningSystemDisk(n, 109) -> ReleaseCardVolumes(n, 109) -> OpenAndLockDisk(n, 109)
 //   -> PrepareDiskForWriting -> StartRecovery (TransferState = StateRecovery from here)
 //
 // Each returns StepOk() or the text and box to show; the command stops at the first that
@@ -54,14 +54,19 @@ StepResult CheckImageFitsPlan();
 // of the whole card.
 std::string ImageCoverageText();
 
-// Locks (up to 20 attempts, half a second apart) and dismounts each volume of the card and
-// keeps it held in VolumeHandle (the first) or CardVolumeHandles. 109 in a notice when a
-// volume cannot be opened, locked or dismounted; the volumes taken so far are let go.
-// Diagnostics of the volume requests go to `out`. When `stop` answers true the wait ends
-// and every volume taken so far is let go; the step then answers StepOk() with nothing
-// held, and the caller, which asked for the stop, reports it.
-StepResult ReleaseCardVolumes(const std::vector<std::string>& volumes,
-                              std::ostream& out = std::cout,
+// Lets go of the card's volumes before its disk is taken: first the mounted volumes of disk
+// `disk_number` are judged, and when a program keeps one busy, or something else holds the
+// disk as well (a device built on it, another program), the step is refused before any
+// volume is touched: text `refused_id` (109 for a recovery, 115 for a backup) in a notice,
+// then a blank line and the lines that say why (DiskUseText; per busy volume its name,
+// mount point and programs, BusyVolumeText). Then each of `volumes` is locked (up to 20 attempts, half a second
+// apart), dismounted and kept held in VolumeHandle (the first) or CardVolumeHandles;
+// `refused_id` in a notice when one cannot be opened, locked or dismounted, and the volumes
+// taken so far are let go. Diagnostics of the volume requests go to `out`. When `stop`
+// answers true the wait ends and every volume taken so far is let go; the step then
+// answers StepOk() with nothing held, and the caller, which asked for the stop, reports it.
+StepResult ReleaseCardVolumes(int disk_number, const std::vector<std::string>& volumes,
+                              int refused_id, std::ostream& out = std::cout,
                               const StopRequested& stop = StopRequested());
 
 // Removes the disk's partition layout and switches its write cache off. Neither result is

@@ -42,6 +42,11 @@ uint64_t ProbeTail(DeviceHandle& disk, uint64_t reported, uint32_t bytes_per_sec
 
 }  // namespace
 
+bool OnlyOwnVolumesMounted(const DiskUse& use) {
+  return !use.mounted.empty() && use.holders.empty() && use.swap_volumes.empty() &&
+         !use.held_by_other_program;
+}
+
 DriveMeasurement MeasureDrive(StorageSystem& storage, const DriveEntry* selected, bool take_lock) {
   DriveMeasurement m;
   if (!selected) return m;
@@ -51,12 +56,18 @@ DriveMeasurement MeasureDrive(StorageSystem& storage, const DriveEntry* selected
     m.outcome = MeasureOutcome::CannotOpen;
     return m;
   }
+  bool locked = false;
   if (take_lock) {
     m.error = disk->Lock();
-    if (!m.error.ok()) {
-      m.outcome = MeasureOutcome::LockRefused;
-      disk->Close();
-      return m;
+    locked = m.error.ok();
+    if (!locked) {
+      // Asked only now: the answer costs a look at every mount and holder of the disk.
+      storage.FindDiskUse(selected->disk_number, &m.use);
+      if (!disk->LockRefusedWhileMounted() || !OnlyOwnVolumesMounted(m.use)) {
+        m.outcome = MeasureOutcome::LockRefused;
+        disk->Close();
+        return m;
+      }
     }
   }
   uint64_t reported = 0;
@@ -68,7 +79,7 @@ DriveMeasurement MeasureDrive(StorageSystem& storage, const DriveEntry* selected
     m.outcome = MeasureOutcome::Measured;
     m.size = reported + ProbeTail(*disk, reported, bytes_per_sector);
   }
-  if (take_lock) disk->Unlock();
+  if (locked) disk->Unlock();
   disk->Close();
   return m;
 }

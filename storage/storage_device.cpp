@@ -33,3 +33,17 @@ Status DeviceHandle::SetCacheInformation(const DiskCacheInformation&) {
 }
 
 }  // namespace orvane
+
+namespace orvane {
+
+Status StorageSystem::FindDiskUse(int, DiskUse* use) {
+  *use = DiskUse();
+  return Status::Ok();
+}
+
+Status StorageSystem::FindVolumeUsers(const std::string&, std::vector<VolumeUser>* users) {
+  users->clear();
+  return Status::Ok();
+}
+
+}  // namespace orvane

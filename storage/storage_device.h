@@ -81,6 +81,34 @@ struct PathLocation {
   int disk_number = -1;  // disk holding that volume; -1 when unknown or not a listed disk
 };
 
+// A file system on one of a disk's volumes, mounted at `mount_point` ("sdb1" at
+// "/media/user/CARD"). A volume mounted in several places is listed once per place.
+struct MountedVolume {
+  std::string volume;
+  std::string mount_point;
+};
+
+// What uses a disk besides this program, as far as the system tells.
+struct DiskUse {
+  // The disk's own volumes that are mounted: a command lets go of them (Dismount) before it
+  // takes the disk, so they alone do not make the disk "in use".
+  std::vector<MountedVolume> mounted;
+  // Devices built on the disk or on one of its volumes, which no command takes apart
+  // (kernel names: "dm-0" for device-mapper, "md0" for RAID).
+  std::vector<std::string> holders;
+  // The disk's volumes that serve as swap areas.
+  std::vector<std::string> swap_volumes;
+  // The disk or a volume of it is held exclusively by a program the system does not name.
+  bool held_by_other_program = false;
+};
+
+// A running program that keeps a volume's file system busy (an open file, its current or
+// root directory, or the program or a library it runs from lies there).
+struct VolumeUser {
+  std::string program;  // "bash"
+  int64_t pid = 0;
+};
+
 // An open disk or volume: a byte stream with the device requests on top. A backend whose
 // device class reuses its image-file class for the stream inherits ByteStream virtually
 // in both, so the stream's implementation is shared and a device is still one stream.
@@ -172,6 +200,16 @@ class StorageSystem {
 
   // The image path the window proposes at start.
   virtual std::string DefaultImagePath() = 0;
+
+  // What uses disk `number` now, asked afresh: its mounted volumes with their mount points,
+  // the devices built on it, its swap areas, and whether another program holds it
+  // exclusively. Says why a lock of the disk was refused. A backend that cannot tell
+  // answers an empty DiskUse.
+  virtual Status FindDiskUse(int number, DiskUse* use);
+  // The running programs that keep volume `name`'s file system busy, so that it cannot be
+  // unmounted; asked before any volume of a card is let go of. None where the backend
+  // cannot tell (the volume's own lock then refuses).
+  virtual Status FindVolumeUsers(const std::string& name, std::vector<VolumeUser>* users);
 };
 
 }  // namespace orvane

@@ -45,7 +45,7 @@ void MainWindowBehaviour::OnBackupButton() {
   step = PlanBackup();
   if (step.ok()) {
     StartTime = MillisecondClock();
-    step = OpenAndLockDisk(drive.disk_number, IDS_BACKUP_FAILED);
+    step = TakeDiskForBackup(drive.disk_number, volumes);
   }
   if (!step.ok()) {
     ShowStepBox(*this, step);

@@ -53,7 +53,7 @@ void MainWindowBehaviour::OnRecoveryButton() {
   // The last refusals: after them the card's volumes are let go of and its layout wiped.
   if (step.ok()) step = CheckImageFitsPlan();
   if (step.ok()) step = CheckRunningSystemDisk(drive.disk_number, IDS_RECOVERY_FAILED);
-  if (step.ok()) step = ReleaseCardVolumes(volumes);
+  if (step.ok()) step = ReleaseCardVolumes(drive.disk_number, volumes, IDS_RECOVERY_FAILED);
   if (step.ok()) step = OpenAndLockDisk(drive.disk_number, IDS_RECOVERY_FAILED);
   if (!step.ok()) {
     ShowStepBox(*this, step);

@@ -1,6 +1,7 @@
 // Choosing the image file (browse, drop) and the drive (refresh, selection change) before a
 // command, and the drive list these refill and the measurement of the selected drive. None
 // of these starts anything; browse, drop and refresh act only while idle.
+#include "commands/disk_use_text.h"
 #include "commands/drive_texts.h"
 #include "engine/transfer_state.h"
 #include "resources/resource_ids.h"
@@ -80,7 +81,7 @@ void MainWindowBehaviour::ReadDriveInformation() {
     case MeasureOutcome::CannotOpen:
       break;
     case MeasureOutcome::LockRefused:
-      ShowNotice(*this, LoadText(IDS_DRIVE_IN_USE));
+      ShowNotice(*this, DriveInUseText(m.use));
       break;
     case MeasureOutcome::NoGeometry:
       SetItemText(IDC_STATUS, "Failed to read the device information.");

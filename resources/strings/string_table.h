@@ -81,6 +81,12 @@ enum : int {
   IDS_BUTTON_NO = 341,
   IDS_BUTTON_OK = 342,
   IDS_CREATE_FILE_QUESTION = 343,
+  // Who uses a card that cannot be taken (a line under 115, 108 or 109).
+  IDS_HELD_BY_DEVICES = 300,       // %s: kernel names of the devices built on the disk
+  IDS_HELD_AS_SWAP = 301,          // %s: the volume
+  IDS_HELD_BY_OTHER_PROGRAM = 302,
+  IDS_VOLUME_MOUNTED_AT = 303,     // %s %s: the volume, its mount point
+  IDS_VOLUME_IN_USE_BY = 304,      // %s %s %s: the volume, its mount point, the programs
 };
 
 // The language chosen from the user's interface language at process start.

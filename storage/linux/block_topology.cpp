@@ -18,18 +18,6 @@ namespace {
 // stops a cycle in a damaged tree.
 constexpr int kMaxDepth = 8;
 
-std::vector<std::string> ListDirectory(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(path.c_str());
-  if (!dir) return names;
-  while (dirent* e = ::readdir(dir)) {
-    const std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  ::closedir(dir);
-  return names;
-}
-
 bool PathExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
@@ -74,6 +62,18 @@ bool IsPlainDeviceName(const std::string& name) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
            c == '-' || c == '_' || c == '.';
   });
+}
+
+std::vector<std::string> ListDirectory(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return names;
+  while (dirent* e = ::readdir(dir)) {
+    const std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  ::closedir(dir);
+  return names;
 }
 
 std::string ReadTextFile(const std::string& path) {
@@ -150,6 +150,12 @@ std::string BlockTopology::NameOf(DeviceNumber number) const {
 std::string BlockTopology::Attribute(const std::string& name, const std::string& attribute) const {
   if (!IsPlainDeviceName(name)) return std::string();
   return ReadTextFile(ClassPath(name) + "/" + attribute);
+}
+
+std::vector<std::string> BlockTopology::Holders(const std::string& name) const {
+  std::vector<std::string> holders = ListDirectory(ClassPath(name) + "/holders");
+  SortKernelOrder(&holders);
+  return holders;
 }
 
 uint64_t BlockTopology::SizeInSectors(const std::string& name) const {

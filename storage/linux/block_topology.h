@@ -50,6 +50,8 @@ class BlockTopology {
   // /sys/class/block/NAME/ATTRIBUTE as text; empty when absent.
   std::string Attribute(const std::string& name, const std::string& attribute) const;
   uint64_t SizeInSectors(const std::string& name) const;  // 512-byte units; 0 when unknown
+  // The devices built on `name` (its holders/ folder: "dm-0", "md0"), in kernel-name order.
+  std::vector<std::string> Holders(const std::string& name) const;
 
   // The whole disks that hold `name`: its own disk, and, through device-mapper and RAID
   // members and loop backing files, every disk under it. `dev_of_path` turns a loop's
@@ -72,5 +74,8 @@ class BlockTopology {
 
 // The file's text, or empty when it cannot be read.
 std::string ReadTextFile(const std::string& path);
+// The names in a folder (without "." and ".."), in no particular order; none when it
+// cannot be read.
+std::vector<std::string> ListDirectory(const std::string& path);
 
 }  // namespace orvane

@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "storage/linux/disk_use.h"
 #include "storage/linux/filesystem_signature.h"
 #include "storage/linux/linux_block_device.h"
 #include "storage/linux/proc_parse.h"
+#include "storage/linux/volume_users.h"
 #include "storage/machine_storage.h"
 #include "storage/posix/posix_file.h"
 
@@ -51,6 +53,20 @@ bool StatPathOrParent(const std::string& path, struct stat* st) {
 bool EnvironmentAsksForLoop() {
   const char* value = std::getenv("ORVANE_INCLUDE_LOOP");
   return value && std::strcmp(value, "1") == 0;
+}
+
+// Whether another holder keeps `path` from being opened exclusively (the open is let go of
+// at once). A node that cannot be opened for another reason tells nothing.
+bool ExclusiveOpenRefused(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    ::close(fd);
+    return false;
+  }
+  return errno == EBUSY;
 }
 
 Status NoDiskAccess() { return Status::Error("root rights are needed to open disks"); }
@@ -405,6 +421,54 @@ std::string LinuxStorage::DefaultImagePath() {
   const char* home = std::getenv("HOME");
   if (home && *home) return std::string(home) + "/Drive.bin";
   return CurrentDirectory() + "/Drive.bin";
+}
+
+Status LinuxStorage::FindDiskUse(int number, DiskUse* use) {
+  *use = DiskUse();
+  const std::string disk = DiskName(number);
+  if (disk.empty()) return Status::Error("there is no disk " + std::to_string(number));
+  std::vector<DiskDevice> devices;
+  std::vector<std::string> names = topology_.Partitions(disk);
+  names.insert(names.begin(), disk);
+  for (const std::string& name : names) {
+    DiskDevice device{name, {}, topology_.Holders(name)};
+    if (topology_.ReadDev(name, &device.number)) devices.push_back(device);
+  }
+  // A swap area is named by its path; a partition by its device number, else its name.
+  std::vector<std::string> swap_devices;
+  for (const std::string& swap : ParseSwaps(ReadTextFile(options_.swaps_path))) {
+    struct stat st;
+    std::string name;
+    if (::stat(swap.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
+      name = topology_.NameOf(FromDevT(st.st_rdev));
+    }
+    if (name.empty()) name = swap.substr(swap.find_last_of('/') + 1);
+    swap_devices.push_back(name);
+  }
+  *use = DiskUseOf(devices, Mounts(), swap_devices);
+  bool some_partition_used = false;
+  for (size_t i = 1; i < devices.size(); ++i) {
+    if (DeviceInUse(*use, devices[i])) {
+      some_partition_used = true;
+    } else if (ExclusiveOpenRefused(options_.dev_root + "/" + devices[i].name)) {
+      use->held_by_other_program = true;
+    }
+  }
+  if (!devices.empty() && !some_partition_used && !DeviceInUse(*use, devices[0]) &&
+      ExclusiveOpenRefused(options_.dev_root + "/" + devices[0].name)) {
+    use->held_by_other_program = true;
+  }
+  return Status::Ok();
+}
+
+Status LinuxStorage::FindVolumeUsers(const std::string& name, std::vector<VolumeUser>* users) {
+  users->clear();
+  DeviceNumber number;
+  if (!IsPlainDeviceName(name) || !topology_.ReadDev(name, &number)) {
+    return Status::Error("there is no volume " + name);
+  }
+  *users = ProcessesUsingDevice(options_.proc_root, number);
+  return Status::Ok();
 }
 
 Status LinuxStorage::FindDiskByPath(const std::string& path, int* number) {

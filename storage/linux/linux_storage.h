@@ -33,6 +33,7 @@ struct LinuxStorageOptions {
   std::string sys_root = "/sys";
   std::string dev_root = "/dev";
   std::string proc_self = "/proc/self";
+  std::string proc_root = "/proc";  // every process, for the programs that use a volume
   std::string swaps_path = "/proc/swaps";
 };
 
@@ -68,6 +69,14 @@ class LinuxStorage : public StorageSystem {
   Status RenameFile(const std::string& from, const std::string& to) override;
   // "Drive.bin" in the home folder, else in the current directory.
   std::string DefaultImagePath() override;
+
+  // From the mount table, sysfs holders/ and /proc/swaps; a partition (or, with nothing of
+  // it in use, the disk) that none of them names but that refuses an exclusive open is held
+  // by another program. A mounted volume keeps any other program from holding the disk
+  // exclusively, so the disk itself is then not tried.
+  Status FindDiskUse(int number, DiskUse* use) override;
+  // The processes whose directories, program, open or mapped files lie on the volume.
+  Status FindVolumeUsers(const std::string& name, std::vector<VolumeUser>* users) override;
 
   // Takes the numbering afresh (VolumeNames does this too).
   void Rescan();

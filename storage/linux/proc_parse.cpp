@@ -110,4 +110,22 @@ std::vector<std::string> ParseSwaps(const std::string& text) {
   return names;
 }
 
+bool MapsMentionDevice(const std::string& maps_text, uint32_t major, uint32_t minor) {
+  std::istringstream lines(maps_text);
+  for (std::string line; std::getline(lines, line);) {
+    const std::vector<std::string> fields = SplitSpaces(line);
+    if (fields.size() < 5) continue;
+    const std::string& dev = fields[3];
+    const size_t colon = dev.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == dev.size()) continue;
+    char* end = nullptr;
+    const unsigned long ma = std::strtoul(dev.c_str(), &end, 16);
+    if (end != dev.c_str() + colon) continue;
+    const unsigned long mi = std::strtoul(dev.c_str() + colon + 1, &end, 16);
+    if (*end != '\0') continue;
+    if (ma == major && mi == minor && fields[4] != "0") return true;
+  }
+  return false;
+}
+
 }  // namespace orvane

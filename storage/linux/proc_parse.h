@@ -38,4 +38,9 @@ std::string MountOption(const std::string& options, const std::string& key);
 // the header line.
 std::vector<std::string> ParseSwaps(const std::string& text);
 
+// Whether a process's memory map (/proc/PID/maps) maps a file of device major:minor (its
+// fourth field, "08:11", in hexadecimal): the process runs a program or a library from
+// that file system, or has a file of it mapped.
+bool MapsMentionDevice(const std::string& maps_text, uint32_t major, uint32_t minor);
+
 }  // namespace orvane

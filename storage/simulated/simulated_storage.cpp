@@ -218,6 +218,16 @@ class SimulatedStorage : public StorageSystem {
     return Status::Ok();
   }
 
+  // A disk the manifest marks `held=yes` is held by another program; nothing else is known
+  // (volumes are not mounted anywhere but under their letters).
+  Status FindDiskUse(int number, DiskUse* use) override {
+    *use = DiskUse();
+    auto state = FindDisk(number);
+    if (!state) return Status::FromOsError("disk use of " + std::to_string(number), ENOENT);
+    use->held_by_other_program = state->spec.held;
+    return Status::Ok();
+  }
+
   // The path of a disk's file on this machine, compared by the file it names.
   Status FindDiskByPath(const std::string& path, int* number) override {
     return FindDescribedDisk(*this, path, SameHostFile, " is none of the simulated disks", number);

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Risk: orvane-cli on real block devices (loop devices) copying the wrong bytes, writing a
-card whose file system is busy, or touching the disk that holds the running system."""
+card whose file system is busy, refusing a card only because the desktop mounted it, or
+touching the disk that holds the running system."""
 import json
 import os
 import random
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 CLI = None
@@ -46,6 +49,72 @@ class LoopDisk:
 
     def detach(self):
         sh("losetup", "-d", self.device, check=False)
+
+
+def mounted_devices():
+    """The device numbers (major, minor) of every mounted file system."""
+    with open("/proc/self/mountinfo") as f:
+        return {tuple(int(n) for n in line.split()[2].split(":")) for line in f}
+
+
+class PartitionedCard(LoopDisk):
+    """A loop device with two partitions (ext4 on the first), the partitions given /dev
+    nodes as udev would, the first mounted with a file on it."""
+
+    def __init__(self, folder, name, size):
+        super().__init__(folder, name, bytes(size))
+        self.nodes, self.mount_point = [], None
+        try:
+            self._prepare(folder, name)
+        except BaseException:
+            self.detach()
+            raise
+
+    def _prepare(self, folder, name):
+        r = subprocess.run(["sfdisk", "-q", self.device], input="label: dos\n,16M,83\n,,83\n",
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            raise RuntimeError("sfdisk: " + r.stderr)
+        sh("partx", "-a", self.device, check=False)
+        self.name = os.path.basename(self.device)
+        for n in (1, 2):
+            part = f"{self.name}p{n}"
+            dev = f"/sys/class/block/{part}/dev"
+            deadline = time.monotonic() + 10
+            while not os.path.exists(dev) and time.monotonic() < deadline:
+                time.sleep(0.02)  # polling the kernel's table, with a deadline
+            with open(dev) as f:
+                major, minor = (int(x) for x in f.read().split(":"))
+            if n == 1:
+                self.partition_number = (major, minor)
+            node = f"/dev/{part}"
+            if os.path.exists(node):
+                os.unlink(node)  # a stale node from an earlier card on this loop device
+            os.mknod(node, 0o600 | stat.S_IFBLK, os.makedev(major, minor))
+            self.nodes.append(node)
+        # No lazy initialisation: a mounted file system that nobody uses writes nothing.
+        sh("mkfs.ext4", "-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", self.nodes[0])
+        self.mount_point = os.path.realpath(os.path.join(folder, name + ".mnt"))
+        os.makedirs(self.mount_point, exist_ok=True)
+        self.mount()
+        with open(os.path.join(self.mount_point, "notes.txt"), "w") as f:
+            f.write("written on the card\n")
+
+    def mount(self):
+        sh("mount", self.nodes[0], self.mount_point)
+
+    def is_mounted(self):
+        return self.partition_number in mounted_devices()
+
+    def detach(self):
+        if self.mount_point:
+            for _ in range(8):
+                if sh("umount", self.mount_point, check=False).returncode != 0:
+                    break
+        super().detach()
+        for node in self.nodes:
+            if os.path.exists(node):
+                os.unlink(node)
 
 
 def cli(*args):
@@ -102,6 +171,52 @@ class LoopDevices(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.ok("restore", image, self.target.device, "--all", "--yes")
         self.assertEqual(self.target.read(), self.data)
+
+    def mounted_card(self, name):
+        card = PartitionedCard(self.folder, name, self.size)
+        self.addCleanup(card.detach)
+        return card
+
+    def test_mounted_card_is_listed_backed_up_and_restored(self):
+        card = self.mounted_card("mounted.img")
+        info = self.ok("info", card.device)
+        self.assertIn(f"{card.name}p1 (mounted at {card.mount_point})", info.stdout)
+        image = os.path.join(self.folder, "mounted.bin")
+        self.ok("backup", card.device, image, "--all", "--yes")
+        self.assertFalse(card.is_mounted(), "the backup leaves the card unmounted")
+        self.assertEqual(contents(image), contents(card.file))
+
+        # Changed while mounted again, then restored: the card is the image again.
+        card.mount()
+        with open(os.path.join(card.mount_point, "notes.txt"), "w") as f:
+            f.write("changed after the backup\n")
+        self.ok("restore", image, card.device, "--all", "--yes")
+        self.assertFalse(card.is_mounted(), "the restore leaves the card unmounted")
+        self.assertEqual(card.read(), contents(image))
+        card.mount()
+        with open(os.path.join(card.mount_point, "notes.txt")) as f:
+            self.assertEqual(f.read(), "written on the card\n")
+
+    def test_busy_mounted_card_is_refused_naming_volume_mount_point_and_program(self):
+        card = self.mounted_card("busy.img")
+        worker = subprocess.Popen(["sleep", "600"], cwd=card.mount_point)
+        self.addCleanup(worker.wait)
+        self.addCleanup(worker.kill)
+        sh("sync")
+        before = card.read()
+        image = os.path.join(self.folder, "busy.bin")
+        with open(image, "wb") as f:
+            f.write(random.Random(5).randbytes(self.size))
+        for args in (("backup", card.device, os.path.join(self.folder, "busy-new.bin"), "--all",
+                      "--yes"),
+                     ("restore", image, card.device, "--all", "--yes")):
+            r = cli(*args)
+            self.assertEqual(r.returncode, 4, r.stdout + r.stderr)
+            self.assertIn(f"{card.name}p1 (mounted at {card.mount_point}) is in use by "
+                          f"sleep (pid {worker.pid})", r.stderr)
+            self.assertTrue(card.is_mounted(), "nothing was unmounted")
+            self.assertEqual(card.read(), before, "nothing was written on the card")
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "busy-new.bin")))
 
     def test_system_disk_is_refused(self):
         root = os.stat("/").st_dev

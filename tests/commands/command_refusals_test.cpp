@@ -153,11 +153,12 @@ const RefusalCase kRefusals[] = {
      BoxKind::Failure, true, StepFailure::Failed},
     {"DiskHeldByAnotherProgram",
      [](SimulatedCards&) { return OpenAndLockDisk(2, IDS_BACKUP_FAILED); }, IDS_DRIVE_IN_USE,
-     BoxKind::Notice, true, StepFailure::InUse},
+     BoxKind::Notice, true, StepFailure::InUse, IDS_HELD_BY_OTHER_PROGRAM},
     {"SystemDiskIsRefusedRightBeforeItIsOpened",
      [](SimulatedCards&) { return OpenAndLockDisk(0, IDS_RECOVERY_FAILED); }, IDS_RECOVERY_FAILED,
      BoxKind::Failure, true, StepFailure::Refused, IDS_SYSTEM_DISK},
-    {"CardVolumeCannotBeOpened", [](SimulatedCards&) { return ReleaseCardVolumes({"Q"}); },
+    {"CardVolumeCannotBeOpened",
+     [](SimulatedCards&) { return ReleaseCardVolumes(1, {"Q"}, IDS_RECOVERY_FAILED); },
      IDS_RECOVERY_FAILED, BoxKind::Notice, true, StepFailure::InUse},
 };
 
@@ -292,13 +293,13 @@ TEST(CommandSteps, PlanFillsGeometryForTheWorker) {
 
 TEST(CommandSteps, HeldCardVolumeIsRefusedAfterRetriesAndNothingStaysHeld) {
   SimulatedCards cards(kManifest);
-  const StepResult result = ReleaseCardVolumes({"E", "F"});
+  const StepResult result = ReleaseCardVolumes(1, {"E", "F"}, IDS_RECOVERY_FAILED);
   EXPECT_EQ(result.string_id, IDS_RECOVERY_FAILED);
   EXPECT_EQ(result.failure, StepFailure::InUse);
   EXPECT_FALSE(VolumeHandle);
   EXPECT_TRUE(CardVolumeHandles.empty());
   // E was let go: it can be taken again.
-  EXPECT_TRUE(ReleaseCardVolumes({"E"}).ok());
+  EXPECT_TRUE(ReleaseCardVolumes(1, {"E"}, IDS_RECOVERY_FAILED).ok());
   ReleaseHeldVolumes();
 }
 

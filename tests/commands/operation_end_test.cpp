@@ -256,7 +256,7 @@ TEST(OperationEnd, FailedRecoveryKeepsTheImageSaysTheCardIsIncompleteAndLetsGoOf
   EXPECT_FALSE(compressed);
   EXPECT_EQ(ImageSize.load(), 32 * MiB);
   ASSERT_TRUE(PlanRecovery().ok());
-  ASSERT_TRUE(ReleaseCardVolumes({"E"}).ok());
+  ASSERT_TRUE(ReleaseCardVolumes(1, {"E"}, IDS_RECOVERY_FAILED).ok());
   ASSERT_TRUE(OpenAndLockDisk(1, IDS_RECOVERY_FAILED).ok());
   PrepareDiskForWriting();
   TransferState = StateRecovery;

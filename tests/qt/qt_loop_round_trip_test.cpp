@@ -1,6 +1,7 @@
 // Risk: the real window, driven as a user drives it, does not carry a compressed backup and
-// its recovery through on real block devices: a button, a box or a tick that the headless
-// tests cannot see goes wrong, or the card written differs from the card read.
+// its recovery through on real block devices, with the cards mounted as a desktop mounts
+// them: a button, a box or a tick that the headless tests cannot see goes wrong, a mounted
+// card is refused as in use, or the card written differs from the card read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -129,6 +131,16 @@ TEST(QtLoopRoundTrip, CompressedBackupAndRecoveryThroughTheWindowCopyTheCardExac
   std::vector<uint8_t> bytes = testing::PatternBytes(kCardSize, 11);
   std::copy(head.begin(), head.begin() + 512, bytes.begin());
   ASSERT_TRUE(WriteDevice(source.device(), 0, bytes));
+  // Both cards carry a mounted ext4 volume, as a desktop mounts an inserted card; the
+  // source's has a file written on it.
+  std::string source_mount, target_mount;
+  ASSERT_TRUE(source.Format(2, "mkfs.ext4") && source.Mount(2, &source_mount)) << source.error();
+  ASSERT_TRUE(target.Format(2, "mkfs.ext4") && target.Mount(2, &target_mount)) << target.error();
+  {
+    std::ofstream note(source_mount + "/notes.txt");
+    note << "written on the card\n";
+    ASSERT_TRUE(note.good());
+  }
   const std::string image = source.folder() + "/card.zip";
 
   ResetTransferState();
@@ -173,8 +185,12 @@ TEST(QtLoopRoundTrip, CompressedBackupAndRecoveryThroughTheWindowCopyTheCardExac
     CKestrelDlg dialog;
     dialog.DoModal();
   }
-  ASSERT_EQ(boxes.texts.size(), 1u);
+  ASSERT_EQ(boxes.texts.size(), 1u) << "no box but the final notice: " << boxes.texts[0];
   EXPECT_EQ(boxes.texts[0].rfind("Quit the application, and eject the drive from the PC.", 0), 0u);
+  EXPECT_FALSE(source.IsMounted(2)) << "the backup leaves the card unmounted";
+  // What the card holds once its file system let go of it is what the image must hold.
+  bytes = ReadDevice(source.device(), kCardSize);
+  ASSERT_EQ(bytes.size(), kCardSize);
 
   // The recovery, in a second run of the window as the final notice asks.
   ResetTransferState();
@@ -204,6 +220,7 @@ TEST(QtLoopRoundTrip, CompressedBackupAndRecoveryThroughTheWindowCopyTheCardExac
       << boxes.texts[1];
   EXPECT_EQ(boxes.texts[2].rfind("Quit the application", 0), 0u);
 
+  EXPECT_FALSE(target.IsMounted(2)) << "the recovery leaves the card unmounted";
   EXPECT_TRUE(ReadDevice(target.device(), kCardSize) == bytes) << "the card written differs";
   SetWorkerMessageBox(nullptr);
   fw::SetPlatform(nullptr);

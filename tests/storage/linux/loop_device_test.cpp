@@ -9,12 +9,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "commands/backup_steps.h"
+#include "commands/disk_use_text.h"
 #include "commands/drive_texts.h"
+#include "commands/recovery_steps.h"
 #include "engine/transfer_state.h"
+#include "resources/strings/string_table.h"
 #include "storage/drive_information.h"
 #include "storage/drive_list.h"
 #include "storage/linux/linux_storage.h"
@@ -188,19 +193,112 @@ TEST_F(RealCard, LockIsRefusedWhileMountedAndTakenAfterDismount) {
   EXPECT_FALSE(volume->Unlock().ok()) << "unlocking twice is an error";
 }
 
-TEST_F(RealCard, MeasuredSizeIsTheDeviceSizeOnceNothingIsMounted) {
+// A card the desktop mounted is measured (the commands let go of its volumes); one that
+// another program also holds is "in use", and the box says so.
+TEST_F(RealCard, MountedCardIsMeasuredUnlessAnotherProgramHoldsIt) {
   MakeMountedCard();
   const DriveEntry entry{number_, card_->partition(2)};
-  EXPECT_EQ(MeasureDrive(storage_, &entry).outcome, MeasureOutcome::LockRefused);
+  DriveMeasurement m = MeasureDrive(storage_, &entry);
+  ASSERT_EQ(m.outcome, MeasureOutcome::Measured) << m.error.message();
+  EXPECT_EQ(m.size, kCardSize);
+  DiskUse use;
+  ASSERT_TRUE(storage_.FindDiskUse(number_, &use).ok());
+  ASSERT_EQ(use.mounted.size(), 1u);
+  EXPECT_EQ(use.mounted[0].volume, card_->partition(2));
+  EXPECT_EQ(use.mounted[0].mount_point, mount_point_);
+  EXPECT_TRUE(OnlyOwnVolumesMounted(use));
+
+  // Another holder of the unmounted first partition (an exclusive open, as a partitioning
+  // or imaging program takes it).
+  const std::string first = "/dev/" + card_->partition(1);
+  const int held = ::open(first.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
+  ASSERT_GE(held, 0) << first;
+  m = MeasureDrive(storage_, &entry);
+  // A command would unmount the card and still not get it: refused with nothing unmounted.
+  ResetTransferState();
+  SetStorage(&storage_);
+  const StepResult release =
+      ReleaseCardVolumes(number_, {card_->partition(1), card_->partition(2)}, IDS_RECOVERY_FAILED);
+  SetStorage(nullptr);
+  ::close(held);
+  EXPECT_EQ(m.outcome, MeasureOutcome::LockRefused);
+  EXPECT_TRUE(m.use.held_by_other_program);
+  SetLanguage(Language::English);
+  EXPECT_EQ(DriveInUseText(m.use),
+            LoadText(IDS_DRIVE_IN_USE) + "\n\n" + LoadText(IDS_HELD_BY_OTHER_PROGRAM));
+  EXPECT_EQ(release.failure, StepFailure::InUse);
+  EXPECT_EQ(release.text,
+            LoadText(IDS_RECOVERY_FAILED) + "\n\n" + LoadText(IDS_HELD_BY_OTHER_PROGRAM));
+  EXPECT_TRUE(card_->IsMounted(2)) << "nothing is unmounted for a card that stays in use";
 
   std::unique_ptr<DeviceHandle> volume;
   ASSERT_TRUE(storage_.OpenVolume(card_->partition(2), Access::ReadWrite, &volume).ok());
   ASSERT_TRUE(volume->Dismount().ok());
   volume.reset();
-  const DriveMeasurement m = MeasureDrive(storage_, &entry);
+  m = MeasureDrive(storage_, &entry);
   ASSERT_EQ(m.outcome, MeasureOutcome::Measured) << m.error.message();
   EXPECT_EQ(m.size, kCardSize);
   EXPECT_EQ(FormatSizeText(m.size), "64.00MB");
+}
+
+// A program working in the card's second volume: both commands refuse before the first
+// volume is unmounted, naming the busy volume, where it is mounted and the program; once
+// the program is gone the backup lets go of both volumes and takes the disk.
+TEST_F(RealCard, BusyVolumeStopsBothCommandsBeforeAnyVolumeIsUnmounted) {
+  MakeMountedCard();
+  std::string first_mount;
+  ASSERT_TRUE(card_->Format(1, "mkfs.ext4")) << card_->error();
+  ASSERT_TRUE(card_->Mount(1, &first_mount)) << card_->error();
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t worker = ::fork();
+  ASSERT_GE(worker, 0);
+  if (worker == 0) {
+    const char byte = ::chdir(mount_point_.c_str()) == 0 ? 'y' : 'n';
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  const bool working = ::read(ready[0], &byte, 1) == 1 && byte == 'y';  // the child is in place
+  ::close(ready[0]);
+  std::ifstream comm("/proc/" + std::to_string(worker) + "/comm");
+  std::string program;
+  std::getline(comm, program);
+
+  ResetTransferState();
+  SetStorage(&storage_);
+  SetLanguage(Language::English);
+  const std::vector<std::string> volumes = {card_->partition(1), card_->partition(2)};
+  const std::string reason = card_->partition(2) + " (mounted at " + mount_point_ +
+                             ") is in use by " + program + " (pid " + std::to_string(worker) + ").";
+  const StepResult recovery = ReleaseCardVolumes(number_, volumes, IDS_RECOVERY_FAILED);
+  const bool both_mounted_after_recovery = card_->IsMounted(1) && card_->IsMounted(2);
+  const StepResult backup = TakeDiskForBackup(number_, volumes);
+  const bool both_mounted_after_backup = card_->IsMounted(1) && card_->IsMounted(2);
+  const bool disk_taken = static_cast<bool>(DiskHandle);
+  ::kill(worker, SIGKILL);
+  ::waitpid(worker, nullptr, 0);
+
+  ASSERT_TRUE(working);
+  EXPECT_EQ(recovery.failure, StepFailure::InUse);
+  EXPECT_EQ(recovery.text, LoadText(IDS_RECOVERY_FAILED) + "\n\n" + reason);
+  EXPECT_TRUE(both_mounted_after_recovery) << "no volume may be unmounted before all are judged";
+  EXPECT_EQ(backup.failure, StepFailure::InUse);
+  EXPECT_EQ(backup.text, LoadText(IDS_DRIVE_IN_USE) + "\n\n" + reason);
+  EXPECT_TRUE(both_mounted_after_backup);
+  EXPECT_FALSE(disk_taken);
+  EXPECT_FALSE(VolumeHandle);
+
+  const StepResult taken = TakeDiskForBackup(number_, volumes);
+  EXPECT_TRUE(taken.ok()) << taken.text;
+  EXPECT_TRUE(DiskHandle);
+  EXPECT_FALSE(card_->IsMounted(1));
+  EXPECT_FALSE(card_->IsMounted(2));
+  ReleaseHeldVolumes();
+  DiskHandle.reset();
+  ResetTransferState();
+  SetStorage(nullptr);
 }
 
 TEST_F(RealCard, RawBackupAndRecoveryThroughTheEngineAreByteExact) {
