@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace orvane {
@@ -127,6 +128,26 @@ const Entry kTable[] = {
         "Driveを待たずに終了しました。"},
   {243, "The drive is left incomplete: recover the data onto it again before using it.",
         "Driveは不完全な状態です。使用する前に、もう一度リカバリを行ってください。"},
+  {360, "The card (%s bytes) is smaller than the %s bytes copied by default: start the program with MODE=ALL to copy the whole card.",
+        "カード(%sバイト)が既定でコピーするサイズ(%sバイト)より小さいため、MODE=ALLを指定してアプリケーションを起動し、カード全体をコピーしてください。"},
+  {361, "The size given with SIZE= (%s bytes) is larger than the card (%s bytes).",
+        "SIZE=で指定したサイズ(%sバイト)がカードの容量(%sバイト)より大きいです。"},
+  {362, "Free space where the image file goes: %s bytes; the card holds %s bytes.",
+        "イメージファイルの保存先の空き容量は%sバイト、カードの容量は%sバイトです。"},
+  {363, "%s, %s left",
+        "%s、残り%s"},
+  {364, "measuring the speed",
+        "速度を測定中"},
+  {365, "verifying each block",
+        "各ブロックを検証中"},
+  {366, "Verifying...",
+        "検証しています..."},
+  {367, "%u hour %u min",
+        "%u時間%u分"},
+  {368, "%u min %u sec",
+        "%u分%u秒"},
+  {369, "%u sec",
+        "%u秒"},
 };
 // clang-format on
 
@@ -171,6 +192,17 @@ std::string FormatText(const char* format, ...) {
   }
   va_end(args);
   return out;
+}
+
+std::string TextWithReason(const std::string& text, const std::string& reason) {
+  if (reason.empty()) return text;
+  return text + "\n\n" + reason;
+}
+
+std::string GroupedNumber(unsigned long long value) {
+  std::string digits = std::to_string(value);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
 }
 
 }  // namespace orvane

@@ -1,0 +1,22 @@
+#include "commands/stop_reasons.h"
+
+#include "engine/transfer_state.h"
+#include "resources/strings/string_table.h"
+
+namespace orvane {
+
+std::string PlanTooLargeReason(uint32_t startup_mode, uint64_t planned, uint64_t drive_size) {
+  if (startup_mode == StartupModeSize) {
+    return FormatText(LoadText(IDS_REASON_SIZE_ABOVE_CARD).c_str(), GroupedNumber(planned).c_str(),
+                      GroupedNumber(drive_size).c_str());
+  }
+  return FormatText(LoadText(IDS_REASON_CARD_BELOW_DEFAULT).c_str(),
+                    GroupedNumber(drive_size).c_str(), GroupedNumber(planned).c_str());
+}
+
+std::string FreeSpaceReason(uint64_t free_bytes, uint64_t drive_size) {
+  return FormatText(LoadText(IDS_REASON_FREE_SPACE).c_str(), GroupedNumber(free_bytes).c_str(),
+                    GroupedNumber(drive_size).c_str());
+}
+
+}  // namespace orvane

@@ -1,0 +1,19 @@
+// The lines that say why a command stopped where no system call failed: the numbers that
+// did not fit, and what the user can do about them. Each is one line in the current
+// language, shown under the command's own message (StepRefused).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace orvane {
+
+// Why a planned size of `planned` bytes does not fit a drive of `drive_size` bytes: with
+// SIZE= the size given was too large; otherwise the card is smaller than the default size
+// for its kind, and MODE=ALL copies the whole card.
+std::string PlanTooLargeReason(uint32_t startup_mode, uint64_t planned, uint64_t drive_size);
+
+// Why the image file's folder is too small: its free bytes and the card's.
+std::string FreeSpaceReason(uint64_t free_bytes, uint64_t drive_size);
+
+}  // namespace orvane
