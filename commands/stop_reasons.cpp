@@ -5,13 +5,24 @@
 
 namespace orvane {
 
+namespace {
+const char* g_whole_card = "MODE=ALL";
+const char* g_size = "SIZE=";
+}  // namespace
+
+void SetModeSpelling(const char* whole_card, const char* size) {
+  g_whole_card = whole_card;
+  g_size = size;
+}
+
 std::string PlanTooLargeReason(uint32_t startup_mode, uint64_t planned, uint64_t drive_size) {
   if (startup_mode == StartupModeSize) {
-    return FormatText(LoadText(IDS_REASON_SIZE_ABOVE_CARD).c_str(), GroupedNumber(planned).c_str(),
-                      GroupedNumber(drive_size).c_str());
+    return FormatText(LoadText(IDS_REASON_SIZE_ABOVE_CARD).c_str(), g_size,
+                      GroupedNumber(planned).c_str(), GroupedNumber(drive_size).c_str());
   }
   return FormatText(LoadText(IDS_REASON_CARD_BELOW_DEFAULT).c_str(),
-                    GroupedNumber(drive_size).c_str(), GroupedNumber(planned).c_str());
+                    GroupedNumber(drive_size).c_str(), GroupedNumber(planned).c_str(),
+                    g_whole_card);
 }
 
 std::string FreeSpaceReason(uint64_t free_bytes, uint64_t drive_size) {

@@ -8,6 +8,11 @@
 
 namespace orvane {
 
+// How the user of this front end asks for the whole card and for a size: the window's
+// start-up argument ("MODE=ALL", "SIZE=", the default) or the command line's options. Set
+// once at start-up, before any command runs.
+void SetModeSpelling(const char* whole_card, const char* size);
+
 // Why a planned size of `planned` bytes does not fit a drive of `drive_size` bytes: with
 // SIZE= the size given was too large; otherwise the card is smaller than the default size
 // for its kind, and MODE=ALL copies the whole card.

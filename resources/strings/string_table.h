@@ -76,8 +76,8 @@ enum : int {
   IDS_QUIT_WITHOUT_WAITING = 242,
   IDS_CARD_INCOMPLETE = 243,
   // Why an operation stopped, where the system gives no reason of its own.
-  IDS_REASON_CARD_BELOW_DEFAULT = 360,  // %s %s: the card's bytes, the default size's
-  IDS_REASON_SIZE_ABOVE_CARD = 361,     // %s %s: the size given, the card's bytes
+  IDS_REASON_CARD_BELOW_DEFAULT = 360,  // %s %s %s: the card's bytes, the default size's, "MODE=ALL"
+  IDS_REASON_SIZE_ABOVE_CARD = 361,     // %s %s %s: "SIZE=", the size given, the card's bytes
   IDS_REASON_FREE_SPACE = 362,          // %s %s: bytes free for the image, the card's bytes
   // The running operation's status beside "Reading..." / "Writing...".
   IDS_PROGRESS_RATE = 363,              // %s %s: "38.2 MB/s", the time left
