@@ -38,56 +38,53 @@ TEST_F(StatusLineTest, BackupOntoAFullVolumeSaysReadErrorAndThatNoSpaceIsLeft) {
 }
 
 // A card that stops answering part of the way: while it is held, the ticks show the
-// operation's own text, then the speed over the last seconds and the time left.
+// operation's own text (never translated), then the speed over the last seconds and the
+// time left, and with verification that each block is read back, in the user's language.
 TEST_F(StatusLineTest, StatusLineOfARunningBackupGivesSpeedAndTimeLeft) {
-  // Disk 2 (blank) is read in 16 MiB chunks; the third read stops until released.
-  Install(testing::TwoCardManifest(64 * MiB, "fault disk=2 stall-read-at=41943040\n"), false);
-  RunWindow("MODE=ALL", [&](HeadlessWindow& w) {
-    w.SelectComboItem(IDC_DRIVE_LIST, ItemOfDisk(w, 2));
-    w.TypeText(IDC_FILE_NAME, "C:\\disk2.bin");
-    w.Click(IDC_BACKUP_BUTTON);
-    EXPECT_EQ(w.ItemText(IDC_STATUS), "Reading...");
-    ASSERT_TRUE(cards_->WaitForStall("stalled-disk-2"));
-    // The speed needs samples about a second apart: ticks until it is shown.
-    std::string status;
-    EXPECT_TRUE(testing::WaitUntil([&] {
-      w.FireTimer(BackupTimer);
-      status = w.ItemText(IDC_STATUS);
-      return status.find(" MB/s, ") != std::string::npos;
-    })) << status;
-    EXPECT_EQ(status.rfind("Reading...  ", 0), 0u) << status;
-    EXPECT_NE(status.find(" left"), std::string::npos) << status;
-    EXPECT_TRUE(testing::WaitUntil([] { return BackupRemaining.load() == 32 * MiB; }))
-        << "the first two chunks were not counted before the stall";
-    cards_->ReleaseStall("stalled-disk-2");
-    RunToEnd(w, BackupTimer);
-    EXPECT_EQ(w.ItemText(IDC_STATUS), "Reading is completed.");
-  });
-}
-
-// The same line with verification and in Japanese: the status text itself stays as it is.
-TEST_F(StatusLineTest, StatusLineSaysEachBlockIsVerifiedInTheUsersLanguage) {
-  Install(testing::TwoCardManifest(64 * MiB, "fault disk=2 stall-read-at=41943040\n"), false);
-  SetLanguage(Language::Japanese);
-  RunWindow("MODE=ALL", [&](HeadlessWindow& w) {
-    w.SelectComboItem(IDC_DRIVE_LIST, ItemOfDisk(w, 2));
-    w.TypeText(IDC_FILE_NAME, "C:\\disk2.bin");
-    w.SetCheck(IDC_VERIFY, true);
-    w.Click(IDC_BACKUP_BUTTON);
-    ASSERT_TRUE(cards_->WaitForStall("stalled-disk-2"));
-    std::string status;
-    EXPECT_TRUE(testing::WaitUntil([&] {
-      w.FireTimer(BackupTimer);
-      status = w.ItemText(IDC_STATUS);
-      return status.find(" MB/s、残り") != std::string::npos;
-    })) << status;
-    EXPECT_EQ(status.rfind("Reading...  ", 0), 0u) << status;
-    EXPECT_NE(status.find("(各ブロックを検証中)"), std::string::npos) << status;
-    cards_->ReleaseStall("stalled-disk-2");
-    RunToEnd(w, BackupTimer);
-    EXPECT_EQ(w.ItemText(IDC_STATUS), "Reading is completed.");
-  });
-  SetLanguage(Language::English);
+  const struct {
+    const char* name;
+    Language language;
+    bool verify;
+    const char* speed_and_left;  // between the speed and the time left
+    const char* verifying;       // "" when the line must not say it
+  } cases[] = {
+      {"English", Language::English, false, " MB/s, ", ""},
+      {"Japanese with verification", Language::Japanese, true, " MB/s、残り", " (各ブロックを検証中)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Disk 2 (blank) is read in 16 MiB chunks; the third read stops until released.
+    Install(testing::TwoCardManifest(64 * MiB, "fault disk=2 stall-read-at=41943040\n"), false);
+    platform_.boxes.clear();
+    SetLanguage(c.language);
+    RunWindow("MODE=ALL", [&](HeadlessWindow& w) {
+      w.SelectComboItem(IDC_DRIVE_LIST, ItemOfDisk(w, 2));
+      w.TypeText(IDC_FILE_NAME, "C:\\disk2.bin");
+      w.SetCheck(IDC_VERIFY, c.verify);
+      w.Click(IDC_BACKUP_BUTTON);
+      EXPECT_EQ(w.ItemText(IDC_STATUS), "Reading...");
+      ASSERT_TRUE(cards_->WaitForStall("stalled-disk-2"));
+      EXPECT_TRUE(testing::WaitUntil([] { return BackupRemaining.load() == 32 * MiB; }))
+          << "the first two chunks were not counted before the stall";
+      // The speed needs samples about a second apart: ticks until it is shown.
+      std::string status;
+      EXPECT_TRUE(testing::WaitUntil([&] {
+        w.FireTimer(BackupTimer);
+        status = w.ItemText(IDC_STATUS);
+        return status.find(c.speed_and_left) != std::string::npos;
+      })) << status;
+      EXPECT_EQ(status.rfind("Reading...  ", 0), 0u) << status;
+      if (*c.verifying) {
+        EXPECT_NE(status.find(c.verifying), std::string::npos) << status;
+      } else {
+        EXPECT_EQ(status.find('('), std::string::npos) << status;
+      }
+      cards_->ReleaseStall("stalled-disk-2");
+      RunToEnd(w, BackupTimer);
+      EXPECT_EQ(w.ItemText(IDC_STATUS), "Reading is completed.");
+    });
+    SetLanguage(Language::English);
+  }
 }
 
 }  // namespace
