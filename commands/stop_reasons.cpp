@@ -25,6 +25,11 @@ std::string PlanTooLargeReason(uint32_t startup_mode, uint64_t planned, uint64_t
                     g_whole_card);
 }
 
+std::string ImageAboveCardReason(uint64_t image_size, uint64_t drive_size) {
+  return FormatText(LoadText(IDS_REASON_IMAGE_ABOVE_CARD).c_str(), GroupedNumber(image_size).c_str(),
+                    GroupedNumber(drive_size).c_str());
+}
+
 std::string FreeSpaceReason(uint64_t free_bytes, uint64_t drive_size) {
   return FormatText(LoadText(IDS_REASON_FREE_SPACE).c_str(), GroupedNumber(free_bytes).c_str(),
                     GroupedNumber(drive_size).c_str());

@@ -18,6 +18,9 @@ void SetModeSpelling(const char* whole_card, const char* size);
 // for its kind, and MODE=ALL copies the whole card.
 std::string PlanTooLargeReason(uint32_t startup_mode, uint64_t planned, uint64_t drive_size);
 
+// Why an image of `image_size` bytes cannot go onto a drive of `drive_size` bytes.
+std::string ImageAboveCardReason(uint64_t image_size, uint64_t drive_size);
+
 // Why the image file's folder is too small: its free bytes and the card's.
 std::string FreeSpaceReason(uint64_t free_bytes, uint64_t drive_size);
 

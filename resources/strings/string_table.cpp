@@ -148,6 +148,8 @@ const Entry kTable[] = {
         "%u分%u秒"},
   {369, "%u sec",
         "%u秒"},
+  {370, "The image (%s bytes) is larger than the card (%s bytes).",
+        "イメージ(%sバイト)がカードの容量(%sバイト)より大きいです。"},
 };
 // clang-format on
 

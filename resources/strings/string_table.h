@@ -87,6 +87,7 @@ enum : int {
   IDS_TIME_LEFT_HOURS = 367,            // %u %u: hours, minutes
   IDS_TIME_LEFT_MINUTES = 368,          // %u %u: minutes, seconds
   IDS_TIME_LEFT_SECONDS = 369,          // %u: seconds
+  IDS_REASON_IMAGE_ABOVE_CARD = 370,    // %s %s: the image's bytes, the card's bytes
 };
 
 // The language chosen from the user's interface language at process start.

@@ -138,7 +138,8 @@ const RefusalCase kRefusals[] = {
        ImageSize = 32 * MiB + 512;
        return CheckImageFitsDrive();
      },
-     IDS_RECOVERY_TOO_LARGE, BoxKind::Failure, false, StepFailure::Refused},
+     IDS_RECOVERY_TOO_LARGE, BoxKind::Failure, false, StepFailure::Refused, 0,
+     "The image (33,554,944 bytes) is larger than the card (33,554,432 bytes)."},
     {"MissingImage",
      [](SimulatedCards& cards) { return CheckImageExists(cards.Path("missing.bin")); },
      IDS_FILE_NOT_FOUND, BoxKind::Failure, false, StepFailure::Refused},
