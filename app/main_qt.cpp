@@ -4,9 +4,30 @@
 #include <vector>
 
 #include "app/kestrel_app.h"
+#include "app/program_options.h"
 #include "framework/qt/qt_platform.h"
 
+namespace {
+
+// A copy started through pkexec learns the desktop session from its options (pkexec keeps
+// only the display, XAUTHORITY and the language settings). Qt reads these variables while
+// the application object is made, so they are set first. A value that is not valid is never
+// set: the application object reports the options' error once the window system is up.
+void TakeSessionFromOptions(int argc, char** argv) {
+  const orvane::ProgramOptions options =
+      orvane::SplitProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options.error.empty()) return;
+  if (!options.qt_platform.empty()) qputenv("QT_QPA_PLATFORM", options.qt_platform.c_str());
+  if (!options.wayland_display.empty()) {
+    qputenv("WAYLAND_DISPLAY", options.wayland_display.c_str());
+  }
+  if (!options.xdg_runtime_dir.empty()) qputenv("XDG_RUNTIME_DIR", options.xdg_runtime_dir.c_str());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  TakeSessionFromOptions(argc, argv);
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("orvane"));
   QApplication::setDesktopFileName(QStringLiteral("orvane"));

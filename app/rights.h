@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/program_options.h"
 #include "stream/status.h"
 
 namespace orvane {
 
-// Starts the program again with administrator rights and the same arguments, and waits
-// until the request was granted or refused. Fails when no copy could be started.
-Status RelaunchWithDiskRights(const std::vector<std::string>& args);
+// Starts the program again with administrator rights, the arguments of `options` and the
+// options the copy needs to reach the same disks and desktop session, and waits until the
+// request was granted or refused. Fails when no copy could be started.
+Status RelaunchWithDiskRights(const ProgramOptions& options);
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 // Rights on Linux: root opens disks. The re-launch goes through pkexec (polkit), which asks
-// for an administrator's password in the user's session; no shell is involved.
+// for an administrator's password in the user's session; no shell is involved. pkexec runs
+// the program itself (app/pkexec_command.h), so that its dialog names Orvane.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pkexec_command.h"
 #include "app/rights.h"
 
 extern char** environ;
@@ -25,18 +27,12 @@ std::string OwnExecutable() {
 
 }  // namespace
 
-Status RelaunchWithDiskRights(const std::vector<std::string>& args) {
+Status RelaunchWithDiskRights(const ProgramOptions& options) {
   const std::string exe = OwnExecutable();
   if (exe.empty()) return Status::FromOsError("finding the program's own file", errno);
 
-  // pkexec clears the environment; the window needs the display and the user's language.
-  std::vector<std::string> argv = {"pkexec", "env"};
-  for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
-                           "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG", "QT_QPA_PLATFORM"}) {
-    if (const char* value = std::getenv(name)) argv.push_back(std::string(name) + "=" + value);
-  }
-  argv.push_back(exe);
-  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> argv =
+      PkexecCommand(exe, options, [](const char* name) { return std::getenv(name); });
 
   std::vector<char*> raw;
   for (std::string& a : argv) raw.push_back(a.data());

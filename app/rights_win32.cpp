@@ -33,7 +33,9 @@ std::string QuotedArgument(const std::string& arg) {
 
 }  // namespace
 
-Status RelaunchWithDiskRights(const std::vector<std::string>& args) {
+Status RelaunchWithDiskRights(const ProgramOptions& options) {
+  // The elevated copy keeps this session's environment: only the arguments go on.
+  const std::vector<std::string>& args = options.arguments;
   const std::wstring exe = OwnExecutable();
   if (exe.empty()) return Win32Error("finding the program's own file", GetLastError());
   std::string parameters;

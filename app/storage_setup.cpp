@@ -65,7 +65,9 @@ bool SetUpStorage(const ProgramOptions& options, const std::function<void()>& re
   if (options.demo) return OpenDemo();
 
   std::unique_ptr<StorageSystem> storage;
-  const Status status = OpenMachineStorage(MachineStorageOptions(), &storage);
+  MachineStorageOptions machine;
+  machine.include_loop = options.include_loop;
+  const Status status = OpenMachineStorage(machine, &storage);
   if (!status.ok()) {
     ShowError(status.message());
     return false;
@@ -79,7 +81,7 @@ bool SetUpStorage(const ProgramOptions& options, const std::function<void()>& re
         "Message", fw::kBoxIconInformation | fw::kBoxYesNo);
     if (answer != fw::kIdYes) return false;
     release_marker();
-    const Status relaunched = RelaunchWithDiskRights(options.arguments);
+    const Status relaunched = RelaunchWithDiskRights(options);
     if (!relaunched.ok()) ShowError(relaunched.message());
     return false;
   }

@@ -15,10 +15,8 @@ void PrintError(const std::string& text) {
 }
 
 void PrintStep(const StepResult& step) {
+  // The text holds the system's reason already, as the window's box shows it.
   std::fprintf(stderr, "%s: %s\n", BoxCaption(step.box), step.text.c_str());
-  if (!step.why.ok() && !step.why.message().empty()) {
-    std::fprintf(stderr, "  (%s)\n", step.why.message().c_str());
-  }
 }
 
 int ExitCodeOf(const StepResult& step) {

@@ -8,6 +8,7 @@
 #include "cli/cli_support.h"
 #include "cli/subcommands.h"
 #include "cli/system_services.h"
+#include "commands/stop_reasons.h"
 #include "engine/transfer_state.h"
 #include "storage/machine_storage.h"
 #include "storage/simulated/simulated_storage.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
     std::fputs(kUsageText, stdout);
     return ExitSuccess;
   }
+  // A reason line names the options of this command line, not the window's argument.
+  orvane::SetModeSpelling("--all", "--size");
 
   std::unique_ptr<orvane::StorageSystem> storage;
   const int code = OpenStorage(options, &storage);

@@ -5,42 +5,62 @@
 #include <thread>
 
 #include "cli/system_services.h"
-#include "commands/progress_text.h"
+#include "engine/transfer_state.h"
+#include "resources/strings/string_table.h"
 
 namespace orvane::cli {
 
-ProgressLine::ProgressLine(bool enabled, uint64_t total)
-    : enabled_(enabled), total_(total), start_ms_(MillisecondClock()), last_draw_ms_(start_ms_) {}
+ProgressLine::ProgressLine(bool enabled, uint64_t total, std::string status)
+    : enabled_(enabled), total_(total), status_(std::move(status)),
+      last_draw_ms_(MillisecondClock()) {
+  rate_.Add(last_draw_ms_, total_);
+}
 
 void ProgressLine::Update(uint64_t remaining) {
   if (!enabled_) return;
   const uint32_t now = MillisecondClock();
   if (ElapsedMilliseconds(last_draw_ms_, now) < 1000) return;
   last_draw_ms_ = now;
-  const double seconds = ElapsedMilliseconds(start_ms_, now) / 1000.0;
-  const uint64_t done = remaining <= total_ ? total_ - remaining : 0;
-  const double rate = seconds > 0 ? done / seconds : 0;
-  char left[32] = "--:--";
-  if (rate > 0) {
-    const uint64_t s = static_cast<uint64_t>((total_ - done) / rate);
-    std::snprintf(left, sizeof left, "%llu:%02llu:%02llu", static_cast<unsigned long long>(s / 3600),
-                  static_cast<unsigned long long>(s / 60 % 60), static_cast<unsigned long long>(s % 60));
-  }
-  std::fprintf(stderr, "\r%3d%%  %8.1f MB/s  %s left   ", ProgressPercent(total_, remaining),
-               rate / 1e6, left);
+  rate_.Add(now, remaining);
+  char percent[8];
+  std::snprintf(percent, sizeof percent, "%3d%%  ", ProgressPercent(total_, remaining));
+  const std::string line =
+      percent + ProgressStatusText(status_, rate_, remaining, VerifyEnabled.load() != 0 &&
+                                                                  TransferState.load() != StateVerify);
+  // Blanks over what a longer line drawn before left.
+  const size_t pad = drawn_width_ > line.size() ? drawn_width_ - line.size() : 0;
+  std::fprintf(stderr, "\r%s%*s", line.c_str(), static_cast<int>(pad), "");
   std::fflush(stderr);
-  drawn_ = true;
+  drawn_width_ = line.size();
 }
 
 void ProgressLine::Clear() {
-  if (!drawn_) return;
-  std::fprintf(stderr, "\r%60s\r", "");
+  if (drawn_width_ == 0) return;
+  std::fprintf(stderr, "\r%*s\r", static_cast<int>(drawn_width_), "");
   std::fflush(stderr);
-  drawn_ = false;
+  drawn_width_ = 0;
 }
 
+namespace {
+
+// The status text the window would show for the running operation.
+std::string StatusOfRunningOperation() {
+  switch (TransferState.load()) {
+    case StateBackup:
+      return "Reading...";
+    case StateRecovery:
+      return "Writing...";
+    case StateVerify:
+      return LoadText(IDS_STATUS_VERIFYING);
+    default:
+      return std::string();
+  }
+}
+
+}  // namespace
+
 bool WatchWorker(const std::atomic<uint64_t>& counter, uint64_t total, bool show_progress) {
-  ProgressLine progress(show_progress, total);
+  ProgressLine progress(show_progress, total, StatusOfRunningOperation());
   while (counter.load() != 0) {
     if (InterruptRequested()) {
       progress.Clear();

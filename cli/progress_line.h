@@ -1,17 +1,21 @@
-// The one updating progress line on a terminal: percentage, MB/s and time left, redrawn
-// about once a second on standard error; silent when quiet or not on a terminal.
+// The one updating progress line on a terminal: the percentage and the status the window
+// shows ("Reading...", "Writing...", "Verifying..." with the speed over the last seconds and
+// the time left), redrawn about once a second on standard error; silent when quiet or not
+// on a terminal.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "commands/progress_text.h"
+
 namespace orvane::cli {
 
 class ProgressLine {
  public:
-  // `total` is the byte count the counter starts from.
-  ProgressLine(bool enabled, uint64_t total);
+  // `total` is the byte count the counter starts from; `status` the operation's own text.
+  ProgressLine(bool enabled, uint64_t total, std::string status);
   // Call often; redraws when a second has passed since the last drawing.
   void Update(uint64_t remaining);
   // Clears the line so that the final line starts on a clean one.
@@ -20,9 +24,10 @@ class ProgressLine {
  private:
   bool enabled_;
   uint64_t total_;
-  uint32_t start_ms_;
+  std::string status_;
   uint32_t last_draw_ms_;
-  bool drawn_ = false;
+  TransferRate rate_;
+  size_t drawn_width_ = 0;  // bytes of the line drawn last; 0 when none is shown
 };
 
 // Polls a worker's counter as the window's timer does, but every 10 ms, so that an

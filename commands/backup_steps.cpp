@@ -5,6 +5,7 @@
 #include "commands/disk_steps.h"
 #include "commands/recovery_steps.h"
 #include "commands/start_step.h"
+#include "commands/stop_reasons.h"
 #include "engine/partial_image.h"
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
@@ -20,7 +21,8 @@ StepResult CheckFreeSpace(const std::string& image_path) {
   uint64_t free_bytes = 0;
   if (!Storage().FreeSpace(image_path, &free_bytes).ok()) return StepOk();
   if (free_bytes <= DriveSize.load()) {
-    return StepStopped(IDS_INSUFFICIENT_SPACE, BoxKind::Failure, false, StepFailure::Refused);
+    return StepRefused(IDS_INSUFFICIENT_SPACE, LoadText(IDS_INSUFFICIENT_SPACE), BoxKind::Failure,
+                       false, FreeSpaceReason(free_bytes, DriveSize.load()));
   }
   return StepOk();
 }

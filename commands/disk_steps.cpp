@@ -5,6 +5,7 @@
 
 #include "commands/disk_use_text.h"
 #include "commands/drive_texts.h"
+#include "commands/stop_reasons.h"
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
@@ -77,7 +78,8 @@ StepResult PlanOperation(std::atomic<uint64_t>& planned, int too_large_id) {
                                StepFailure::Refused);
   }
   if (refusal == PlanRefusal::LargerThanDrive) {
-    return StepStopped(too_large_id, BoxKind::Failure, true, StepFailure::Refused);
+    return StepRefused(too_large_id, LoadText(too_large_id), BoxKind::Failure, true,
+                       PlanTooLargeReason(StartupMode.load(), plan.planned_size, DriveSize.load()));
   }
   TailSize = plan.tail_size;
   GapSize = plan.gap_size;

@@ -31,7 +31,8 @@ StepResult MeasureDriveAgain(int disk_number, uint64_t listed_size, int failure_
 // Plans the operation from CardKind, StartupMode, StartupSize and DriveSize: P into
 // `planned` (BackupSize or RecoverySize), then TailSize and GapSize. A size that is zero or
 // not a multiple of 512 gives 126 with the size; one larger than the drive gives
-// `too_large_id` (114 for a backup, 113 for a recovery). The window stays busy after either.
+// `too_large_id` (114 for a backup, 113 for a recovery) with a line saying why
+// (PlanTooLargeReason). The window stays busy after either.
 StepResult PlanOperation(std::atomic<uint64_t>& planned, int too_large_id);
 
 // Refuses disk `disk_number` when it holds the running system (HoldsRunningSystem, asked

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "resources/strings/string_table.h"
+
 namespace orvane {
 
 uint32_t MillisecondClock() {
@@ -56,6 +58,65 @@ int ProgressPercent(uint64_t total, uint64_t remaining) {
   const uint64_t t = total / 1000;
   const uint64_t r = remaining / 1000;
   return static_cast<int>(((t - r) * 100) / t);
+}
+
+void TransferRate::Add(uint32_t now_ms, uint64_t remaining) {
+  samples_.push_back({now_ms, remaining});
+  while (samples_.size() > 2 &&
+         ElapsedMilliseconds(samples_[1].ms, now_ms) >= kWindowMilliseconds) {
+    samples_.pop_front();
+  }
+}
+
+bool TransferRate::BytesPerSecond(double* rate) const {
+  if (samples_.size() < 2) return false;
+  const Sample& first = samples_.front();
+  const Sample& last = samples_.back();
+  const uint32_t span = ElapsedMilliseconds(first.ms, last.ms);
+  if (span < kShortestSpanMilliseconds || span > 0x7FFFFFFFu) return false;
+  // A counter that went up (a new count) moved nothing.
+  const uint64_t moved = first.remaining > last.remaining ? first.remaining - last.remaining : 0;
+  *rate = static_cast<double>(moved) * 1000.0 / span;
+  return true;
+}
+
+std::string FormatTransferRate(double bytes_per_second) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB/s", bytes_per_second / 1e6);
+  return text;
+}
+
+std::string FormatTimeLeft(uint64_t seconds) {
+  const auto u = [](uint64_t v) { return static_cast<unsigned>(v > 0xFFFFFFFFu ? 0xFFFFFFFFu : v); };
+  if (seconds >= 3600) {
+    return FormatText(LoadText(IDS_TIME_LEFT_HOURS).c_str(), u(seconds / 3600),
+                      u(seconds / 60 % 60));
+  }
+  if (seconds >= 60) {
+    return FormatText(LoadText(IDS_TIME_LEFT_MINUTES).c_str(), u(seconds / 60), u(seconds % 60));
+  }
+  return FormatText(LoadText(IDS_TIME_LEFT_SECONDS).c_str(), u(seconds));
+}
+
+std::string ProgressStatusText(const std::string& status, const TransferRate& rate,
+                               uint64_t remaining, bool verifying_each_block) {
+  std::string text = status + "  ";
+  double bytes_per_second = 0;
+  if (!rate.BytesPerSecond(&bytes_per_second)) {
+    text += LoadText(IDS_PROGRESS_MEASURING);
+  } else if (bytes_per_second < 1.0) {
+    // Nothing moved over the last seconds: no time left can be told.
+    text += FormatText(LoadText(IDS_PROGRESS_RATE).c_str(),
+                       FormatTransferRate(bytes_per_second).c_str(), "--");
+  } else {
+    // Rounded up: "0 sec left" only once nothing is left.
+    const double left = static_cast<double>(remaining) / bytes_per_second;
+    const uint64_t seconds = static_cast<uint64_t>(left) + (left > static_cast<uint64_t>(left));
+    text += FormatText(LoadText(IDS_PROGRESS_RATE).c_str(),
+                       FormatTransferRate(bytes_per_second).c_str(), FormatTimeLeft(seconds).c_str());
+  }
+  if (verifying_each_block) text += " (" + LoadText(IDS_PROGRESS_VERIFYING_EACH_BLOCK) + ")";
+  return text;
 }
 
 }  // namespace orvane

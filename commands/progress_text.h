@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 namespace orvane {
@@ -23,5 +24,41 @@ std::string FormatElapsedTime(uint32_t milliseconds);
 // thousands of bytes as the progress bar does. A total below 1000 bytes has no whole
 // thousand to divide by and is counted in bytes. A counter above the total shows 0.
 int ProgressPercent(uint64_t total, uint64_t remaining);
+
+// The speed of a transfer from its byte counter over the last few seconds, not since its
+// start: a card that slows down (or a pause) shows at once in the speed and the time left.
+// Fed by one thread (the window's timer, or the command line's watcher).
+class TransferRate {
+ public:
+  static constexpr uint32_t kWindowMilliseconds = 5000;
+  // The shortest span that gives a speed: a shorter one says more about the timer's
+  // jitter than about the card.
+  static constexpr uint32_t kShortestSpanMilliseconds = 900;
+
+  // A sample: `remaining` bytes were left at `now_ms` (MillisecondClock). Samples older
+  // than the window, seen from this one, are dropped.
+  void Add(uint32_t now_ms, uint64_t remaining);
+  // Bytes per second over the samples held; false while they span too short a time.
+  bool BytesPerSecond(double* rate) const;
+  void Clear() { samples_.clear(); }
+
+ private:
+  struct Sample {
+    uint32_t ms;
+    uint64_t remaining;
+  };
+  std::deque<Sample> samples_;
+};
+
+// "38.2 MB/s" (a megabyte is 1,000,000 bytes, as the card's size is counted).
+std::string FormatTransferRate(double bytes_per_second);
+// The time left, in the current language: "1 hour 5 min", "1 min 12 sec", "12 sec".
+std::string FormatTimeLeft(uint64_t seconds);
+
+// The status line of a running operation: `status` ("Reading...", "Writing..." or
+// "Verifying..."), then the speed and the time left for `remaining` bytes, or that the
+// speed is being measured; with `verifying_each_block`, that each block is read back.
+std::string ProgressStatusText(const std::string& status, const TransferRate& rate,
+                               uint64_t remaining, bool verifying_each_block);
 
 }  // namespace orvane

@@ -7,6 +7,7 @@
 #include "commands/disk_use_text.h"
 #include "commands/start_step.h"
 #include "commands/drive_texts.h"
+#include "commands/stop_reasons.h"
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
@@ -31,7 +32,8 @@ std::string RecoveryQuestionText(const std::string& drive_name, const std::strin
 
 StepResult CheckImageFitsDrive() {
   if (ImageSize.load() > DriveSize.load()) {
-    return StepStopped(IDS_RECOVERY_TOO_LARGE, BoxKind::Failure, false, StepFailure::Refused);
+    return StepRefused(IDS_RECOVERY_TOO_LARGE, LoadText(IDS_RECOVERY_TOO_LARGE), BoxKind::Failure,
+                       false, ImageAboveCardReason(ImageSize.load(), DriveSize.load()));
   }
   return StepOk();
 }

@@ -20,7 +20,8 @@ StepResult StepStoppedWithText(int id, std::string text, BoxKind box, bool windo
   result.box = box;
   result.window_busy = window_busy;
   result.failure = failure;
-  result.text = std::move(text);
+  // The program's message first; the system's reason, where there is one, under it.
+  result.text = why.ok() ? std::move(text) : TextWithReason(text, why.message());
   result.why = std::move(why);
   return result;
 }

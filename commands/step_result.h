@@ -29,8 +29,10 @@ struct StepResult {
   BoxKind box = BoxKind::None;
   bool window_busy = false;  // the window keeps its running look after this failure
   StepFailure failure = StepFailure::None;
-  std::string text;  // the message in the current language, placeholders filled
-  Status why;        // the system's own reason, where there is one
+  // The message in the current language, placeholders filled, then (after a blank line)
+  // the system's reason `why` where there is one: what a box shows and a command line prints.
+  std::string text;
+  Status why;  // the system's own reason, where there is one
 
   bool ok() const { return string_id == 0; }
 };

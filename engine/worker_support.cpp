@@ -23,13 +23,13 @@ void SetWorkerMessageBox(WorkerMessageBox show) {
   g_message_box = std::move(show);
 }
 
-void ShowWorkerError(int id) {
+void ShowWorkerError(int id, const Status& why) {
   WorkerMessageBox show;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     show = g_message_box;
   }
-  const std::string text = LoadText(id);
+  const std::string text = TextWithReason(LoadText(id), why.ok() ? "" : why.message());
   if (show) {
     show(text, "Error");
   } else {
@@ -124,7 +124,7 @@ void RecoveryImageCannotBeOpened(const Status& why) {
   RecordWorkerError(why);
   if (VolumeHandle) VolumeHandle->Unlock();
   if (DiskHandle) DiskHandle->Unlock();
-  ShowWorkerError(IDS_RECOVERY_FAILED);
+  ShowWorkerError(IDS_RECOVERY_FAILED, why);
   TransferState.store(StateFinished);
   TransferFailed.store(1);
   RecoveryRemaining.store(0);

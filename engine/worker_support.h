@@ -20,8 +20,9 @@ namespace orvane {
 // observes it. Without one the text goes to standard error.
 using WorkerMessageBox = std::function<void(const std::string& text, const std::string& caption)>;
 void SetWorkerMessageBox(WorkerMessageBox show);
-// Loads string `id` and shows it with the caption "Error".
-void ShowWorkerError(int id);
+// Loads string `id` and shows it with the caption "Error", with the reason `why` under it
+// when there is one.
+void ShowWorkerError(int id, const Status& why = Status());
 
 // Why the last worker failed, for front ends that can say more than the status line.
 void RecordWorkerError(const Status& status);

@@ -61,7 +61,7 @@ void MainWindowBehaviour::OnBackupButton() {
     return;
   }
   SetTimer(BackupTimer, kPollMilliseconds);
-  ShowStatus(*this, "Reading...");
+  StartProgressStatus("Reading...", DriveSize.load());
   StartClip(*this, IDR_CLIP_BACKUP);
 }
 

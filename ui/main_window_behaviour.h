@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "commands/progress_text.h"
 #include "framework/dialog.h"
 
 namespace orvane {
@@ -33,11 +35,19 @@ class MainWindowBehaviour : public fw::Dialog {
   explicit MainWindowBehaviour(int template_id) : fw::Dialog(template_id) {}
 
   void ClearDriveTable();
+  // Starts the running operation's status line: `status` and the speed of its counter, which
+  // starts from `total` now (progress_timer).
+  void StartProgressStatus(const char* status, uint64_t total);
+  // A tick of a running operation: the percentage when it changed, and the status line.
+  void ShowProgress(uint64_t total, uint64_t remaining);
 
  private:
   // The selected drive's size as its last measurement found and the window shows it; 0
   // when that measurement failed. A command measures again and goes on only if it agrees.
   uint64_t measured_drive_size_ = 0;
+  // The running operation's status text before the speed, and its counter's recent samples.
+  std::string progress_status_;
+  TransferRate progress_rate_;
 };
 
 }  // namespace orvane

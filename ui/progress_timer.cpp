@@ -18,7 +18,7 @@ namespace orvane {
 namespace {
 
 // Writes the percentage only when it changed since the last tick.
-void ShowProgress(fw::Window& window, uint64_t total, uint64_t remaining) {
+void ShowPercentIfChanged(fw::Window& window, uint64_t total, uint64_t remaining) {
   const int percent = ProgressPercent(total, remaining);
   if (percent == LastPercent.load()) return;
   ShowPercent(window, percent);
@@ -42,11 +42,28 @@ bool WorkerEndedAtZero(fw::Window& window, int timer_id, const WorkerThread& wor
 
 }  // namespace
 
+void MainWindowBehaviour::StartProgressStatus(const char* status, uint64_t total) {
+  progress_status_ = status;
+  progress_rate_.Clear();
+  progress_rate_.Add(MillisecondClock(), total);
+  ShowStatus(*this, progress_status_);
+}
+
+void MainWindowBehaviour::ShowProgress(uint64_t total, uint64_t remaining) {
+  ShowPercentIfChanged(*this, total, remaining);
+  // The status line goes on with the operation's own text ("Reading...", "Writing..."),
+  // followed by the speed over the last seconds and the time left.
+  progress_rate_.Add(MillisecondClock(), remaining);
+  if (progress_status_.empty()) return;  // no command started the line
+  ShowStatus(*this, ProgressStatusText(progress_status_, progress_rate_, remaining,
+                                       VerifyEnabled.load() != 0));
+}
+
 void MainWindowBehaviour::OnTimer(int timer_id) {
   if (timer_id == BackupTimer) {
     const uint64_t remaining = BackupRemaining.load();
     if (remaining != 0) {
-      ShowProgress(*this, DriveSize.load(), remaining);
+      ShowProgress(DriveSize.load(), remaining);
       return;
     }
     if (!WorkerEndedAtZero(*this, BackupTimer, BackupThread)) return;
@@ -67,7 +84,7 @@ void MainWindowBehaviour::OnTimer(int timer_id) {
   } else if (timer_id == RecoveryTimer) {
     const uint64_t remaining = RecoveryRemaining.load();
     if (remaining != 0) {
-      ShowProgress(*this, ImageSize.load(), remaining);
+      ShowProgress(ImageSize.load(), remaining);
       return;
     }
     if (!WorkerEndedAtZero(*this, RecoveryTimer, RecoveryThread)) return;

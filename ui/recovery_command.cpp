@@ -70,7 +70,7 @@ void MainWindowBehaviour::OnRecoveryButton() {
     return;
   }
   SetTimer(RecoveryTimer, kPollMilliseconds);
-  ShowStatus(*this, "Writing...");
+  StartProgressStatus("Writing...", ImageSize.load());
   StartClip(*this, IDR_CLIP_RECOVERY);
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace orvane {
@@ -145,6 +146,28 @@ const Entry kTable[] = {
         "OK"},
   {343, "%s\nThis file does not exist.\nCreate the file?",
         "%s\nこのファイルは存在しません。\nファイルを作成しますか？"},
+  {360, "The card (%s bytes) is smaller than the %s bytes copied by default: start the program with %s to copy the whole card.",
+        "カード(%sバイト)が既定でコピーするサイズ(%sバイト)より小さいため、%sを指定してアプリケーションを起動し、カード全体をコピーしてください。"},
+  {361, "The size given with %s (%s bytes) is larger than the card (%s bytes).",
+        "%sで指定したサイズ(%sバイト)がカードの容量(%sバイト)より大きいです。"},
+  {362, "Free space where the image file goes: %s bytes; the card holds %s bytes.",
+        "イメージファイルの保存先の空き容量は%sバイト、カードの容量は%sバイトです。"},
+  {363, "%s, %s left",
+        "%s、残り%s"},
+  {364, "measuring the speed",
+        "速度を測定中"},
+  {365, "verifying each block",
+        "各ブロックを検証中"},
+  {366, "Verifying...",
+        "検証しています..."},
+  {367, "%u hour %u min",
+        "%u時間%u分"},
+  {368, "%u min %u sec",
+        "%u分%u秒"},
+  {369, "%u sec",
+        "%u秒"},
+  {370, "The image (%s bytes) is larger than the card (%s bytes).",
+        "イメージ(%sバイト)がカードの容量(%sバイト)より大きいです。"},
 };
 // clang-format on
 
@@ -189,6 +212,17 @@ std::string FormatText(const char* format, ...) {
   }
   va_end(args);
   return out;
+}
+
+std::string TextWithReason(const std::string& text, const std::string& reason) {
+  if (reason.empty()) return text;
+  return text + "\n\n" + reason;
+}
+
+std::string GroupedNumber(unsigned long long value) {
+  std::string digits = std::to_string(value);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
 }
 
 }  // namespace orvane

@@ -87,6 +87,19 @@ enum : int {
   IDS_HELD_BY_OTHER_PROGRAM = 302,
   IDS_VOLUME_MOUNTED_AT = 303,     // %s %s: the volume, its mount point
   IDS_VOLUME_IN_USE_BY = 304,      // %s %s %s: the volume, its mount point, the programs
+  // Why an operation stopped, where the system gives no reason of its own.
+  IDS_REASON_CARD_BELOW_DEFAULT = 360,  // %s %s %s: the card's bytes, the default size's, "MODE=ALL"
+  IDS_REASON_SIZE_ABOVE_CARD = 361,     // %s %s %s: "SIZE=", the size given, the card's bytes
+  IDS_REASON_FREE_SPACE = 362,          // %s %s: bytes free for the image, the card's bytes
+  // The running operation's status beside "Reading..." / "Writing...".
+  IDS_PROGRESS_RATE = 363,              // %s %s: "38.2 MB/s", the time left
+  IDS_PROGRESS_MEASURING = 364,
+  IDS_PROGRESS_VERIFYING_EACH_BLOCK = 365,
+  IDS_STATUS_VERIFYING = 366,
+  IDS_TIME_LEFT_HOURS = 367,            // %u %u: hours, minutes
+  IDS_TIME_LEFT_MINUTES = 368,          // %u %u: minutes, seconds
+  IDS_TIME_LEFT_SECONDS = 369,          // %u: seconds
+  IDS_REASON_IMAGE_ABOVE_CARD = 370,    // %s %s: the image's bytes, the card's bytes
 };
 
 // The language chosen from the user's interface language at process start.
@@ -103,5 +116,12 @@ std::string LoadText(int id);
 // Formats a loaded text printf-style, as the program's 260-byte message buffers did, but
 // without cutting the result.
 std::string FormatText(const char* format, ...);
+
+// A box's text with the reason it came to be shown: `text` (the first line stays the
+// program's own message), a blank line and `reason`; `text` alone when there is no reason.
+std::string TextWithReason(const std::string& text, const std::string& reason);
+
+// An unsigned count with its thousands grouped, as "1,019,215,872".
+std::string GroupedNumber(unsigned long long value);
 
 }  // namespace orvane

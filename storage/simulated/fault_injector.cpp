@@ -66,6 +66,10 @@ Status FaultInjector::BeforeWrite(uint64_t offset, uint32_t len) const {
   if (Covers(offset, len, plan_.write_error_at)) {
     return Status::FromOsError("write at offset " + std::to_string(offset), EIO);
   }
+  // A full volume: the write that would end past the space left finds none.
+  if (plan_.full_at && offset + len > *plan_.full_at) {
+    return Status::FromOsError("write at offset " + std::to_string(offset), ENOSPC);
+  }
   return Status::Ok();
 }
 

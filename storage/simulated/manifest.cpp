@@ -59,6 +59,7 @@ bool ApplyFault(const std::string& key, const std::string& value, FaultPlan* pla
   if (!ParseNumber(value, &n)) return false;
   if (key == "read-error-at") plan->read_error_at = n;
   else if (key == "write-error-at") plan->write_error_at = n;
+  else if (key == "full-at") plan->full_at = n;
   else if (key == "flip-on-write-at") plan->flip_on_write_at = n;
   else if (key == "zero-read-at") plan->zero_read_at = n;
   else if (key == "vanish-after") plan->vanish_after = n;

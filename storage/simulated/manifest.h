@@ -13,6 +13,7 @@ namespace orvane {
 struct FaultPlan {
   std::optional<uint64_t> read_error_at;
   std::optional<uint64_t> write_error_at;
+  std::optional<uint64_t> full_at;  // a write reaching past this offset finds no space
   std::optional<uint64_t> flip_on_write_at;
   std::optional<uint64_t> zero_read_at;
   std::optional<uint64_t> vanish_after;

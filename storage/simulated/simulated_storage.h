@@ -15,6 +15,7 @@
 //          | stall-write-at=N [stall-ms=M]
 //   fault image read-error-at=N | write-error-at=N | flip-on-write-at=N | short-reads=N
 //          | zero-read-at=N | read-delay-ms=N | stall-read-at=N | stall-write-at=N [stall-ms=M]
+//          | full-at=N
 //
 // A disk's file is made (sparse) when missing. `size` is what can be read; `reported-size`
 // (default `size`) is what the geometry requests answer, so a readable tail past it can be
@@ -26,7 +27,8 @@
 // only the request for all its extents.
 //
 // Faults: the read or write whose range covers the offset fails; a byte written at the
-// flip offset reaches the medium inverted; every read returns at most `short-reads` bytes;
+// flip offset reaches the medium inverted; a write that would end past `full-at` fails as on
+// a full volume (no space left); every read returns at most `short-reads` bytes;
 // reads stop at the zero-read offset as if the medium ended there; after `vanish-after`
 // bytes have moved the disk is gone (every request fails, its volumes report no root);
 // every read takes `read-delay-ms` milliseconds (at most 60000) before it moves anything,

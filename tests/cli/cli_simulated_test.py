@@ -2,6 +2,7 @@
 """Risk: orvane-cli copying the wrong bytes, reporting success for a failure, writing where it
 must refuse, leaving a file under the image's name when killed or interrupted, destroying the
 previous image, letting two backups write one image, or answering with the wrong exit code."""
+import errno
 import json
 import os
 import random
@@ -212,6 +213,15 @@ class ExitCodes(CliTest):
         cases = [
             (self.sim, ["backup", "1", image, "--size", "1000"], "(Specified size : 1000)"),
             (self.sim, ["backup", "1", image, "--card", "cfast"], "The specified file cannot be created."),
+            # Why, under the message: the card is below the default size, or the size given
+            # is above the card; named with this command line's own options.
+            (self.sim, ["backup", "1", image],
+             "The specified file cannot be created.\n\nThe card (50,331,648 bytes) is smaller "
+             "than the 1,019,215,872 bytes copied by default: start the program with --all to "
+             "copy the whole card."),
+            (self.sim, ["backup", "1", image, "--size", str(64 * MiB)],
+             "The specified file cannot be created.\n\nThe size given with --size (67,108,864 "
+             "bytes) is larger than the card (50,331,648 bytes)."),
             (self.sim, ["backup", "1", "E:\\card.bin", "--all"], "Cannot select the same drive."),
             (self.sim, ["backup", "0", image, "--all"], "running system"),
             (self.sim, ["restore", self.sim.path("missing.bin"), "2", "--all", "--yes"],
@@ -272,7 +282,8 @@ class ExitCodes(CliTest):
         image = self.sim.path("card.bin")
         r = self.expect(1, "backup", "1", image, "--all")
         self.assertIn("Read Error.", r.stderr)
-        self.assertIn("Failed to backup the data.", r.stderr)
+        # The message, then the system's reason under it.
+        self.assertIn("Failed to backup the data.\n\nread at offset ", r.stderr)
         self.assertFalse(os.path.exists(image))
         self.assertFalse(os.path.exists(image + ".partial"))
 
@@ -282,6 +293,17 @@ class ExitCodes(CliTest):
         self.sim.write("card.bin", b"previous image")
         self.expect(1, "backup", "1", image, "--all", "--yes")
         self.assertEqual(contents(image), b"previous image")
+        self.assertFalse(os.path.exists(image + ".partial"))
+
+    def test_full_target_volume_says_no_space_is_left(self):
+        self.sim.cleanup()
+        self.sim = SimulatedFolder(extra=f"fault image full-at={4 * MiB}")
+        image = self.sim.path("card.bin")
+        r = self.expect(1, "backup", "1", image, "--all")
+        self.assertIn("Read Error.", r.stderr)
+        self.assertIn("Failed to backup the data.\n\n", r.stderr)
+        self.assertIn(os.strerror(errno.ENOSPC), r.stderr)
+        self.assertFalse(os.path.exists(image))
         self.assertFalse(os.path.exists(image + ".partial"))
 
     def test_write_failure_reports_write_error(self):

@@ -51,6 +51,7 @@ struct RefusalCase {
   bool busy;
   StepFailure failure;
   int reason = 0;  // the line under the text, when the box carries one
+  const char* reason_line = nullptr;  // or that line in full, in English
 };
 
 void Inputs(uint8_t card, uint32_t mode, uint64_t size, uint64_t drive) {
@@ -66,7 +67,8 @@ const RefusalCase kRefusals[] = {
        DriveSize = 32 * MiB;  // E: has exactly that much free
        return CheckFreeSpace("E:\\image.bin");
      },
-     IDS_INSUFFICIENT_SPACE, BoxKind::Failure, false, StepFailure::Refused},
+     IDS_INSUFFICIENT_SPACE, BoxKind::Failure, false, StepFailure::Refused, 0,
+     "Free space where the image file goes: 33,554,432 bytes; the card holds 33,554,432 bytes."},
     {"ImageInMissingFolderCannotBeCreated",
      [](SimulatedCards& cards) { return CreateImageFile(cards.Path("no/such/dir/image.bin")); },
      IDS_FILE_CANNOT_BE_CREATED, BoxKind::Failure, false, StepFailure::Failed},
@@ -106,13 +108,16 @@ const RefusalCase kRefusals[] = {
        Inputs(CardKindCFast, StartupModeDefault, 0, 32 * MiB);
        return PlanBackup();
      },
-     IDS_FILE_CANNOT_BE_CREATED, BoxKind::Failure, true, StepFailure::Refused},
+     IDS_FILE_CANNOT_BE_CREATED, BoxKind::Failure, true, StepFailure::Refused, 0,
+     "The card (33,554,432 bytes) is smaller than the 15,804,137,472 bytes copied by default: "
+     "start the program with MODE=ALL to copy the whole card."},
     {"BackupSizeLargerThanDrive",
      [](SimulatedCards&) {
        Inputs(CardKindSd, StartupModeSize, 64 * MiB, 32 * MiB);
        return PlanBackup();
      },
-     IDS_FILE_CANNOT_BE_CREATED, BoxKind::Failure, true, StepFailure::Refused},
+     IDS_FILE_CANNOT_BE_CREATED, BoxKind::Failure, true, StepFailure::Refused, 0,
+     "The size given with SIZE= (67,108,864 bytes) is larger than the card (33,554,432 bytes)."},
     {"RecoverySizeNotSectorMultiple",
      [](SimulatedCards&) {
        Inputs(CardKindSd, StartupModeSize, 1000, 32 * MiB);
@@ -124,14 +129,17 @@ const RefusalCase kRefusals[] = {
        Inputs(CardKindSd, StartupModeDefault, 0, 32 * MiB);  // SD default is ~972 MB
        return PlanRecovery();
      },
-     IDS_RECOVERY_TOO_LARGE, BoxKind::Failure, true, StepFailure::Refused},
+     IDS_RECOVERY_TOO_LARGE, BoxKind::Failure, true, StepFailure::Refused, 0,
+     "The card (33,554,432 bytes) is smaller than the 1,019,215,872 bytes copied by default: "
+     "start the program with MODE=ALL to copy the whole card."},
     {"ImageLargerThanDrive",
      [](SimulatedCards&) {
        DriveSize = 32 * MiB;
        ImageSize = 32 * MiB + 512;
        return CheckImageFitsDrive();
      },
-     IDS_RECOVERY_TOO_LARGE, BoxKind::Failure, false, StepFailure::Refused},
+     IDS_RECOVERY_TOO_LARGE, BoxKind::Failure, false, StepFailure::Refused, 0,
+     "The image (33,554,944 bytes) is larger than the card (33,554,432 bytes)."},
     {"MissingImage",
      [](SimulatedCards& cards) { return CheckImageExists(cards.Path("missing.bin")); },
      IDS_FILE_NOT_FOUND, BoxKind::Failure, false, StepFailure::Refused},
@@ -177,7 +185,14 @@ TEST_P(CommandRefusal, StopsWithItsTextBoxAndAfterwards) {
   EXPECT_EQ(result.window_busy, c.busy);
   EXPECT_EQ(result.failure, c.failure);
   if (c.id != IDS_INVALID_SIZE) {
-    const std::string reason = c.reason ? "\n\n" + LoadText(c.reason) : std::string();
+    // The step's own text first, then why: a reason line of the program's own, or the
+    // system's reason for a call that failed.
+    std::string reason = c.reason ? "\n\n" + LoadText(c.reason) : std::string();
+    if (c.reason_line) reason = "\n\n" + std::string(c.reason_line);
+    if (!result.why.ok()) {
+      ASSERT_FALSE(result.why.message().empty());
+      reason += "\n\n" + result.why.message();
+    }
     EXPECT_EQ(result.text, LoadText(c.id) + reason);
   }
   EXPECT_FALSE(DiskHandle) << "a refused step must not leave the disk open";

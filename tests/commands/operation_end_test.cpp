@@ -68,8 +68,10 @@ TEST(OperationEnd, FailedBackupDeletesItsImageAndReleasesTheDisk) {
   EXPECT_TRUE(end.failed);
   EXPECT_EQ(end.status_text, "Read Error.");
   EXPECT_EQ(end.failure.string_id, IDS_BACKUP_FAILED);
-  EXPECT_EQ(end.failure.text, LoadText(IDS_BACKUP_FAILED)) << "nothing was left to mention";
+  // Nothing was left to mention: the text says what failed, then the system's reason.
   EXPECT_FALSE(end.failure.why.ok()) << "the worker's reason must reach the front end";
+  EXPECT_EQ(end.failure.text, LoadText(IDS_BACKUP_FAILED) + "\n\n" + end.failure.why.message());
+  EXPECT_NE(end.failure.text.find("Input/output error"), std::string::npos) << end.failure.text;
   EXPECT_FALSE(cards.storage().FileExists(ImagePath));
   EXPECT_FALSE(cards.storage().FileExists(PartialImagePath(ImagePath)));
   EXPECT_FALSE(DiskHandle);
@@ -266,8 +268,8 @@ TEST(OperationEnd, FailedRecoveryKeepsTheImageSaysTheCardIsIncompleteAndLetsGoOf
   EXPECT_TRUE(end.failed);
   EXPECT_EQ(end.status_text, "Write Error.");
   EXPECT_EQ(end.failure.string_id, IDS_RECOVERY_FAILED);
-  EXPECT_EQ(end.failure.text,
-            LoadText(IDS_RECOVERY_FAILED) + "\n\n" + LoadText(IDS_CARD_INCOMPLETE));
+  EXPECT_EQ(end.failure.text, LoadText(IDS_RECOVERY_FAILED) + "\n\n" + end.failure.why.message() +
+                                  "\n\n" + LoadText(IDS_CARD_INCOMPLETE));
   EXPECT_TRUE(cards.ReadFile("card.img", 0, MiB) == std::vector<uint8_t>(MiB, 0))
       << "the failed card still carries its partition table";
   EXPECT_TRUE(cards.storage().FileExists(ImagePath));

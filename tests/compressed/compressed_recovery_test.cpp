@@ -271,7 +271,8 @@ TEST_F(CompressedRecoveryFaults, ImageThatCannotBeOpenedShowsMessage) {
   EXPECT_EQ(r.counter, 0u);
   EXPECT_EQ(TransferState.load(), StateFinished);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], "Failed to recovery the data.");
+  EXPECT_EQ(boxes[0].rfind("Failed to recovery the data.\n\n", 0), 0u) << boxes[0];
+  EXPECT_NE(boxes[0].find("image.zip"), std::string::npos) << "the reason names the file";
 }
 
 TEST_F(CompressedRecoveryFaults, CancelDuringPauseWritesNothing) {

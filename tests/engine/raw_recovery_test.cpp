@@ -155,7 +155,10 @@ TEST(RawRecovery, ImageThatCannotBeOpenedShowsMessageAndUnlocksVolumeAndDisk) {
   RecoveryThread.Wait();
   SetWorkerMessageBox(nullptr);
 
-  EXPECT_EQ(texts, std::vector<std::string>{"Failed to recovery the data."});
+  // What failed, then why: the system's reason for the file that could not be opened.
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].rfind("Failed to recovery the data.\n\n", 0), 0u) << texts[0];
+  EXPECT_NE(texts[0].find("absent.bin"), std::string::npos) << texts[0];
   EXPECT_EQ(TransferState.load(), StateFinished);
   EXPECT_EQ(TransferFailed.load(), 1u);
   EXPECT_EQ(RecoveryRemaining.load(), 0u);

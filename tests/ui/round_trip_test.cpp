@@ -151,7 +151,9 @@ TEST_F(RoundTripTest, FailedBackupShowsReadErrorDeletesTheImageAndStillEjects) {
     EXPECT_EQ(w.Animation(IDC_ANIMATION).clip, 0);
   });
   ASSERT_EQ(platform_.boxes.size(), 2u);
-  EXPECT_EQ(platform_.boxes[0].text, "Failed to backup the data.");
+  // The box says what failed, then why, as the system put it.
+  EXPECT_EQ(platform_.boxes[0].text.rfind("Failed to backup the data.\n\nread at offset ", 0), 0u)
+      << platform_.boxes[0].text;
   EXPECT_EQ(platform_.boxes[0].caption, "Error");
   EXPECT_EQ(platform_.boxes[0].style, fw::kBoxIconError);
   ExpectFinalNotice(platform_.boxes[1]);
@@ -178,8 +180,9 @@ TEST_F(RoundTripTest, FailedBackupKeepsThePreviousImageAndNamesAPartialFileLeftB
   });
   ASSERT_EQ(platform_.boxes.size(), 3u);
   const std::string& failure = platform_.boxes[1].text;
-  EXPECT_EQ(failure.rfind("Failed to backup the data.\n\nThe unfinished image file could not be "
-                          "deleted:\n", 0), 0u) << failure;
+  EXPECT_EQ(failure.rfind("Failed to backup the data.\n\n", 0), 0u) << failure;
+  EXPECT_NE(failure.find("\n\nThe unfinished image file could not be deleted:\n"),
+            std::string::npos) << failure;
   EXPECT_NE(failure.find("C:\\Drive.bin.partial"), std::string::npos) << failure;
   EXPECT_TRUE(cards_->ReadWholeFile(kImageHostPath) == previous);
 }
@@ -204,8 +207,10 @@ TEST_F(RoundTripTest, FailedRecoveryShowsWriteErrorSaysTheCardIsIncompleteAndKee
     EXPECT_EQ(w.ItemText(IDC_STATUS), "Write Error.");
   });
   ASSERT_EQ(platform_.boxes.size(), 3u);
-  EXPECT_EQ(platform_.boxes[1].text,
-            "Failed to recovery the data.\n\n" + LoadText(IDS_CARD_INCOMPLETE));
+  const std::string& failure = platform_.boxes[1].text;
+  EXPECT_EQ(failure.rfind("Failed to recovery the data.\n\nwrite at offset ", 0), 0u) << failure;
+  EXPECT_EQ(failure.size() - failure.rfind("\n\n" + LoadText(IDS_CARD_INCOMPLETE)),
+            LoadText(IDS_CARD_INCOMPLETE).size() + 2) << failure;
   EXPECT_EQ(platform_.boxes[1].caption, "Error");
   ExpectFinalNotice(platform_.boxes[2]);
   EXPECT_TRUE(cards_->ReadWholeFile("drive-c/image.bin") == image);

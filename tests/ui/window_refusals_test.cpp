@@ -31,6 +31,9 @@ struct Refusal {
   uint32_t style;
   bool busy;                 // the window keeps its running look
   uint8_t state;             // TransferState afterwards
+  // The box goes on after `text` with a blank line and the system's own reason (whose
+  // wording is the system's: only its presence is checked).
+  bool system_reason = false;
 };
 
 class WindowRefusalsTest : public MainWindowTest {
@@ -56,7 +59,12 @@ class WindowRefusalsTest : public MainWindowTest {
     });
     ASSERT_EQ(saw_boxes_, r.answers.size() + 1) << (platform_.boxes.empty() ? "" : platform_.boxes.back().text);
     const fw::MessageBoxRecord& box = platform_.boxes[r.answers.size()];
-    EXPECT_EQ(box.text, r.text);
+    if (r.system_reason) {
+      EXPECT_EQ(box.text.rfind(r.text + "\n\n", 0), 0u) << box.text;
+      EXPECT_GT(box.text.size(), r.text.size() + 2) << "no reason under the text";
+    } else {
+      EXPECT_EQ(box.text, r.text);
+    }
     EXPECT_EQ(box.style, r.style);
     EXPECT_EQ(box.caption, (r.style & fw::kBoxIconError) ? "Error" : "Message");
     EXPECT_TRUE(platform_.left_open.empty());
@@ -85,13 +93,25 @@ TEST_F(WindowRefusalsTest, BackupStopsAtEachCheckWithItsBox) {
       {"image on the card, lower case", "", "", "e:\\card.bin", {}, LoadText(IDS_SAME_DRIVE),
        kNotice, false, StateIdle},
       {"free space equal to the card", "volume D disk=0 type=fixed root=drive-d free=8388608\n",
-       "", "D:\\card.bin", {}, LoadText(IDS_INSUFFICIENT_SPACE), kFailure, false, StateIdle},
+       "", "D:\\card.bin", {},
+       Refused(LoadText(IDS_INSUFFICIENT_SPACE),
+               "Free space where the image file goes: 8,388,608 bytes; the card holds 8,388,608 "
+               "bytes."),
+       kFailure, false, StateIdle},
       {"empty file name", "", "", "", {}, LoadText(IDS_FILE_CANNOT_BE_CREATED), kFailure, false,
-       StateIdle},
+       StateIdle, true},
+      {"card smaller than the default size", "", "", "C:\\new.bin", {},
+       Refused(LoadText(IDS_FILE_CANNOT_BE_CREATED),
+               "The card (8,388,608 bytes) is smaller than the 1,019,215,872 bytes copied by "
+               "default: start the program with MODE=ALL to copy the whole card."),
+       kFailure, true, StateBackup},
       {"size not a multiple of 512", "", "SIZE=1000", "C:\\new.bin", {}, size_1000, kFailure,
        true, StateBackup},
       {"size larger than any card", "", "SIZE=-512", "C:\\new.bin", {},
-       LoadText(IDS_FILE_CANNOT_BE_CREATED), kFailure, true, StateBackup},
+       Refused(LoadText(IDS_FILE_CANNOT_BE_CREATED),
+               "The size given with SIZE= (18,446,744,073,709,551,104 bytes) is larger than the "
+               "card (8,388,608 bytes)."),
+       kFailure, true, StateBackup},
   };
   for (const Refusal& r : cases) {
     Install(testing::TwoCardManifest(kCardSize, r.extra_manifest));
@@ -121,14 +141,14 @@ TEST_F(WindowRefusalsTest, CardHeldByAnotherProgramStopsBothCommandsWithDriveInU
     ASSERT_TRUE(other->Lock().ok());
   };
   Check({"backup", "", "MODE=ALL", "C:\\new.bin", {}, LoadText(IDS_DRIVE_IN_USE), kNotice, true,
-         StateBackup},
+         StateBackup, true},
         IDC_BACKUP_BUTTON, hold_card);
   other.reset();
   platform_.boxes.clear();
   // A recovery takes the card's volume first, then is refused the disk: the window keeps
   // its running look but stays idle, so exit asks nothing.
   Check({"recovery", "", "MODE=ALL", "C:\\image.bin", {fw::kIdYes}, LoadText(IDS_DRIVE_IN_USE),
-         kNotice, true, StateIdle},
+         kNotice, true, StateIdle, true},
         IDC_RECOVERY_BUTTON, hold_card);
   EXPECT_EQ(platform_.boxes.size(), 2u);
 }
@@ -146,7 +166,7 @@ TEST_F(WindowRefusalsTest, ImageAnotherBackupIsWritingStopsTheBackupWithImageInU
     ASSERT_TRUE(other->Write("other", 5, &written).ok());
   };
   Check({"image in use", "", "MODE=ALL", "C:\\new.bin", {}, LoadText(IDS_IMAGE_IN_USE), kFailure,
-         false, StateIdle},
+         false, StateIdle, true},
         IDC_BACKUP_BUTTON, other_backup);
   EXPECT_TRUE(cards_->ReadWholeFile("drive-c/new.bin.partial") ==
               std::vector<uint8_t>({'o', 't', 'h', 'e', 'r'}));
@@ -164,7 +184,9 @@ TEST_F(WindowRefusalsTest, RecoveryStopsAtEachCheckWithItsBox) {
       {"question answered No", "", "", "C:\\image.bin", {}, question, kQuestion, false,
        StateIdle},
       {"image larger than the card", "", "", "C:\\large.bin", {fw::kIdYes},
-       LoadText(IDS_RECOVERY_TOO_LARGE), kFailure, false, StateIdle},
+       Refused(LoadText(IDS_RECOVERY_TOO_LARGE),
+               "The image (8,388,609 bytes) is larger than the card (8,388,608 bytes)."),
+       kFailure, false, StateIdle},
       {"image on the card", "", "", "E:\\image.bin", {fw::kIdYes}, LoadText(IDS_SAME_DRIVE),
        kNotice, false, StateIdle},
       {"image on the card, lower case", "", "", "e:\\image.bin", {fw::kIdYes},
