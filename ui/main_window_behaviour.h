@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "framework/dialog.h"
+#include "storage/drive_list.h"
 
 namespace orvane {
 
@@ -38,6 +39,15 @@ class MainWindowBehaviour : public fw::Dialog {
   // The selected drive's size as its last measurement found and the window shows it; 0
   // when that measurement failed. A command measures again and goes on only if it agrees.
   uint64_t measured_drive_size_ = 0;
+  // The drive the user has chosen (or start-up selected), which a refresh keeps selected
+  // wherever the list now shows it, and never swaps for another disk.
+  DriveEntry chosen_drive_;
+  bool has_chosen_drive_ = false;
+  // A refresh found the chosen drive gone and left the list without a selection: the next
+  // choice of the user makes the recovery available again, as a fill would have.
+  bool selection_lost_ = false;
+
+  void KeepChosenDrive();
 };
 
 }  // namespace orvane

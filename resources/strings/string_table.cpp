@@ -127,6 +127,14 @@ const Entry kTable[] = {
         "Driveを待たずに終了しました。"},
   {243, "The drive is left incomplete: recover the data onto it again before using it.",
         "Driveは不完全な状態です。使用する前に、もう一度リカバリを行ってください。"},
+  {320, "internal",
+        "内蔵"},
+  {321, "loop",
+        "ループ"},
+  {322, "This is an internal disk of this computer, not a card reader.\nWrite the image onto it anyway?",
+        "これはこのコンピューターの内蔵ディスクで、カードリーダーではありません。\nそれでもイメージを書き込みますか？"},
+  {323, "%s is an internal disk of this computer, not a card reader: nothing was written. Give --internal-ok to write the image onto it.",
+        "%sはこのコンピューターの内蔵ディスクで、カードリーダーではありません。何も書き込んでいません。書き込むには --internal-ok を指定してください。"},
 };
 // clang-format on
 

@@ -75,6 +75,11 @@ enum : int {
   IDS_CANCELLING_WAIT_FOR_CARD = 241,
   IDS_QUIT_WITHOUT_WAITING = 242,
   IDS_CARD_INCOMPLETE = 243,
+  // What a disk is, and the extra question before one of the computer's own disks is written.
+  IDS_DISK_KIND_INTERNAL = 320,
+  IDS_DISK_KIND_LOOP = 321,
+  IDS_INTERNAL_DISK_CONFIRM = 322,
+  IDS_INTERNAL_DISK_REFUSED = 323,  // %s: the disk as question 111 names it
 };
 
 // The language chosen from the user's interface language at process start.

@@ -50,6 +50,8 @@ class BlockTopology {
   // /sys/class/block/NAME/ATTRIBUTE as text; empty when absent.
   std::string Attribute(const std::string& name, const std::string& attribute) const;
   uint64_t SizeInSectors(const std::string& name) const;  // 512-byte units; 0 when unknown
+  // How the whole disk is attached (ClassifyDiskKind over its resolved sysfs directory).
+  DiskKind Kind(const std::string& disk) const;
 
   // The whole disks that hold `name`: its own disk, and, through device-mapper and RAID
   // members and loop backing files, every disk under it. `dev_of_path` turns a loop's

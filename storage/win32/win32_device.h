@@ -69,4 +69,10 @@ class Win32Device : public Win32Handle, public DeviceHandle {
 // spread over several disks does not fit and fails.
 Status QueryVolumeDiskNumber(HANDLE volume, const std::string& path, int* disk_number);
 
+// The model ("vendor product") and attachment of an open disk, from
+// IOCTL_STORAGE_QUERY_PROPERTY (StorageDeviceProperty): the bus type says USB, SD or MMC;
+// every other bus is the computer's own disk. Fails where the disk does not answer.
+Status QueryDiskIdentity(HANDLE disk, const std::string& path, std::string* model,
+                         DiskKind* kind);
+
 }  // namespace orvane

@@ -243,8 +243,23 @@ class ExitCodes(CliTest):
     def test_restore_needs_yes_without_terminal(self):
         self.sim.write("card.bin", self.source)
         r = self.expect(3, "restore", self.sim.path("card.bin"), "2", "--all")
-        self.assertIn("Data will be recovered in the Unkown drive", r.stderr)
+        # The disk without a volume is named by what identifies it.
+        self.assertIn("Data will be recovered in the target.img (Simulated disk, 48.00MB, USB) drive",
+                      r.stderr)
         self.assertEqual(self.sim.read("target.img"), bytes(self.sim.size))
+
+    def test_internal_disk_is_restored_only_with_its_own_option(self):
+        self.sim.cleanup()
+        self.sim = SimulatedFolder(extra="disk 5 file=data.img size=%d kind=internal" % (48 * MiB))
+        self.sim.write("data.img", bytes(48 * MiB))
+        self.sim.write("card.bin", self.source)
+        r = self.expect(3, "restore", self.sim.path("card.bin"), "5", "--all", "--yes")
+        self.assertIn("data.img (Simulated disk, 48.00MB, internal) is an internal disk", r.stderr)
+        self.assertIn("--internal-ok", r.stderr)
+        self.assertNotIn("Data will be recovered", r.stderr)
+        self.assertEqual(self.sim.read("data.img"), bytes(48 * MiB))
+        self.ok("restore", self.sim.path("card.bin"), "5", "--all", "--yes", "--internal-ok")
+        self.assertEqual(self.sim.read("data.img"), self.source)
 
     def test_restore_too_large_and_image_on_the_card(self):
         self.sim.write("big.bin", bytes(self.sim.size + 512))
