@@ -318,4 +318,10 @@ Status QueryDiskIdentity(HANDLE disk, const std::string& path, std::string* mode
   return Status::Ok();
 }
 
+Status Win32Device::GetIdentity(std::string* model, DiskKind* kind) {
+  Status s = CheckOpen("storage device property");
+  if (!s.ok()) return s;
+  return QueryDiskIdentity(handle(), path(), model, kind);
+}
+
 }  // namespace orvane

@@ -48,6 +48,8 @@ class Win32Device : public Win32Handle, public DeviceHandle {
   Status SetCacheInformation(const DiskCacheInformation& info) override;
 
   uint32_t sector_size() const { return sectors_.sector_size(); }
+  // The disk's model and attachment (QueryDiskIdentity below).
+  Status GetIdentity(std::string* model, DiskKind* kind);
 
  private:
   bool Aligned(uint64_t value) const { return sectors_.Aligned(value); }

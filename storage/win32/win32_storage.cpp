@@ -203,7 +203,7 @@ class Win32Storage : public StorageSystem {
     description->device_path = path;
     description->removable = geometry.geometry.media_type == RemovableMedia;
     description->size = geometry.disk_size;
-    if (!QueryDiskIdentity(disk.handle(), path, &description->model, &description->kind).ok()) {
+    if (!disk.GetIdentity(&description->model, &description->kind).ok()) {
       description->model.clear();
       description->kind = DiskKind::Unknown;
     }
