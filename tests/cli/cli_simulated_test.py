@@ -621,6 +621,7 @@ class Listing(CliTest):
         self.assertEqual(first["size"], self.sim.size)
         self.assertTrue(first["removable"])
         self.assertEqual(first["model"], "Source Card")
+        self.assertEqual([d["attached"] for d in disks], ["sd", "sd", "usb"])
         self.assertTrue(os.path.samefile(first["device"], self.sim.path("source.img")))
 
     def test_info_by_number_and_path_agree(self):
