@@ -44,9 +44,9 @@ extern std::string ActiveDriveLetter;
 int DiskOfVolume(StorageSystem& storage, const std::string& volume);
 
 // The entries of disks 0 to 9 in list order, each with its disk's description: named
-// entries by volume order, then the disks without a volume by disk number. A disk that cannot be opened or measured is left
-// out, and so is every disk that holds the running system (HoldsRunningSystem), including
-// its volumes that come before the excluded one.
+// entries by volume order, then the disks without a volume by disk number. A disk that
+// cannot be opened or measured is left out, and so is every disk that holds the running
+// system (HoldsRunningSystem), including its volumes that come before the excluded one.
 std::vector<DriveEntry> BuildDriveTable(StorageSystem& storage);
 
 // The index in `table` of the entry that shows the same disk as `wanted` (SameDisk), on the

@@ -20,7 +20,8 @@
 // A disk's file is made (sparse) when missing. `size` is what can be read; `reported-size`
 // (default `size`) is what the geometry requests answer, so a readable tail past it can be
 // simulated. `kind` is how the disk is attached (default: an SD slot for a removable disk,
-// else a USB reader); `internal` makes it one of the computer's own disks. `held=yes` makes a lock fail as if another program used the disk or volume.
+// else a USB reader); `internal` makes it one of the computer's own disks. `held=yes` makes
+// a lock fail as if another program used the disk or volume.
 // Paths of the form "X:\dir\file" name a file under that volume's `root`; other relative
 // paths are taken from `current-directory` when it is given, else from the process's.
 //

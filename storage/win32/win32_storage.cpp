@@ -187,7 +187,8 @@ class Win32Storage : public StorageSystem {
   // property says where the disk answers it (else the model stays empty, the kind unknown).
   Status DescribeDisk(int number, DiskDescription* description) override {
     if (number < 0 || number > 9) {
-      return Status::Error("describe disk " + std::to_string(number) + ": only disks 0 to 9 are used");
+      return Status::Error("describe disk " + std::to_string(number) +
+                           ": only disks 0 to 9 are used");
     }
     const std::string path = DiskPath(number);
     HANDLE handle;

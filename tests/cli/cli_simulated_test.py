@@ -244,8 +244,8 @@ class ExitCodes(CliTest):
         self.sim.write("card.bin", self.source)
         r = self.expect(3, "restore", self.sim.path("card.bin"), "2", "--all")
         # The disk without a volume is named by what identifies it.
-        self.assertIn("Data will be recovered in the target.img (Simulated disk, 48.00MB, SD/MMC) drive",
-                      r.stderr)
+        self.assertIn("Data will be recovered in the target.img "
+                      "(Simulated disk, 48.00MB, SD/MMC) drive", r.stderr)
         self.assertEqual(self.sim.read("target.img"), bytes(self.sim.size))
 
     def test_internal_disk_is_restored_only_with_its_own_option(self):

@@ -144,7 +144,8 @@ TEST_F(FakeSysfs, DiskKindFollowsWhereTheDiskHangs) {
 
 // The folder that holds sysfs says nothing about the disks in it.
 TEST(DiskKind, OnlyThePathBelowTheSysfsRootCounts) {
-  const fs::path root = fs::temp_directory_path() / ("orvane-usb-mmc-" + std::to_string(::getpid()));
+  const fs::path root =
+      fs::temp_directory_path() / ("orvane-usb-mmc-" + std::to_string(::getpid()));
   fs::remove_all(root);
   const fs::path dir = root / "devices/pci0000:00/0000:00:17.0/ata1/host0/block/sda";
   fs::create_directories(dir / "device");
