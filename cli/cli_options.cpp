@@ -12,12 +12,14 @@ const char* const kUsageText =
     "  orvane-cli backup DISK IMAGE [--compress] [--no-verify] [--card sd|cfast]\n"
     "                               [--all | --size BYTES] [--yes] [--quiet]\n"
     "  orvane-cli restore IMAGE DISK [--no-verify] [--card sd|cfast] [--all | --size BYTES]\n"
-    "                                [--yes] [--quiet]\n"
+    "                                [--yes] [--internal-ok] [--quiet]\n"
     "  orvane-cli verify IMAGE DISK [--card sd|cfast] [--all | --size BYTES] [--quiet]\n"
     "\n"
     "DISK is a disk number as `list` shows it, or a block device path (/dev/sdb).\n"
     "Global options: --simulate DIR (the simulated disks of DIR), --include-loop (list\n"
     "loop devices; also ORVANE_INCLUDE_LOOP=1).\n"
+    "restore refuses a disk that is one of the computer's own (internal) disks unless\n"
+    "--internal-ok is given; --yes alone is not enough.\n"
     "Exit codes: 0 success, 1 failed, 2 usage, 3 refused before writing, 4 no rights, or\n"
     "the disk or the image file in use, 130 interrupted.\n";
 
@@ -37,7 +39,8 @@ const std::map<std::string, SubcommandSpec>& Subcommands() {
        {Subcommand::Backup, 2,
         {"--compress", "--no-verify", "--card", "--all", "--size", "--yes", "--quiet"}}},
       {"restore",
-       {Subcommand::Restore, 2, {"--no-verify", "--card", "--all", "--size", "--yes", "--quiet"}}},
+       {Subcommand::Restore, 2,
+        {"--no-verify", "--card", "--all", "--size", "--yes", "--internal-ok", "--quiet"}}},
       {"verify", {Subcommand::Verify, 2, {"--card", "--all", "--size", "--quiet"}}},
   };
   return subcommands;
@@ -144,6 +147,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       options->verify = false;
     } else if (option == "--yes") {
       options->yes = true;
+    } else if (option == "--internal-ok") {
+      options->internal_ok = true;
     } else if (option == "--quiet") {
       options->quiet = true;
     } else if (option == "--card") {

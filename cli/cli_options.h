@@ -30,6 +30,7 @@ struct Options {
   bool compress = false;
   bool verify = true;
   bool yes = false;
+  bool internal_ok = false;  // restore may write one of the computer's own disks
   bool quiet = false;
   uint8_t card_kind = CardKindSd;              // --card sd|cfast
   uint32_t startup_mode = StartupModeDefault;  // --all: StartupModeAll, --size: StartupModeSize

@@ -89,6 +89,8 @@ std::string DiskSummary(const DiskEntry& disk) {
   std::string text = "Disk " + std::to_string(disk.number) + "  " + disk.description.device_path +
                      "  " + FormatSizeText(disk.size) + " (" + std::to_string(disk.size) + " bytes)";
   if (!disk.description.model.empty()) text += "  " + disk.description.model;
+  const std::string kind = DiskKindText(disk.description.kind);
+  if (!kind.empty()) text += "  " + kind;
   text += disk.description.removable ? "  removable" : "  fixed";
   text += "  volumes:";
   if (disk.volumes.empty()) text += " none";

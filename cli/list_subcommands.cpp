@@ -40,6 +40,18 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
+// How the disk is attached, in words a script can rely on whatever the language.
+std::string AttachmentJson(DiskKind kind) {
+  switch (kind) {
+    case DiskKind::Usb: return "\"usb\"";
+    case DiskKind::SdMmc: return "\"sd\"";
+    case DiskKind::Internal: return "\"internal\"";
+    case DiskKind::Loop: return "\"loop\"";
+    case DiskKind::Unknown: break;
+  }
+  return "null";
+}
+
 std::string JsonEntry(const DiskEntry& disk) {
   std::string volumes = "[";
   for (size_t i = 0; i < disk.volumes.size(); ++i) {
@@ -59,7 +71,7 @@ std::string JsonEntry(const DiskEntry& disk) {
          ", \"removable\": " + (disk.description.removable ? "true" : "false") +
          ", \"in_use\": " + (disk.in_use ? "true" : "false") +
          ", \"model\": " + (disk.description.model.empty() ? "null" : JsonString(disk.description.model)) +
-         "}";
+         ", \"attached\": " + AttachmentJson(disk.description.kind) + "}";
 }
 
 }  // namespace

@@ -167,9 +167,17 @@ int RunRestore(StorageSystem& storage, const Options& options) {
     return ExitCodeOf(step);
   }
 
-  const std::string question = RecoveryQuestionText(
-      RecoveryDriveName(disk.volumes.empty() ? std::string() : disk.volumes.front()),
-      FormatSizeText(ImageSize.load()));
+  const DiskDescription target = DescribeTargetDisk(disk.number, disk.description);
+  const std::string drive_name = RecoveryDriveName(
+      disk.number, disk.volumes.empty() ? std::string() : disk.volumes.front(), target);
+  // One of the computer's own disks is written only when the command line says so in words
+  // of its own: a --yes given for a card must not reach the computer's data disk.
+  if (IsInternalDisk(target) && !options.internal_ok) {
+    PrintError(FormatText(LoadText(IDS_INTERNAL_DISK_REFUSED).c_str(), drive_name.c_str()));
+    return ExitRefused;
+  }
+  const std::string question =
+      RecoveryQuestionText(drive_name, FormatSizeText(ImageSize.load()));
   if (!options.quiet || !options.yes) std::fprintf(stderr, "%s\n", DiskSummary(disk).c_str());
   const Answer answer = Ask(question, options.yes);
   if (InterruptedBeforeWriting()) return ExitInterrupted;

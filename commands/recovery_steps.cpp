@@ -22,9 +22,21 @@ StepResult CheckImageExists(const std::string& image_path) {
   return StepOk();
 }
 
-std::string RecoveryDriveName(const std::string& volume) {
-  return volume.empty() ? "Unkown" : volume;
+DiskDescription DescribeTargetDisk(int disk_number, const DiskDescription& listed) {
+  DiskDescription now;
+  if (Storage().DescribeDisk(disk_number, &now).ok()) return now;
+  return listed;
 }
+
+std::string RecoveryDriveName(int disk_number, const std::string& volume,
+                              const DiskDescription& disk) {
+  const std::string name = DiskNameText(disk);
+  if (name.empty()) return volume.empty() ? "Disk " + std::to_string(disk_number) : volume;
+  const std::string identity = DiskIdentityText(disk);
+  return identity.empty() ? name : name + " (" + identity + ")";
+}
+
+bool IsInternalDisk(const DiskDescription& disk) { return disk.kind == DiskKind::Internal; }
 
 std::string RecoveryQuestionText(const std::string& drive_name, const std::string& capacity) {
   return FormatText(LoadText(IDS_RECOVERY_CONFIRM).c_str(), drive_name.c_str(), capacity.c_str());

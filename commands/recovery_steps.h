@@ -28,11 +28,21 @@ StepResult CheckImageExists(const std::string& image_path);
 // line saying what it is, before anything is written.
 StepResult ExamineImage(const std::string& image_path, bool* compressed);
 
-// The name the question gives the card: its volume's name, or "Unkown" for a card without
-// one (the window has always spelt it so).
-std::string RecoveryDriveName(const std::string& volume);
+// Disk `disk_number` as the system describes it now, so that a question names the disk
+// that will be written; `listed` (the drive list's description) where it does not answer.
+DiskDescription DescribeTargetDisk(int disk_number, const DiskDescription& listed);
+// The name the question gives the disk about to be overwritten, by what identifies it:
+// "sdb (SanDisk SDDR-113, 7.46GB, USB)". A disk the system did not describe is named by
+// its volume, else by its number ("Disk 2").
+std::string RecoveryDriveName(int disk_number, const std::string& volume,
+                              const DiskDescription& disk);
 // Question 111 with the drive name and the capacity text of ImageSize.
 std::string RecoveryQuestionText(const std::string& drive_name, const std::string& capacity);
+
+// Whether writing the disk needs the second confirmation: it is one of the computer's own
+// disks, not a card reader. The question is string 322; the command line refuses such a disk
+// without its own option (323).
+bool IsInternalDisk(const DiskDescription& disk);
 
 // 113 when ImageSize exceeds DriveSize.
 StepResult CheckImageFitsDrive();

@@ -42,12 +42,14 @@ std::vector<DriveEntry> BuildDriveTable(StorageSystem& storage) {
     disk->Close();
     if (!present) continue;
 
+    DiskDescription description;
+    if (!storage.DescribeDisk(n, &description).ok()) description = DiskDescription();
     std::vector<DriveEntry> entries;
     for (size_t i = 0; i < all.size(); ++i) {
-      if (disk_of[i] == n) entries.push_back(DriveEntry{n, all[i]});
+      if (disk_of[i] == n) entries.push_back(DriveEntry{n, all[i], description});
     }
     if (entries.empty()) {
-      unnamed.push_back(DriveEntry{n, std::string()});
+      unnamed.push_back(DriveEntry{n, std::string(), description});
     } else {
       named.insert(named.end(), entries.begin(), entries.end());
     }
@@ -59,6 +61,16 @@ std::vector<DriveEntry> BuildDriveTable(StorageSystem& storage) {
   });
   named.insert(named.end(), unnamed.begin(), unnamed.end());
   return named;
+}
+
+int FindSameDrive(const std::vector<DriveEntry>& table, const DriveEntry& wanted) {
+  int same_disk = -1;
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (!SameDisk(table[i].disk, wanted.disk)) continue;
+    if (table[i].volume == wanted.volume) return static_cast<int>(i);
+    if (same_disk < 0) same_disk = static_cast<int>(i);
+  }
+  return same_disk;
 }
 
 Status FindDescribedDisk(StorageSystem& storage, const std::string& path,

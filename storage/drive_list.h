@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "storage/storage_device.h"
@@ -18,6 +19,13 @@ inline constexpr int kHighestListedDisk = 9;
 struct DriveEntry {
   int disk_number = -1;
   std::string volume;
+  // What the disk is, as DescribeDisk answered when the list was built: its device path is
+  // empty when the disk did not answer.
+  DiskDescription disk;
+
+  DriveEntry() = default;
+  DriveEntry(int number, std::string volume_name, DiskDescription description = DiskDescription())
+      : disk_number(number), volume(std::move(volume_name)), disk(std::move(description)) {}
 
   bool HasVolume() const { return !volume.empty(); }
   bool operator==(const DriveEntry& o) const {
@@ -35,11 +43,16 @@ extern std::string ActiveDriveLetter;
 // or that extent not read (such a volume is listed under no disk).
 int DiskOfVolume(StorageSystem& storage, const std::string& volume);
 
-// The entries of disks 0 to 9 in list order: named entries by volume order, then the
-// disks without a volume by disk number. A disk that cannot be opened or measured is left
-// out, and so is every disk that holds the running system (HoldsRunningSystem), including
-// its volumes that come before the excluded one.
+// The entries of disks 0 to 9 in list order, each with its disk's description: named
+// entries by volume order, then the disks without a volume by disk number. A disk that
+// cannot be opened or measured is left out, and so is every disk that holds the running
+// system (HoldsRunningSystem), including its volumes that come before the excluded one.
 std::vector<DriveEntry> BuildDriveTable(StorageSystem& storage);
+
+// The index in `table` of the entry that shows the same disk as `wanted` (SameDisk), on the
+// same volume where that entry is still there, else the disk's first entry; -1 when the
+// disk is not in the table. Never an entry of another disk.
+int FindSameDrive(const std::vector<DriveEntry>& table, const DriveEntry& wanted);
 
 // FindDiskByPath of a backend that knows its disks by number first (Win32, simulated): the
 // disk among 0 to kHighestListedDisk whose device path (DescribeDisk) `same_device` takes

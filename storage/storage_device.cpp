@@ -8,6 +8,11 @@ Status NotSupported(const char* request) {
 }
 }  // namespace
 
+bool SameDisk(const DiskDescription& a, const DiskDescription& b) {
+  return !a.device_path.empty() && a.device_path == b.device_path && a.size == b.size &&
+         a.model == b.model;
+}
+
 Status DeviceHandle::GetDriveGeometry(DiskGeometry*) { return NotSupported("drive geometry"); }
 Status DeviceHandle::GetDriveGeometryEx(DiskGeometryEx*) {
   return NotSupported("extended drive geometry");

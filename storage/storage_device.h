@@ -67,12 +67,28 @@ struct DiskCacheInformation {
   bool write_cache_enabled = false;
 };
 
-// Facts about a whole disk that a list or a report may show.
+// How a disk is attached, as far as the user tells a card from the computer's own disks.
+enum class DiskKind {
+  Unknown,   // the system does not say
+  Usb,       // behind USB: a card reader or a stick
+  SdMmc,     // an SD or MMC slot of the computer
+  Internal,  // the computer's own disk (ATA, SCSI, NVMe, virtio): never a card reader
+  Loop,      // a loop device over a file
+};
+
+// Facts about a whole disk that a list or a report may show, and that tell one disk from
+// another across a refresh of the list.
 struct DiskDescription {
   std::string device_path;  // "/dev/sdb", "\\.\PhysicalDrive1", or the simulated disk's file
   std::string model;        // empty where the system does not know it
   bool removable = false;
+  uint64_t size = 0;        // bytes as the system reports them; 0 when unknown
+  DiskKind kind = DiskKind::Unknown;
 };
+
+// Whether two descriptions name the same disk: the same device path with the same size
+// and model. A card swapped in the same reader has another size or model.
+bool SameDisk(const DiskDescription& a, const DiskDescription& b);
 
 // Where a file lives: the volume and the disk that hold it. Used to refuse writing a card
 // that holds the image file itself.

@@ -9,6 +9,7 @@
 
 #include "commands/progress_text.h"
 #include "framework/dialog.h"
+#include "storage/drive_list.h"
 
 namespace orvane {
 
@@ -48,6 +49,15 @@ class MainWindowBehaviour : public fw::Dialog {
   // The running operation's status text before the speed, and its counter's recent samples.
   std::string progress_status_;
   TransferRate progress_rate_;
+  // The drive the user has chosen (or start-up selected), which a refresh keeps selected
+  // wherever the list now shows it, and never swaps for another disk.
+  DriveEntry chosen_drive_;
+  bool has_chosen_drive_ = false;
+  // A refresh found the chosen drive gone and left the list without a selection: the next
+  // choice of the user makes the recovery available again, as a fill would have.
+  bool selection_lost_ = false;
+
+  void KeepChosenDrive();
 };
 
 }  // namespace orvane

@@ -27,9 +27,14 @@ void MainWindowBehaviour::OnRecoveryButton() {
     ShowStepBox(*this, step);
     return;
   }
-  const std::string question = RecoveryQuestionText(RecoveryDriveName(drive.volume),
-                                                    FormatSizeText(ImageSize.load()));
-  if (!AskQuestion(*this, question)) {
+  // The questions name the disk that is there now, and one of the computer's own disks
+  // needs a second Yes.
+  const DiskDescription disk = DescribeTargetDisk(drive.disk_number, drive.disk);
+  const std::string question =
+      RecoveryQuestionText(RecoveryDriveName(drive.disk_number, drive.volume, disk),
+                           FormatSizeText(ImageSize.load()));
+  if (!AskQuestion(*this, question) ||
+      (IsInternalDisk(disk) && !AskQuestion(*this, LoadText(IDS_INTERNAL_DISK_CONFIRM)))) {
     RefreshCommandImages(*this);
     SetCommandImages(*this, BackupButtonActive, 1);
     return;

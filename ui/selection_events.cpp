@@ -43,12 +43,34 @@ void MainWindowBehaviour::OnRefreshButton() {
   ComboResetContent(IDC_DRIVE_LIST);
   ClearDriveTable();
   FillDriveList();
+  KeepChosenDrive();
   ReadDriveInformation();
   RefreshCommandImages(*this);
 }
 
+// The list was refilled with its first item selected: the drive chosen before is selected
+// again where it now stands, or nothing is when it is gone (the position it had may now
+// hold another disk, even the card that was the source of a backup).
+void MainWindowBehaviour::KeepChosenDrive() {
+  if (!has_chosen_drive_) return;
+  const int index = FindSameDrive(DriveTable, chosen_drive_);
+  ComboSetCurSel(IDC_DRIVE_LIST, index);
+  if (index >= 0) {
+    chosen_drive_ = DriveTable[static_cast<size_t>(index)];
+  } else if (!DriveTable.empty()) {
+    selection_lost_ = true;
+  }
+}
+
 void MainWindowBehaviour::OnDriveSelChange() {
   ReadDriveInformation();
+  DriveEntry selected;
+  if (SelectedDrive(*this, &selected)) {
+    chosen_drive_ = selected;
+    has_chosen_drive_ = true;
+    if (selection_lost_) RecoveryButtonActive = 1;
+    selection_lost_ = false;
+  }
   RefreshCommandImages(*this);
 }
 
@@ -66,7 +88,12 @@ void MainWindowBehaviour::FillDriveList() {
   } else {
     RecoveryButtonActive = 1;
     ComboSetCurSel(IDC_DRIVE_LIST, 0);
+    if (!has_chosen_drive_) {
+      chosen_drive_ = DriveTable.front();
+      has_chosen_drive_ = true;
+    }
   }
+  selection_lost_ = false;
 }
 
 void MainWindowBehaviour::ReadDriveInformation() {

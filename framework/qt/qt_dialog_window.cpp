@@ -1,6 +1,7 @@
 // A dialog window built with Qt Widgets from its template, and the Window requests on it.
 #include "framework/qt/qt_dialog_window.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -236,7 +237,10 @@ bool QtDialogWindow::IsChecked(int id) const {
 }
 
 void QtDialogWindow::ComboResetContent(int id) {
-  if (auto* combo = qobject_cast<QComboBox*>(ControlWidget(id))) combo->clear();
+  if (auto* combo = qobject_cast<QComboBox*>(ControlWidget(id))) {
+    combo->clear();
+    combo->view()->setMinimumWidth(0);
+  }
 }
 
 int QtDialogWindow::ComboAddString(int id, const std::string& text) {
@@ -246,6 +250,11 @@ int QtDialogWindow::ComboAddString(int id, const std::string& text) {
   const int selected = combo->currentIndex();
   combo->addItem(Q(text));
   combo->setCurrentIndex(selected);
+  // The open list is as wide as its longest item, however narrow the closed box.
+  QAbstractItemView* list = combo->view();
+  const int width = list->fontMetrics().horizontalAdvance(Q(text)) + 4 * list->frameWidth() +
+                    list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+  list->setMinimumWidth(std::max(list->minimumWidth(), width));
   return combo->count() - 1;
 }
 

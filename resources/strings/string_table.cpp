@@ -168,6 +168,14 @@ const Entry kTable[] = {
         "%u秒"},
   {370, "The image (%s bytes) is larger than the card (%s bytes).",
         "イメージ(%sバイト)がカードの容量(%sバイト)より大きいです。"},
+  {320, "internal",
+        "内蔵"},
+  {321, "loop",
+        "ループ"},
+  {322, "This is an internal disk of this computer, not a card reader.\nWrite the image onto it anyway?",
+        "これはこのコンピューターの内蔵ディスクで、カードリーダーではありません。\nそれでもイメージを書き込みますか？"},
+  {323, "%s is an internal disk of this computer, not a card reader: nothing was written. Give --internal-ok to write the image onto it.",
+        "%sはこのコンピューターの内蔵ディスクで、カードリーダーではありません。何も書き込んでいません。書き込むには --internal-ok を指定してください。"},
 };
 // clang-format on
 

@@ -100,6 +100,11 @@ enum : int {
   IDS_TIME_LEFT_MINUTES = 368,          // %u %u: minutes, seconds
   IDS_TIME_LEFT_SECONDS = 369,          // %u: seconds
   IDS_REASON_IMAGE_ABOVE_CARD = 370,    // %s %s: the image's bytes, the card's bytes
+  // What a disk is, and the extra question before one of the computer's own disks is written.
+  IDS_DISK_KIND_INTERNAL = 320,
+  IDS_DISK_KIND_LOOP = 321,
+  IDS_INTERNAL_DISK_CONFIRM = 322,
+  IDS_INTERNAL_DISK_REFUSED = 323,  // %s: the disk as question 111 names it
 };
 
 // The language chosen from the user's interface language at process start.

@@ -163,6 +163,15 @@ uint64_t BlockTopology::SizeInSectors(const std::string& name) const {
   return ParseDecimalAttribute(Attribute(name, "size"), &sectors) ? sectors : 0;
 }
 
+DiskKind BlockTopology::Kind(const std::string& disk) const {
+  if (!IsPlainDeviceName(disk)) return DiskKind::Unknown;
+  // Only the part below the sysfs root is judged: the root's own name says nothing.
+  const std::string root = Canonical(sys_);
+  const std::string real = Canonical(ClassPath(disk));
+  if (root.empty() || real.rfind(root + "/", 0) != 0) return ClassifyDiskKind(disk, "");
+  return ClassifyDiskKind(disk, real.substr(root.size()));
+}
+
 void BlockTopology::CollectDisksUnder(const std::string& name, DevOfPath dev_of_path,
                                       const std::vector<MountEntry>& mounts,
                                       std::set<std::string>* disks, int depth) const {

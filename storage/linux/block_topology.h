@@ -52,6 +52,8 @@ class BlockTopology {
   uint64_t SizeInSectors(const std::string& name) const;  // 512-byte units; 0 when unknown
   // The devices built on `name` (its holders/ folder: "dm-0", "md0"), in kernel-name order.
   std::vector<std::string> Holders(const std::string& name) const;
+  // How the whole disk is attached (ClassifyDiskKind over its resolved sysfs directory).
+  DiskKind Kind(const std::string& disk) const;
 
   // The whole disks that hold `name`: its own disk, and, through device-mapper and RAID
   // members and loop backing files, every disk under it. `dev_of_path` turns a loop's

@@ -29,13 +29,6 @@ dev_t DevOfPath(const std::string& path) {
   return S_ISBLK(st.st_mode) ? st.st_rdev : st.st_dev;
 }
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  size_t start = 0;
-  while (start < text.size() && text[start] == ' ') ++start;
-  return text.substr(start);
-}
-
 std::string ParentDirectory(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -387,11 +380,12 @@ Status LinuxStorage::DescribeDisk(int number, DiskDescription* description) {
   const std::string name = DiskName(number);
   if (name.empty()) return Status::Error("there is no disk " + std::to_string(number));
   description->device_path = options_.dev_root + "/" + name;
-  std::string model = Trimmed(topology_.Attribute(name, "device/model"));
-  if (model.empty()) model = Trimmed(topology_.Attribute(name, "device/name"));  // mmc
-  if (model.empty()) model = Trimmed(topology_.Attribute(name, "loop/backing_file"));
-  description->model = model;
+  description->model = DiskModelText(
+      topology_.Attribute(name, "device/vendor"), topology_.Attribute(name, "device/model"),
+      topology_.Attribute(name, "device/name"), topology_.Attribute(name, "loop/backing_file"));
   description->removable = IsRemovable(name);
+  description->size = topology_.SizeInSectors(name) * 512;
+  description->kind = topology_.Kind(name);
   return Status::Ok();
 }
 

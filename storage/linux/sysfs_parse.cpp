@@ -104,4 +104,50 @@ bool IsRemovableDisk(const std::string& removable_attribute, const std::string& 
   return Trim(mmc_type) == "SD";
 }
 
+DiskKind ClassifyDiskKind(const std::string& name, const std::string& resolved_path) {
+  if (StartsWith(name, "loop")) return DiskKind::Loop;
+  if (StartsWith(name, "mmcblk")) return DiskKind::SdMmc;
+  // The directories above the disk, nearest first: an MMC host behind USB is still a slot.
+  bool usb = false, mmc = false;
+  size_t start = 0;
+  while (start <= resolved_path.size()) {
+    size_t slash = resolved_path.find('/', start);
+    if (slash == std::string::npos) slash = resolved_path.size();
+    const std::string part = resolved_path.substr(start, slash - start);
+    if (StartsWith(part, "mmc")) mmc = true;
+    if (StartsWith(part, "usb")) usb = true;
+    start = slash + 1;
+  }
+  if (mmc) return DiskKind::SdMmc;
+  if (usb) return DiskKind::Usb;
+  return DiskKind::Internal;
+}
+
+namespace {
+
+// One line of printable ASCII with single blanks.
+std::string PlainLine(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (std::isspace(u)) {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += (u >= 0x21 && u <= 0x7e) ? c : '?';
+    }
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+std::string DiskModelText(const std::string& vendor, const std::string& model,
+                          const std::string& mmc_name, const std::string& backing_file) {
+  const std::string v = PlainLine(vendor), m = PlainLine(model);
+  if (!m.empty()) return v.empty() ? m : v + " " + m;
+  if (!PlainLine(mmc_name).empty()) return PlainLine(mmc_name);
+  return PlainLine(backing_file);
+}
+
 }  // namespace orvane

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "storage/storage_device.h"
+
 namespace orvane {
 
 // A "dev" attribute ("8:17\n") as major and minor; false when malformed.
@@ -35,5 +37,17 @@ bool IsOfferedDisk(const WholeDiskFacts& facts, bool include_loop);
 // A removable medium: the sysfs flag, or an SD card in a built-in reader (whose flag is 0
 // but whose device type says "SD").
 bool IsRemovableDisk(const std::string& removable_attribute, const std::string& mmc_type);
+
+// How a whole disk is attached, from its kernel name and the path of its sysfs directory
+// with the links resolved (".../usb1/1-2/.../block/sdb"): loop devices by name; an SD or MMC
+// slot by the name mmcblkN or an "mmc..." directory above it; USB by a "usb..." directory
+// above it; every other disk is the computer's own (ATA, SCSI, NVMe, virtio).
+DiskKind ClassifyDiskKind(const std::string& name, const std::string& resolved_path);
+
+// The model a list shows: "vendor model" from the SCSI attributes, else an MMC card's name,
+// else a loop device's backing file. Blanks around and inside are collapsed, and bytes that
+// are not printable ASCII become '?', so that no attribute can disturb a line or a box.
+std::string DiskModelText(const std::string& vendor, const std::string& model,
+                          const std::string& mmc_name, const std::string& backing_file);
 
 }  // namespace orvane

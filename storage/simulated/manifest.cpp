@@ -117,7 +117,13 @@ Status ParseManifest(const std::string& text, SimulatedManifest* manifest) {
         } else if (key == "removable") ok = ParseYesNo(value, &d.removable);
         else if (key == "ejectable") ok = ParseYesNo(value, &d.ejectable);
         else if (key == "held") ok = ParseYesNo(value, &d.held);
-        else if (key == "model") {
+        else if (key == "kind") {
+          if (value == "usb") d.kind = DiskKind::Usb;
+          else if (value == "sd") d.kind = DiskKind::SdMmc;
+          else if (value == "internal") d.kind = DiskKind::Internal;
+          else if (value == "loop") d.kind = DiskKind::Loop;
+          else ok = false;
+        } else if (key == "model") {
           d.model = value;
           for (char& c : d.model) c = c == '_' ? ' ' : c;
         }

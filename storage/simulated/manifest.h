@@ -37,6 +37,7 @@ struct SimulatedDiskSpec {
   bool ejectable = false;
   bool held = false;
   std::string model;
+  std::optional<DiskKind> kind;  // none: an SD slot when removable, else a USB reader
   FaultPlan faults;
 };
 

@@ -215,6 +215,9 @@ class SimulatedStorage : public StorageSystem {
     description->device_path = state->path;
     description->model = state->spec.model.empty() ? "Simulated disk" : state->spec.model;
     description->removable = state->spec.removable;
+    description->size = state->spec.reported_size.value_or(state->spec.size);
+    description->kind = state->spec.kind.value_or(state->spec.removable ? DiskKind::SdMmc
+                                                                        : DiskKind::Usb);
     return Status::Ok();
   }
 

@@ -264,4 +264,64 @@ Status Win32Device::SetCacheInformation(const DiskCacheInformation& info) {
   return s;
 }
 
+namespace {
+
+// The NUL-terminated ASCII text at `offset` in the descriptor, blanks trimmed; empty when
+// the offset is 0 (absent) or outside the `size` bytes returned.
+std::string DescriptorText(const uint8_t* record, DWORD size, DWORD offset) {
+  std::string text;
+  if (offset == 0 || offset >= size) return text;
+  for (DWORD i = offset; i < size && record[i] != 0; ++i) {
+    const char c = static_cast<char>(record[i]);
+    text += (record[i] >= 0x20 && record[i] < 0x7f) ? c : '?';
+  }
+  const size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string::npos) return std::string();
+  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+}
+
+}  // namespace
+
+Status QueryDiskIdentity(HANDLE disk, const std::string& path, std::string* model,
+                         DiskKind* kind) {
+  STORAGE_PROPERTY_QUERY query{};
+  query.PropertyId = StorageDeviceProperty;
+  query.QueryType = PropertyStandardQuery;
+  alignas(8) uint8_t record[1024] = {};
+  DWORD returned = 0;
+  if (!DeviceIoControl(disk, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, record,
+                       sizeof record, &returned, nullptr)) {
+    return Win32Error("storage device property of " + path, GetLastError());
+  }
+  if (returned < sizeof(STORAGE_DEVICE_DESCRIPTOR)) {
+    return Status::Error("storage device property of " + path + ": record too short");
+  }
+  const auto* descriptor = reinterpret_cast<const STORAGE_DEVICE_DESCRIPTOR*>(record);
+  const std::string vendor = DescriptorText(record, returned, descriptor->VendorIdOffset);
+  const std::string product = DescriptorText(record, returned, descriptor->ProductIdOffset);
+  *model = vendor.empty() ? product : product.empty() ? vendor : vendor + " " + product;
+  switch (descriptor->BusType) {
+    case BusTypeUsb:
+      *kind = DiskKind::Usb;
+      break;
+    case BusTypeSd:
+    case BusTypeMmc:
+      *kind = DiskKind::SdMmc;
+      break;
+    case BusTypeFileBackedVirtual:
+      *kind = DiskKind::Loop;
+      break;
+    default:
+      *kind = DiskKind::Internal;
+      break;
+  }
+  return Status::Ok();
+}
+
+Status Win32Device::GetIdentity(std::string* model, DiskKind* kind) {
+  Status s = CheckOpen("storage device property");
+  if (!s.ok()) return s;
+  return QueryDiskIdentity(handle(), path(), model, kind);
+}
+
 }  // namespace orvane

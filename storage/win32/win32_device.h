@@ -48,6 +48,8 @@ class Win32Device : public Win32Handle, public DeviceHandle {
   Status SetCacheInformation(const DiskCacheInformation& info) override;
 
   uint32_t sector_size() const { return sectors_.sector_size(); }
+  // The disk's model and attachment (QueryDiskIdentity below).
+  Status GetIdentity(std::string* model, DiskKind* kind);
 
  private:
   bool Aligned(uint64_t value) const { return sectors_.Aligned(value); }
@@ -68,5 +70,11 @@ class Win32Device : public Win32Handle, public DeviceHandle {
 // IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS into a record with room for one extent: a volume
 // spread over several disks does not fit and fails.
 Status QueryVolumeDiskNumber(HANDLE volume, const std::string& path, int* disk_number);
+
+// The model ("vendor product") and attachment of an open disk, from
+// IOCTL_STORAGE_QUERY_PROPERTY (StorageDeviceProperty): the bus type says USB, SD or MMC;
+// every other bus is the computer's own disk. Fails where the disk does not answer.
+Status QueryDiskIdentity(HANDLE disk, const std::string& path, std::string* model,
+                         DiskKind* kind);
 
 }  // namespace orvane

@@ -183,17 +183,31 @@ class Win32Storage : public StorageSystem {
     return Status::Ok();
   }
 
-  // The model is not asked for; removable is what the geometry's media type says.
+  // Removable is what the geometry's media type says; model and attachment what the storage
+  // property says where the disk answers it (else the model stays empty, the kind unknown).
   Status DescribeDisk(int number, DiskDescription* description) override {
-    std::unique_ptr<DeviceHandle> disk;
-    Status s = OpenDisk(number, &disk);
+    if (number < 0 || number > 9) {
+      return Status::Error("describe disk " + std::to_string(number) +
+                           ": only disks 0 to 9 are used");
+    }
+    const std::string path = DiskPath(number);
+    HANDLE handle;
+    Status s = OpenWin32Handle(path, GENERIC_READ | GENERIC_WRITE, kShareReadWrite,
+                               OPEN_EXISTING, 0, &handle);
     if (!s.ok()) return s;
-    DiskGeometry geometry;
-    s = disk->GetDriveGeometry(&geometry);
+    Win32Device disk(handle, path, Win32Device::QuerySectorSize(handle));
+    DiskGeometryEx geometry;
+    s = disk.GetDriveGeometryEx(&geometry);
+    if (!s.ok()) s = disk.GetDriveGeometry(&geometry.geometry);
     if (!s.ok()) return s;
-    description->device_path = DiskPath(number);
-    description->model.clear();
-    description->removable = geometry.media_type == RemovableMedia;
+    *description = DiskDescription();
+    description->device_path = path;
+    description->removable = geometry.geometry.media_type == RemovableMedia;
+    description->size = geometry.disk_size;
+    if (!disk.GetIdentity(&description->model, &description->kind).ok()) {
+      description->model.clear();
+      description->kind = DiskKind::Unknown;
+    }
     return Status::Ok();
   }
 

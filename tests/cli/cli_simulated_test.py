@@ -253,8 +253,23 @@ class ExitCodes(CliTest):
     def test_restore_needs_yes_without_terminal(self):
         self.sim.write("card.bin", self.source)
         r = self.expect(3, "restore", self.sim.path("card.bin"), "2", "--all")
-        self.assertIn("Data will be recovered in the Unkown drive", r.stderr)
+        # The disk without a volume is named by what identifies it.
+        self.assertIn("Data will be recovered in the target.img "
+                      "(Simulated disk, 48.00MB, SD/MMC) drive", r.stderr)
         self.assertEqual(self.sim.read("target.img"), bytes(self.sim.size))
+
+    def test_internal_disk_is_restored_only_with_its_own_option(self):
+        self.sim.cleanup()
+        self.sim = SimulatedFolder(extra="disk 5 file=data.img size=%d kind=internal" % (48 * MiB))
+        self.sim.write("data.img", bytes(48 * MiB))
+        self.sim.write("card.bin", self.source)
+        r = self.expect(3, "restore", self.sim.path("card.bin"), "5", "--all", "--yes")
+        self.assertIn("data.img (Simulated disk, 48.00MB, internal) is an internal disk", r.stderr)
+        self.assertIn("--internal-ok", r.stderr)
+        self.assertNotIn("Data will be recovered", r.stderr)
+        self.assertEqual(self.sim.read("data.img"), bytes(48 * MiB))
+        self.ok("restore", self.sim.path("card.bin"), "5", "--all", "--yes", "--internal-ok")
+        self.assertEqual(self.sim.read("data.img"), self.source)
 
     def test_restore_too_large_and_image_on_the_card(self):
         self.sim.write("big.bin", bytes(self.sim.size + 512))
@@ -628,6 +643,7 @@ class Listing(CliTest):
         self.assertEqual(first["size"], self.sim.size)
         self.assertTrue(first["removable"])
         self.assertEqual(first["model"], "Source Card")
+        self.assertEqual([d["attached"] for d in disks], ["sd", "sd", "usb"])
         self.assertTrue(os.path.samefile(first["device"], self.sim.path("source.img")))
 
     def test_info_by_number_and_path_agree(self):

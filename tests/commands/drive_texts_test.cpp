@@ -6,9 +6,66 @@
 #include <utility>
 
 #include "commands/drive_texts.h"
+#include "commands/recovery_steps.h"
+#include "resources/strings/string_table.h"
 
 namespace orvane {
 namespace {
+
+// How the list and the question name a disk, for each kind of disk: what a technician reads
+// before a card is overwritten must tell that disk from every other.
+struct DiskNamingCase {
+  const char* name;
+  DriveEntry entry;
+  const char* item;        // DriveItemText
+  const char* drive_name;  // the %s of question 111
+  bool internal;           // the second question is asked
+};
+
+TEST(DriveList, ItemAndQuestionNameTheDiskByWhatIdentifiesIt) {
+  SetLanguage(Language::English);
+  const DiskDescription usb{"/dev/sdb", "SanDisk SDDR-113", true, 8004829184ull, DiskKind::Usb};
+  const DiskDescription slot{"/dev/mmcblk0", "SD16G", true, 15931539456ull, DiskKind::SdMmc};
+  const DiskDescription own{"/dev/sdc", "ATA WDC WD10EZEX", false, 1000204886016ull,
+                            DiskKind::Internal};
+  const DiskDescription loop{"/dev/loop5", "/tmp/cards/card.img", false, 67108864ull,
+                             DiskKind::Loop};
+  const DiskDescription bare{"/dev/sdd", "", true, 0, DiskKind::Unknown};
+  const DiskDescription windows{"\\\\.\\PhysicalDrive1", "Kingston DataTraveler", true,
+                                8004829184ull, DiskKind::Usb};
+  const DiskNamingCase cases[] = {
+      {"one volume on a USB reader", {1, "sdb1", usb},
+       "sdb1  SanDisk SDDR-113, 7.46GB, USB (Disk 1)", "sdb (SanDisk SDDR-113, 7.46GB, USB)",
+       false},
+      {"no volume in an SD slot", {2, "", slot}, "mmcblk0  SD16G, 14.84GB, SD/MMC (Disk 2)",
+       "mmcblk0 (SD16G, 14.84GB, SD/MMC)", false},
+      {"internal data disk", {3, "sdc1", own},
+       "sdc1  ATA WDC WD10EZEX, 931.51GB, internal (Disk 3)",
+       "sdc (ATA WDC WD10EZEX, 931.51GB, internal)", true},
+      {"loop device named by its file", {4, "loop5p1", loop},
+       "loop5p1  card.img, 64.00MB, loop (Disk 4)", "loop5 (card.img, 64.00MB, loop)", false},
+      {"nothing known but the node", {5, "", bare}, "sdd (Disk 5)", "sdd", false},
+      {"drive letter keeps the window's item", {1, "E", windows}, "E Drive    (Disk 1) ",
+       "PhysicalDrive1 (Kingston DataTraveler, 7.46GB, USB)", false},
+      {"undescribed disk without a volume", {2, "", DiskDescription()}, "Unknown (Disk 2) ",
+       "Disk 2", false},
+      {"undescribed disk with a volume", {1, "E", DiskDescription()}, "E Drive    (Disk 1) ",
+       "E", false},
+  };
+  for (const DiskNamingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DriveItemText(c.entry), c.item);
+    const std::string drive_name =
+        RecoveryDriveName(c.entry.disk_number, c.entry.volume, c.entry.disk);
+    EXPECT_EQ(drive_name, c.drive_name);
+    const std::string question = RecoveryQuestionText(drive_name, "972.00MB");
+    EXPECT_EQ(question, "Data will be recovered in the " + drive_name +
+                            " drive .\nDo you continue this process?\n\n(Recovery capacity : "
+                            "972.00MB)");
+    EXPECT_EQ(question.find("Unkown"), std::string::npos);
+    EXPECT_EQ(IsInternalDisk(c.entry.disk), c.internal);
+  }
+}
 
 TEST(DriveList, KernelNameItemText) {
   EXPECT_EQ(DriveItemText(DriveEntry{1, "sdb1"}), "sdb1 Drive    (Disk 1) ");

@@ -216,8 +216,11 @@ TEST(QtLoopRoundTrip, CompressedBackupAndRecoveryThroughTheWindowCopyTheCardExac
     dialog.DoModal();
   }
   ASSERT_EQ(boxes.texts.size(), 3u);
-  EXPECT_EQ(boxes.texts[1].rfind("Data will be recovered in the " + target.partition(1) + " drive .", 0), 0u)
+  // The question names the disk itself, by its node and what it is, not one of its volumes.
+  const std::string disk_name = target.device().substr(target.device().rfind('/') + 1);
+  EXPECT_EQ(boxes.texts[1].rfind("Data will be recovered in the " + disk_name + " (", 0), 0u)
       << boxes.texts[1];
+  EXPECT_NE(boxes.texts[1].find(", loop) drive ."), std::string::npos) << boxes.texts[1];
   EXPECT_EQ(boxes.texts[2].rfind("Quit the application", 0), 0u);
 
   EXPECT_FALSE(target.IsMounted(2)) << "the recovery leaves the card unmounted";

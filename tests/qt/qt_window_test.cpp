@@ -3,6 +3,7 @@
 // program opens a second window instead of bringing the first one forward.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -12,6 +13,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +71,34 @@ void ExpectBuiltFromTemplate(QtDialogWindow& w) {
   }
 }
 
+// The drive list names a card by volume, model, size and kind: the closed box shows such an
+// item whole, and the open list is as wide as its longest item.
+void ExpectDriveItemsShownWhole(QtDialogWindow& w) {
+  auto* combo = qobject_cast<QComboBox*>(w.ControlWidget(IDC_DRIVE_LIST));
+  ASSERT_NE(combo, nullptr);
+  const int before = combo->currentIndex();
+  const std::string typical[] = {"sdb1  SanDisk SDDR-113, 7.46GB, USB (Disk 1)",
+                                 "mmcblk0p1  SD16G, 14.84GB, SD/MMC (Disk 2)",
+                                 "sdc1  ATA WDC WD10EZEX, 931.51GB, internal (Disk 3)"};
+  const std::string longest = "sdd1  Generic- USB3.0 CRW -SD/MS, 29.72GB, USB (Disk 4)";
+  for (const std::string& item : typical) {
+    SCOPED_TRACE(item);
+    combo->setCurrentIndex(w.ComboAddString(IDC_DRIVE_LIST, item));
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.currentText = combo->currentText();
+    const QRect field =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                       combo);
+    EXPECT_LE(combo->fontMetrics().horizontalAdvance(combo->currentText()), field.width());
+  }
+  w.ComboAddString(IDC_DRIVE_LIST, longest);
+  EXPECT_GE(combo->view()->minimumWidth(),
+            combo->view()->fontMetrics().horizontalAdvance(QString::fromStdString(longest)));
+  for (int i = combo->count() - 1; i > before; --i) combo->removeItem(i);
+  combo->setCurrentIndex(before);
+}
+
 TEST_F(QtWindowTest, MainWindowIsBuiltFromItsTemplateAndClosesOnlyThroughExit) {
   testing::WindowDriver driver(platform_);
   driver.On(IDD_KESTREL_SELECT, [](QtDialogWindow& w) {
@@ -100,6 +131,7 @@ TEST_F(QtWindowTest, MainWindowIsBuiltFromItsTemplateAndClosesOnlyThroughExit) {
     EXPECT_EQ(w.ItemText(IDC_CARD_KIND), "CFast card");
     EXPECT_EQ(w.ComboGetCurSel(IDC_DRIVE_LIST), 0);
     EXPECT_EQ(w.ControlWidget(IDC_BACKUP_BUTTON)->toolTip(), "Backup of the drive is made.");
+    ExpectDriveItemsShownWhole(w);
 
     w.ControlWidget(IDC_FILE_NAME)->setFocus();
     QTest::keyClick(w.ControlWidget(IDC_FILE_NAME), Qt::Key_Return);

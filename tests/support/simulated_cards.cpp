@@ -98,6 +98,15 @@ SimulatedCards::SimulatedCards(const std::string& manifest) {
   SetStorage(storage_.get());
 }
 
+void SimulatedCards::Reload(const std::string& manifest) {
+  std::ofstream(folder_ + "/disks.conf") << manifest;
+  std::unique_ptr<StorageSystem> storage;
+  Status s = OpenSimulatedStorage(folder_, &storage);
+  if (!s.ok()) throw std::runtime_error(s.message());
+  SetStorage(storage.get());
+  storage_ = std::move(storage);
+}
+
 SimulatedCards::~SimulatedCards() {
   ResetTransferState();
   SetStorage(nullptr);

@@ -34,6 +34,9 @@ class SimulatedCards {
   ~SimulatedCards();
 
   StorageSystem& storage() { return *storage_; }
+  // Changes the machine under a running test: writes `manifest` over disks.conf and installs
+  // the storage it describes, in the same folder, so a disk kept keeps its device path.
+  void Reload(const std::string& manifest);
   const std::string& folder() const { return folder_; }
   std::string Path(const std::string& name) const { return folder_ + "/" + name; }
 

@@ -121,7 +121,9 @@ TEST_F(RoundTripTest, BackupThenRecoveryCopiesExactlyThePlannedBytes) {
     });
     ASSERT_EQ(platform_.boxes.size(), 2u);
     EXPECT_EQ(platform_.boxes[0].text,
-              FormatText(LoadText(IDS_RECOVERY_CONFIRM).c_str(), "Unkown",
+              FormatText(LoadText(IDS_RECOVERY_CONFIRM).c_str(),
+                         ("blank.img (Simulated disk, " + FormatSizeText(kCardSize) + ", SD/MMC)")
+                             .c_str(),
                          FormatSizeText(c.planned).c_str()));
     ExpectFinalNotice(platform_.boxes[1]);
     EXPECT_TRUE(std::is_sorted(percents_.begin(), percents_.end()));

@@ -69,10 +69,11 @@ TEST_F(SelectionEventsTest, SelectingAnotherDriveMeasuresItAndRefreshRebuildsThe
     EXPECT_EQ(w.ButtonImage(IDC_BACKUP_BUTTON), IDB_BACKUP);
     EXPECT_EQ(w.ButtonImage(IDC_RECOVERY_BUTTON), IDB_RECOVERY_GREY);  // kept as it was
 
+    // The refilled list keeps the chosen disk selected, not its first item.
     w.Click(IDC_REFRESH_BUTTON);
     EXPECT_EQ(w.ComboItems(IDC_DRIVE_LIST).size(), 3u);
-    EXPECT_EQ(w.ComboGetCurSel(IDC_DRIVE_LIST), 0);
-    EXPECT_EQ(w.ItemText(IDC_DRIVE_SIZE), "8.00MB");
+    EXPECT_EQ(w.ComboGetCurSel(IDC_DRIVE_LIST), ItemOfDisk(w, 3));
+    EXPECT_EQ(w.ItemText(IDC_DRIVE_SIZE), "4.00MB");
     EXPECT_EQ(w.ButtonImage(IDC_RECOVERY_BUTTON), IDB_RECOVERY);
   });
 }

@@ -177,7 +177,8 @@ TEST_F(WindowRefusalsTest, ImageAnotherBackupIsWritingStopsTheBackupWithImageInU
 TEST_F(WindowRefusalsTest, RecoveryStopsAtEachCheckWithItsBox) {
   const std::string size_1000 =
       FormatText(LoadText(IDS_INVALID_SIZE).c_str(), static_cast<unsigned long long>(1000));
-  const std::string question = FormatText(LoadText(IDS_RECOVERY_CONFIRM).c_str(), "E", "1.00MB");
+  const std::string question = FormatText(LoadText(IDS_RECOVERY_CONFIRM).c_str(),
+                                          "card.img (Simulated disk, 8.00MB, SD/MMC)", "1.00MB");
   const Refusal cases[] = {
       {"no such file", "", "", "C:\\none.bin", {}, LoadText(IDS_FILE_NOT_FOUND), kFailure,
        false, StateIdle},

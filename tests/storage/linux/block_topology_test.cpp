@@ -1,6 +1,6 @@
 // Risk: missing a disk under the running system (a partition, a device-mapper or RAID
-// member, a loop file, an overlay's directories) and so offering that disk for writing.
-// Checked on a hand-made sysfs tree.
+// member, a loop file, an overlay's directories) and so offering that disk for writing;
+// taking the computer's own disk for a card reader. Checked on a hand-made sysfs tree.
 #include <gtest/gtest.h>
 #include <sys/sysmacros.h>
 
@@ -118,6 +118,42 @@ TEST_F(FakeSysfs, OverlayRootLeadsThroughItsDirectories) {
   overlay.super_options = "rw,lowerdir=/nowhere,upperdir=/upper,workdir=/work";
   EXPECT_EQ(DisksUnder(0, 45, {overlay}), (std::set<std::string>{"dm-0", "sda"}));
   EXPECT_TRUE(DisksUnder(0, 46, {overlay}).empty()) << "another anonymous device";
+}
+
+// A card reader, an SD slot, NVMe and virtio disks and a loop device, as sysfs places them:
+// only a card reader or a slot may look like a card; the computer's own disks never do.
+TEST_F(FakeSysfs, DiskKindFollowsWhereTheDiskHangs) {
+  Device("pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/host6/target6:0:0/6:0:0:0/block/sdd",
+         "8:48", true);
+  Device("pci0000:00/0000:00:1e.6/mmc_host/mmc0/mmc0:aaaa/block/mmcblk0", "179:0", true);
+  Device("pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/mmc_host/mmc1/mmc1:0001/block/sde",
+         "8:64", true);
+  Device("pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0/nvme0n1", "259:0", true);
+  Device("pci0000:00/0000:00:04.0/virtio1/block/vda", "252:0", true);
+  const std::pair<const char*, DiskKind> cases[] = {
+      {"sdd", DiskKind::Usb},           {"mmcblk0", DiskKind::SdMmc},
+      {"sde", DiskKind::SdMmc},         {"nvme0n1", DiskKind::Internal},
+      {"vda", DiskKind::Internal},      {"sda", DiskKind::Internal},
+      {"loop0", DiskKind::Loop},        {"../../etc", DiskKind::Unknown},
+  };
+  BlockTopology t(root_.string());
+  for (const auto& [disk, kind] : cases) {
+    EXPECT_EQ(t.Kind(disk), kind) << disk;
+  }
+}
+
+// The folder that holds sysfs says nothing about the disks in it.
+TEST(DiskKind, OnlyThePathBelowTheSysfsRootCounts) {
+  const fs::path root =
+      fs::temp_directory_path() / ("orvane-usb-mmc-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const fs::path dir = root / "devices/pci0000:00/0000:00:17.0/ata1/host0/block/sda";
+  fs::create_directories(dir / "device");
+  std::ofstream(dir / "dev") << "8:0\n";
+  fs::create_directories(root / "class/block");
+  fs::create_directory_symlink(dir, root / "class/block/sda");
+  EXPECT_EQ(BlockTopology(root.string()).Kind("sda"), DiskKind::Internal);
+  fs::remove_all(root);
 }
 
 }  // namespace

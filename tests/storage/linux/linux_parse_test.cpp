@@ -131,6 +131,16 @@ std::vector<uint8_t> FatBootSector(const char* type_text, size_t type_offset) {
   return s;
 }
 
+TEST(DiskModel, VendorAndModelElseCardNameElseBackingFile) {
+  EXPECT_EQ(DiskModelText("ATA     \n", "WDC WD10EZEX-08W\n", "", ""), "ATA WDC WD10EZEX-08W");
+  EXPECT_EQ(DiskModelText("", "SDDR-113        \n", "", ""), "SDDR-113");
+  EXPECT_EQ(DiskModelText("", "", "SD16G\n", ""), "SD16G");
+  EXPECT_EQ(DiskModelText("", "", "", "/tmp/card.img\n"), "/tmp/card.img");
+  // Nothing from sysfs can break a line or a box.
+  EXPECT_EQ(DiskModelText("Ven\x01", "Card\tReader\n\nX\xff", "", ""), "Ven? Card Reader X?");
+  EXPECT_EQ(DiskModelText("  ", " \n", "", ""), "");
+}
+
 TEST(FilesystemSignature, WholeDiskFileSystemsButNotPartitionTables) {
   EXPECT_TRUE(HasFilesystemSignature(FatBootSector("FAT32   ", 82).data(), kSignatureProbeBytes));
   EXPECT_TRUE(HasFilesystemSignature(FatBootSector("FAT16   ", 54).data(), kSignatureProbeBytes));

@@ -104,15 +104,20 @@ TEST_F(RealCard, CardIsListedByPartitionNamesUnderItsNumber) {
   for (const DriveEntry& e : table) {
     if (e.disk_number == number_) items.push_back(DriveItemText(e));
   }
-  const std::string n = std::to_string(number_);
-  EXPECT_EQ(items, (std::vector<std::string>{card_->partition(1) + " Drive    (Disk " + n + ") ",
-                                             card_->partition(2) + " Drive    (Disk " + n + ") "}));
+  // Each item names the volume and what the disk is: its file, size and kind.
+  const std::string file = card_->backing_file().substr(card_->backing_file().rfind('/') + 1);
+  const std::string identity = "  " + file + ", " + FormatSizeText(kCardSize) + ", loop (Disk " +
+                               std::to_string(number_) + ")";
+  EXPECT_EQ(items, (std::vector<std::string>{card_->partition(1) + identity,
+                                             card_->partition(2) + identity}));
   EXPECT_EQ(storage_.GetDriveType(card_->partition(1)), DriveType::Fixed);
   EXPECT_EQ(storage_.GetDriveType("nosuchdisk9"), DriveType::NoRootDir);
   DiskDescription d;
   ASSERT_TRUE(storage_.DescribeDisk(number_, &d).ok());
   EXPECT_EQ(d.device_path, card_->device());
   EXPECT_EQ(d.model, card_->backing_file());
+  EXPECT_EQ(d.size, kCardSize);
+  EXPECT_EQ(d.kind, DiskKind::Loop);
 
   PathLocation where;
   ASSERT_TRUE(storage_.LocatePath(mount_point_ + "/image.bin", &where).ok());

@@ -31,6 +31,7 @@ TEST(SimulatedManifest, MalformedStatementsNameTheirLine) {
       {"frobnicate", "unknown statement"},
       {"disk 1 file=a size=1\nfault disk=1 read-delay-ms=60001", "bad fault"},
       {"disk 1 file=a size=1\nfault disk=1 stall-ms=soon", "bad fault"},
+      {"disk 1 file=a size=1 kind=floppy", "bad disk option kind=floppy"},
   };
   for (const auto& [text, expected] : cases) {
     SimulatedManifest manifest;
