@@ -6,21 +6,26 @@
 // partition the desktop has mounted, its backup while it runs, the drive list opened and
 // the question before the card is overwritten. Run under an X server with a window manager
 // (scripts/screenshots.sh).
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QAbstractItemView>
-#include <QComboBox>
-#include <QLineEdit>
+#include <cerrno>
 #include <cstdio>
-#include <map>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 
 #include "app/command_line.h"
@@ -293,6 +298,30 @@ bool LoopTour(const QDir& out, orvane::Language language, orvane::testing::Windo
   return ok && boxes.ok;
 }
 
+// Reads from `device` slowed to a card reader's pace for this process (the block I/O
+// controller of cgroup v1 or v2), so that a backup runs long enough to be pictured with its
+// speed. Best effort: where there is no such controller the backup just runs at full speed.
+void ThrottleReads(const std::string& device, uint64_t bytes_per_second) {
+  struct stat st;
+  if (::stat(device.c_str(), &st) != 0) return;
+  const std::string numbers =
+      std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+  const std::string pid = std::to_string(::getpid());
+  const std::string v1 = "/sys/fs/cgroup/blkio/orvane-screenshot-tour";
+  if (::mkdir(v1.c_str(), 0755) == 0 || errno == EEXIST) {
+    std::ofstream(v1 + "/blkio.throttle.read_bps_device")
+        << numbers << " " << bytes_per_second << "\n";
+    std::ofstream(v1 + "/cgroup.procs") << pid << "\n";
+    return;
+  }
+  const std::string v2 = "/sys/fs/cgroup/orvane-screenshot-tour";
+  std::ofstream("/sys/fs/cgroup/cgroup.subtree_control") << "+io\n";
+  if (::mkdir(v2.c_str(), 0755) == 0 || errno == EEXIST) {
+    std::ofstream(v2 + "/io.max") << numbers << " rbps=" << bytes_per_second << "\n";
+    std::ofstream(v2 + "/cgroup.procs") << pid << "\n";
+  }
+}
+
 int RunLoopTour(const QDir& out) {
   const std::string why = orvane::testing::LoopDevicesUnavailable();
   if (!why.empty()) {
@@ -310,6 +339,7 @@ int RunLoopTour(const QDir& out) {
                  source.error().c_str(), target.error().c_str());
     return 1;
   }
+  ThrottleReads(source.device(), 40'000'000);
   orvane::fw::qt::QtPlatform platform;
   orvane::fw::SetPlatform(&platform);
   orvane::SetWorkerMessageBox([&platform](const std::string& text, const std::string& caption) {
