@@ -8,9 +8,30 @@ namespace orvane {
 
 namespace {
 
+constexpr size_t kItemModelBytes = 20;
+
 std::string LastPathPart(const std::string& path) {
   const size_t cut = path.find_last_of("/\\");
   return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// A model that is a file (a loop device's backing file, a simulated disk's file) is named by
+// the file's name; any other model is kept whole, slashes and all ("CRW -SD/MS").
+std::string ModelText(const std::string& model) {
+  const bool posix_path = !model.empty() && model[0] == '/';
+  const bool windows_path = model.size() > 2 && model[1] == ':' && model[2] == '\\';
+  return posix_path || windows_path ? LastPathPart(model) : model;
+}
+
+// At most `limit` bytes of `text`, cut at a character boundary and marked with an ellipsis
+// when anything was cut.
+std::string Shortened(const std::string& text, size_t limit) {
+  if (text.size() <= limit) return text;
+  size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  std::string kept = text.substr(0, cut);
+  while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+  return kept + "\u2026";
 }
 
 bool KnownByDeviceNode(const DiskDescription& disk) {
@@ -43,7 +64,7 @@ std::string DiskIdentityText(const DiskDescription& disk) {
     text += part;
   };
   // A loop device's model is its backing file: the name says enough, a path would not fit.
-  add(LastPathPart(disk.model));
+  add(ModelText(disk.model));
   if (disk.size != 0) add(FormatSizeText(disk.size));
   add(DiskKindText(disk.kind));
   return text;
@@ -55,7 +76,11 @@ std::string DriveItemText(const DriveEntry& entry) {
   const std::string number = "(Disk " + std::to_string(entry.disk_number) + ")";
   if (KnownByDeviceNode(entry.disk)) {
     const std::string name = entry.HasVolume() ? entry.volume : DiskNameText(entry.disk);
-    const std::string identity = DiskIdentityText(entry.disk);
+    // A long model name is shortened in the list, so that the size, the kind and the disk
+    // number always show in the closed box; the question names the disk in full.
+    DiskDescription shown = entry.disk;
+    shown.model = Shortened(ModelText(shown.model), kItemModelBytes);
+    const std::string identity = DiskIdentityText(shown);
     return name + (identity.empty() ? " " : "  " + identity + " ") + number;
   }
   std::string text = entry.HasVolume() ? entry.volume + " Drive   " : std::string("Unknown");

@@ -30,6 +30,8 @@ TEST(DriveList, ItemAndQuestionNameTheDiskByWhatIdentifiesIt) {
                             DiskKind::Internal};
   const DiskDescription loop{"/dev/loop5", "/tmp/cards/card.img", false, 67108864ull,
                              DiskKind::Loop};
+  const DiskDescription long_model{"/dev/sdd", "Generic- USB3.0 CRW -SD/MS", true,
+                                   31914983424ull, DiskKind::Usb};
   const DiskDescription bare{"/dev/sdd", "", true, 0, DiskKind::Unknown};
   const DiskDescription windows{"\\\\.\\PhysicalDrive1", "Kingston DataTraveler", true,
                                 8004829184ull, DiskKind::Usb};
@@ -44,6 +46,9 @@ TEST(DriveList, ItemAndQuestionNameTheDiskByWhatIdentifiesIt) {
        "sdc (ATA WDC WD10EZEX, 931.51GB, internal)", true},
       {"loop device named by its file", {4, "loop5p1", loop},
        "loop5p1  card.img, 64.00MB, loop (Disk 4)", "loop5 (card.img, 64.00MB, loop)", false},
+      {"long model shortened in the list only", {4, "sdd1", long_model},
+       "sdd1  Generic- USB3.0 CRW\u2026, 29.72GB, USB (Disk 4)",
+       "sdd (Generic- USB3.0 CRW -SD/MS, 29.72GB, USB)", false},
       {"nothing known but the node", {5, "", bare}, "sdd (Disk 5)", "sdd", false},
       {"drive letter keeps the window's item", {1, "E", windows}, "E Drive    (Disk 1) ",
        "PhysicalDrive1 (Kingston DataTraveler, 7.46GB, USB)", false},
