@@ -13,15 +13,13 @@ QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast
 }  // namespace
 
 QStringList ChooserFilters(const FileDialogRequest& request) {
+  // Each filter is "LABEL (PATTERN)": the chooser shows the label alone (its details are
+  // hidden) and applies the pattern in the last parentheses. "*.*" means every file, as
+  // on Windows, where Qt would take it for names with a dot only.
   QStringList filters;
   for (const auto& [label, pattern] : request.filters) {
-    const QString text = Q(label);
-    const QString in_parentheses = QStringLiteral("(%1)").arg(Q(pattern));
-    QString simplified = text;
-    simplified.remove(QLatin1Char(' '));
-    filters << (simplified.endsWith(in_parentheses)
-                    ? text
-                    : QStringLiteral("%1 (%2)").arg(text, Q(pattern)));
+    const QString applied = pattern == "*.*" ? QStringLiteral("*") : Q(pattern);
+    filters << QStringLiteral("%1 (%2)").arg(Q(label), applied);
   }
   return filters;
 }
@@ -31,6 +29,7 @@ std::unique_ptr<QFileDialog> MakeFileChooser(const FileDialogRequest& request, Q
   chooser->setAcceptMode(QFileDialog::AcceptOpen);
   chooser->setFileMode(request.prompt_to_create ? QFileDialog::AnyFile
                                                 : QFileDialog::ExistingFile);
+  chooser->setOption(QFileDialog::HideNameFilterDetails);
   chooser->setNameFilters(ChooserFilters(request));
   if (!request.initial_name.empty()) chooser->selectFile(Q(request.initial_name));
   return chooser;

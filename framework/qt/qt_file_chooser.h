@@ -1,6 +1,6 @@
-// The open-file chooser of the Qt window: the request's filters as their labels read (each
-// label holds its pattern in parentheses, which Qt reads), the initial name in the name
-// field, and the question before a name that does not exist yet is taken.
+// The open-file chooser of the Qt window: the request's filters shown as their labels read,
+// the initial name in the name field, and the question before a name that does not exist
+// yet is taken.
 #pragma once
 
 #include <QFileDialog>
@@ -12,8 +12,8 @@
 
 namespace orvane::fw::qt {
 
-// The chooser's filter texts: a label that ends in its pattern in parentheses is used as
-// it is; any other gets its pattern appended.
+// The chooser's filter texts, "LABEL (PATTERN)" each: the chooser shows the label and applies
+// the pattern ("*.*" applied as "*": every file, as Windows reads it).
 QStringList ChooserFilters(const FileDialogRequest& request);
 
 std::unique_ptr<QFileDialog> MakeFileChooser(const FileDialogRequest& request, QWidget* owner);

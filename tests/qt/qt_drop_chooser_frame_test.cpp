@@ -107,11 +107,11 @@ TEST_F(QtDropChooserFrameTest, ChooserStartsAtStarDotBinWithTheFiltersAsTheyRead
   auto* model = chooser->findChild<QFileSystemModel*>();
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(model->nameFilters(), QStringList{"*.bin"});
+  // "all( *.* )" shows every file, also one without a dot in its name, as on Windows.
+  chooser->selectNameFilter(chooser->nameFilters().at(2));
+  EXPECT_EQ(types->currentText(), "all( *.* )");
+  EXPECT_EQ(model->nameFilters(), QStringList{"*"});
   chooser->hide();
-
-  // A label without its pattern gets it appended, once.
-  request.filters = {{"raw", "*.bin"}};
-  EXPECT_EQ(fw::qt::ChooserFilters(request), QStringList{"raw (*.bin)"});
 }
 
 }  // namespace
