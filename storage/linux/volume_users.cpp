@@ -1,5 +1,6 @@
 #include "storage/linux/volume_users.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,10 +18,13 @@ bool IsPid(const std::string& name) {
   });
 }
 
-// stat() follows the /proc links (cwd, root, exe, fd/N) to the file they name.
+// The /proc links (cwd, root, exe, fd/N) lead to the file they name; its device is known
+// from the file system's own record. Nothing else is asked and nothing synced, so that a
+// file on a network file system whose server does not answer never holds the scan.
 bool OnDevice(const std::string& link, DeviceNumber device) {
-  struct stat st;
-  return ::stat(link.c_str(), &st) == 0 && FromDevT(st.st_dev) == device;
+  struct statx stx;
+  if (::statx(AT_FDCWD, link.c_str(), AT_STATX_DONT_SYNC, 0, &stx) != 0) return false;
+  return stx.stx_dev_major == device.major && stx.stx_dev_minor == device.minor;
 }
 
 bool UsesDevice(const std::string& process, DeviceNumber device) {
