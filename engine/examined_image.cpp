@@ -37,8 +37,9 @@ Status ReadExaminedImage(ByteStream& file, bool compressed, const ReaderBuffers&
   } else {
     image.kind = ImageKind::Raw;
     image.file_length = ImageSize.load();
+    image.image_size = ImageSize.load();
   }
-  return OpenImageReader(file, image, buffers, reader);
+  return OpenImageReader(file, image, ImageSize.load(), buffers, reader);
 }
 
 }  // namespace orvane

@@ -5,14 +5,21 @@
 
 namespace orvane {
 
-Status OpenImageReader(ByteStream& file, const ImageClass& image, const ReaderBuffers& buffers,
-                       std::unique_ptr<ImageReader>* reader) {
-  switch (image.kind) {
-    case ImageKind::Raw:
+Status OpenImageReader(ByteStream& file, const ImageClass& image, uint64_t limit,
+                       const ReaderBuffers& buffers, std::unique_ptr<ImageReader>* reader) {
+  (void)limit;  // every reader so far reads an image of known size
+  if (image.kind == ImageKind::NotUsable) {
+    return Status::Error("the image file is not an image this program can read");
+  }
+  switch (image.format) {
+    case ImageFormat::Raw:
       return NewRawImageReader(file, image.file_length, buffers, reader);
-    case ImageKind::Compressed:
+    case ImageFormat::Zip:
       return NewZipEntryReader(file, image.record, image.data_offset, buffers, reader);
-    case ImageKind::NotUsable:
+    case ImageFormat::Gzip:
+    case ImageFormat::Xz:
+    case ImageFormat::Zstd:
+    case ImageFormat::Bzip2:
       break;
   }
   return Status::Error("the image file is not an image this program can read");

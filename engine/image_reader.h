@@ -17,11 +17,13 @@ namespace orvane {
 // - Next gives the image's next bytes, at most TransferChunkSize of them, in memory the
 //   reader owns, valid until the next call. Blocks come in image order; their lengths are
 //   the reader's choice.
-// - Never a byte past the size the image declares: a longer stream fails before its surplus
-//   is given.
+// - Never a byte past the size the image declares, nor past the limit it was opened with
+//   where its size is not known before it is read (ImageClass::size_known): a longer stream
+//   fails before its surplus is given.
 // - The end is a block of length 0, given only once the whole image has been read and found
-//   to be what the format records: its declared size (a stream that ends early fails) and,
-//   where the format has one, its CRC-32. A caller counts an image as read only then.
+//   to be what the format records: its declared size where it declares one (a stream that
+//   ends early fails) and every check the format carries (a ZIP's or gzip's CRC-32, xz's
+//   CRC-64 or SHA-256, zstd's checksum). A caller counts an image as read only then.
 // - A failure says what is wrong with the image, or which read failed. After a failure the
 //   reader gives nothing more.
 // - One thread calls it.
@@ -29,6 +31,9 @@ class ImageReader {
  public:
   virtual ~ImageReader() = default;
   virtual Status Next(const uint8_t** data, uint32_t* len) = 0;
+  // Bytes of the file read so far: the progress of an image whose size is not known
+  // before it has been read.
+  virtual uint64_t file_bytes_read() const = 0;
 };
 
 // What a reader may use: two buffers of TransferBufferSize bytes each, aligned for direct
@@ -40,8 +45,10 @@ struct ReaderBuffers {
 
 // The reader for `image` as the probe classified it, reading `file` (positioned at the
 // file's start; the reader moves it where it needs). A raw image's size is its
-// file_length. Fails when the kind has no reader or the reader cannot start.
-Status OpenImageReader(ByteStream& file, const ImageClass& image, const ReaderBuffers& buffers,
-                       std::unique_ptr<ImageReader>* reader);
+// file_length. `limit` bounds an image whose size is not known before it is read (the
+// largest image the plan takes); an image of known size gives exactly image_size bytes.
+// Fails when the kind has no reader or the reader cannot start.
+Status OpenImageReader(ByteStream& file, const ImageClass& image, uint64_t limit,
+                       const ReaderBuffers& buffers, std::unique_ptr<ImageReader>* reader);
 
 }  // namespace orvane

@@ -35,6 +35,8 @@ class RawImageReader : public ImageReader {
     return Status::Ok();
   }
 
+  uint64_t file_bytes_read() const override { return given_; }
+
  private:
   uint32_t BlockAt(uint64_t offset) const {
     return static_cast<uint32_t>(std::min<uint64_t>(size_ - offset, TransferChunkSize));

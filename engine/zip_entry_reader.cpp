@@ -26,6 +26,7 @@ class ZipEntryReader : public ImageReader {
       : file_(file),
         declared_(entry.uncompressed_size),
         recorded_crc_(entry.crc32),
+        compressed_size_(entry.compressed_size),
         compressed_left_(entry.compressed_size),
         in_(buffers.first),
         out_(buffers.second),
@@ -77,6 +78,8 @@ class ZipEntryReader : public ImageReader {
     }
   }
 
+  uint64_t file_bytes_read() const override { return compressed_size_ - compressed_left_; }
+
  private:
   // The stream has ended and everything it held was given: it must be the entry whole.
   Status CheckWhole() {
@@ -93,6 +96,7 @@ class ZipEntryReader : public ImageReader {
   ByteStream& file_;
   const uint64_t declared_;
   const uint32_t recorded_crc_;
+  const uint64_t compressed_size_;
   uint64_t compressed_left_;  // deflate bytes not yet read from the file
   uint8_t* const in_;
   uint8_t* const out_;

@@ -120,6 +120,8 @@ ImageClass ClassifyLocalHeader(ImageClass c, const uint8_t* head, size_t length)
     return NotUsable(c, NotUsableReason::Truncated);
   }
   c.kind = ImageKind::Compressed;
+  c.format = ImageFormat::Zip;
+  c.image_size = r.uncompressed_size;
   return c;
 }
 
@@ -156,6 +158,7 @@ ImageClass ClassifyImageHead(const uint8_t* head, size_t head_length, uint64_t f
   }
   const NotUsableReason other = OtherFormatReason(head, head_length);
   if (other != NotUsableReason::None) return NotUsable(c, other);
+  c.image_size = file_length;
   return c;  // raw
 }
 

@@ -45,8 +45,19 @@ enum class NotUsableReason {
   Bzip2,
 };
 
+// The form a usable image's bytes are held in. Each has its reader (engine/image_reader.h).
+enum class ImageFormat {
+  Raw,    // the image's bytes as they are
+  Zip,    // the one entry of a ZIP archive, deflated or stored
+  Gzip,   // one or more gzip members (RFC 1952)
+  Xz,     // one or more xz streams
+  Zstd,   // one or more Zstandard frames
+  Bzip2,  // one or more bzip2 streams
+};
+
 struct ImageClass {
   ImageKind kind = ImageKind::Raw;
+  ImageFormat format = ImageFormat::Raw;  // Raw for ImageKind::Raw; the compressed form else
   NotUsableReason reason = NotUsableReason::None;
   // For a ZIP local header (Compressed, and the reasons from Encrypted to Truncated): the
   // header as far as it was read; for Compressed and Truncated with the entry's 64-bit
@@ -54,6 +65,13 @@ struct ImageClass {
   ZipRecord record{};
   uint64_t data_offset = 0;  // Compressed, Truncated: where the deflate data begins
   uint64_t file_length = 0;
+  // The image's own length (the bytes a card receives) where the file records it before its
+  // data: a raw image's file_length, a ZIP entry's uncompressed size, the sizes an xz index
+  // or a zstd frame header give. size_known is false where the length shows only once the
+  // whole stream has been read (a gzip, a bzip2, a zstd stream without content sizes); then
+  // image_size is 0 and the image is planned as one that may fill the card.
+  bool size_known = true;
+  uint64_t image_size = 0;
 };
 
 // How many bytes from the start of a file the classification looks at: the longest local

@@ -102,7 +102,7 @@ Reading ReadThrough(ByteStream& file, const ImageClass& image) {
   Reading r;
   std::unique_ptr<ImageReader> reader;
   const ReaderBuffers buffers{RecoveryInBuffer.data(), InflateOutBuffer.data()};
-  r.end = OpenImageReader(file, image, buffers, &reader);
+  r.end = OpenImageReader(file, image, image.image_size, buffers, &reader);
   while (r.end.ok()) {
     const uint8_t* data = nullptr;
     uint32_t len = 0;
@@ -179,6 +179,7 @@ TEST_P(ImageReaderTable, GivesTheImageInOrderOrSaysWhatIsWrong) {
     ASSERT_TRUE(file.Seek(0, SeekFrom::Begin).ok());
   } else {
     image.file_length = c.declared_raw_size ? c.declared_raw_size : data.size();
+    image.image_size = image.file_length;
   }
   const Reading r = ReadThrough(file, image);
 
