@@ -69,7 +69,8 @@ struct ImageClass {
   // data: a raw image's file_length, a ZIP entry's uncompressed size, the sizes an xz index
   // or a zstd frame header give. size_known is false where the length shows only once the
   // whole stream has been read (a gzip, a bzip2, a zstd stream without content sizes); then
-  // image_size is 0 and the image is planned as one that may fill the card.
+  // image_size is the least length the file shows (a gzip file's last member records its
+  // own length), else 0, and the image is planned as one that may fill the card.
   bool size_known = true;
   uint64_t image_size = 0;
 };
