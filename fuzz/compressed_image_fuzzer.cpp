@@ -1,7 +1,8 @@
 // Fuzzes the classification and the compressed recovery with hostile image files: whatever
 // the input, the recovery must end (no hang) with its counter at zero and never touch
 // memory it does not own (the sanitizers report that). A recovery that ends in success must
-// have put on the disk exactly the entry's bytes, inflated here independently with zlib,
+// have put on the disk exactly the entry's bytes, inflated here independently with zlib
+// (or taken as they are for a stored entry),
 // whose CRC-32 is the one the header records; a success for anything else aborts.
 #include <zlib.h>
 
@@ -16,6 +17,7 @@
 #include "imageformat/codec.h"
 #include "engine/image_file_probe.h"
 #include "imageformat/image_probe.h"
+#include "imageformat/zip_layout.h"
 
 using namespace orvane;
 
@@ -58,7 +60,12 @@ void CheckSuccess(const uint8_t* data, const ImageClass& image, const std::vecto
                   uint64_t tail, uint64_t gap) {
   const ZipRecord& r = image.record;
   std::vector<uint8_t> entry;
-  if (!InflateEntry(data + image.data_offset, r.compressed_size, &entry)) std::abort();
+  const uint8_t* stored = data + image.data_offset;
+  if (r.method == zip::kMethodStored) {
+    entry.assign(stored, stored + r.compressed_size);
+  } else if (!InflateEntry(stored, r.compressed_size, &entry)) {
+    std::abort();
+  }
   if (entry.size() != r.uncompressed_size) std::abort();
   const uLong crc = crc32(crc32(0, nullptr, 0), entry.data(), static_cast<uInt>(entry.size()));
   if (crc != r.crc32) std::abort();
@@ -75,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ImageClass image;
   if (!ClassifyImageFile(storage, fuzz::MemoryStorage::kImagePath, &image).ok()) std::abort();
-  if (image.kind != ImageKind::Compressed) return 0;
+  // A ZIP entry, deflated or stored; a gzip image's size is planned otherwise.
+  if (image.kind != ImageKind::Compressed || image.format != ImageFormat::Zip) return 0;
   // What the command hands the worker lies within the input.
   if (image.data_offset + image.record.compressed_size > size) std::abort();
 

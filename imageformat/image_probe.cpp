@@ -212,21 +212,12 @@ Status ReadLastIsize(ByteStream& file, uint64_t file_length, uint64_t* isize) {
 
 bool FindZip64Sizes(const uint8_t* extra, uint32_t extra_length, uint64_t* uncompressed,
                     uint64_t* compressed) {
-  using namespace zip::zip64_extra;
-  uint32_t at = 0;
-  while (extra_length - at >= kBlockHeaderSize) {
-    const uint16_t id = GetLe16(extra + at + kHeaderIdOffset);
-    const uint32_t data_size = GetLe16(extra + at + kDataSizeOffset);
-    if (data_size > extra_length - at - kBlockHeaderSize) return false;  // block overruns
-    if (id == kHeaderId) {
-      if (data_size < kDataSize) return false;
-      *uncompressed = GetLe64(extra + at + kUncompressedSize);
-      *compressed = GetLe64(extra + at + kCompressedSize);
-      return true;
-    }
-    at += kBlockHeaderSize + data_size;
-  }
-  return false;
+  // A local header's block holds both sizes, whichever of them is marked.
+  uint64_t u = zip::kSize32Escape, c = zip::kSize32Escape, offset = 0;
+  if (!ReadZip64Values(extra, extra_length, &u, &c, &offset)) return false;
+  *uncompressed = u;
+  *compressed = c;
+  return true;
 }
 
 ImageClass ClassifyImageHead(const uint8_t* head, size_t head_length, uint64_t file_length) {

@@ -1,8 +1,8 @@
-// What an image file is, told by its first bytes alone (never by its name): a raw image, a
-// compressed image (a ZIP archive whose first entry is deflated and carries its sizes in the
-// local header), or a file that must not be written to a card as it is: a ZIP this program
-// cannot use, or another compressed format. Only the start of the file is read; a ZIP's
-// central directory never is.
+// What an image file is, told by its signature (never by its name): a raw image, a
+// compressed image (a ZIP archive whose first entry is deflated or stored, or a gzip file),
+// or a file that must not be written to a card as it is: a ZIP this program cannot use, or
+// another compressed format. The start of the file tells; only a streamed ZIP entry (its
+// sizes after its data) has its central directory read, and a gzip file its last bytes.
 #pragma once
 
 #include <cstddef>
@@ -64,11 +64,12 @@ struct ImageClass {
   ImageKind kind = ImageKind::Raw;
   ImageFormat format = ImageFormat::Raw;  // Raw for ImageKind::Raw; the compressed form else
   NotUsableReason reason = NotUsableReason::None;
-  // For a ZIP local header (Compressed, and the reasons from Encrypted to Truncated): the
-  // header as far as it was read; for Compressed and Truncated with the entry's 64-bit
-  // uncompressed_size and compressed_size.
+  // For a ZIP local header (Compressed Zip, and the reasons from Encrypted to Truncated):
+  // the header as far as it was read; for Compressed and Truncated with the entry's 64-bit
+  // uncompressed_size and compressed_size (and, for a streamed entry, the CRC-32 of the
+  // central directory). Empty for a gzip file.
   ZipRecord record{};
-  uint64_t data_offset = 0;  // Compressed, Truncated: where the deflate data begins
+  uint64_t data_offset = 0;  // Compressed, Truncated: where the entry's data begins (gzip: 0)
   uint64_t file_length = 0;
   // The image's own length (the bytes a card receives) where the file records it before its
   // data: a raw image's file_length, a ZIP entry's uncompressed size, the sizes an xz index
@@ -86,12 +87,14 @@ inline constexpr size_t kImageHeadSize = zip::local::kMaxSize;
 
 // Classifies a file from its first bytes. `head` holds the first min(kImageHeadSize,
 // file_length) bytes of a file of `file_length` bytes; a shorter head is taken as the end
-// of the file. Pure: no I/O.
+// of the file. Pure: no I/O: a streamed ZIP entry is NotUsable with DataDescriptor (only its
+// central directory tells its sizes), a gzip file's image_size is 0.
 ImageClass ClassifyImageHead(const uint8_t* head, size_t head_length, uint64_t file_length);
 
-// Reads the head through `file`, positioned at the file's start, and classifies it. A
-// compressed image leaves the handle at its deflate data. Fails only when a read or seek
-// fails; `file_length` is the file's length as its directory entry gives it.
+// Reads the head through `file`, positioned at the file's start, and classifies it; a
+// streamed ZIP entry through its central directory, a gzip file with its last member's ISIZE
+// as image_size. A compressed image leaves the handle at its data_offset. Fails only when a
+// read or seek fails; `file_length` is the file's length as its directory entry gives it.
 Status ClassifyImageHandle(ByteStream& file, uint64_t file_length, ImageClass* result);
 
 // Finds the ZIP64 extended information block in an extra field and takes both sizes from
