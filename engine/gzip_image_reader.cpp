@@ -20,7 +20,11 @@ Status Damaged(const std::string& why) { return Status::Error("the gzip file is 
 class GzipImageReader : public ImageReader {
  public:
   GzipImageReader(ByteStream& file, uint64_t limit, const ReaderBuffers& buffers)
-      : file_(file), limit_(limit), in_(buffers.first), out_(buffers.second), codec_(ActiveCodec()) {}
+      : file_(file),
+        limit_(limit),
+        in_(buffers.first),
+        out_(buffers.second),
+        codec_(ActiveCodec()) {}
 
   Status Open() {
     Status s = codec_.NewInflateStream(&inflater_);
@@ -35,8 +39,8 @@ class GzipImageReader : public ImageReader {
     if (!failure_.ok()) return failure_;
     const uint64_t allowed = limit_ - given_;
     // Room for one byte past the limit, so that a longer stream shows itself.
-    const uint32_t room = allowed >= TransferChunkSize ? TransferChunkSize
-                                                       : static_cast<uint32_t>(allowed) + 1;
+    const uint32_t room =
+        allowed >= TransferChunkSize ? TransferChunkSize : static_cast<uint32_t>(allowed) + 1;
     uint32_t produced = 0;
     while (stage_ != Stage::Finished && produced < room) {
       Status s = Step(room, &produced);
@@ -179,7 +183,8 @@ class GzipImageReader : public ImageReader {
     io_.avail_out = room - *produced;
     const uint32_t in_before = io_.avail_in, out_before = io_.avail_out;
     const CodecResult result = inflater_->Inflate(io_);
-    if (result == CodecResult::Error) return Damaged(Member() + "'s deflate data cannot be decoded");
+    if (result == CodecResult::Error)
+      return Damaged(Member() + "'s deflate data cannot be decoded");
     const uint32_t made = out_before - io_.avail_out;
     member_crc_ = codec_.Crc32(member_crc_, out_ + *produced, made);
     member_size_ += made;
@@ -205,8 +210,7 @@ class GzipImageReader : public ImageReader {
     }
     if (static_cast<uint32_t>(member_size_) != recorded_size) {
       return Damaged(Member() + " holds " + std::to_string(member_size_) +
-                     " bytes where it records " + std::to_string(recorded_size) +
-                     " (modulo 2^32)");
+                     " bytes where it records " + std::to_string(recorded_size) + " (modulo 2^32)");
     }
     stage_ = Stage::AfterMember;
     return Status::Ok();
@@ -252,11 +256,11 @@ class GzipImageReader : public ImageReader {
   std::unique_ptr<InflateStream> inflater_;
   CodecBuffers io_;
   Stage stage_ = Stage::Header;
-  uint64_t file_read_ = 0;     // bytes read from the file; io_.avail_in of them not yet used
-  uint64_t given_ = 0;         // image bytes given
-  uint32_t member_ = 0;        // the member being read, from 1
-  uint32_t header_crc_ = 0;    // of the member's header bytes so far
-  uint32_t member_crc_ = 0;    // of the member's bytes inflated so far
+  uint64_t file_read_ = 0;   // bytes read from the file; io_.avail_in of them not yet used
+  uint64_t given_ = 0;       // image bytes given
+  uint32_t member_ = 0;      // the member being read, from 1
+  uint32_t header_crc_ = 0;  // of the member's header bytes so far
+  uint32_t member_crc_ = 0;  // of the member's bytes inflated so far
   uint64_t member_size_ = 0;
   Status failure_;
 };

@@ -126,7 +126,8 @@ class StoredEntryReader : public ImageReader {
     crc_ = codec_.Crc32(crc_, block, length);
     given_ += length;
     if (given_ == declared_ && crc_ != recorded_crc_) {
-      return failure_ = Damaged("CRC-32 " + Hex32(crc_) + " where it records " + Hex32(recorded_crc_));
+      return failure_ =
+                 Damaged("CRC-32 " + Hex32(crc_) + " where it records " + Hex32(recorded_crc_));
     }
     *data = block;
     *len = length;

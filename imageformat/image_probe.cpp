@@ -179,9 +179,8 @@ Status ClassifyStreamedEntry(ByteStream& file, ImageClass* c) {
       return Status::Ok();  // stays DataDescriptor: its sizes cannot be found
   }
   ZipRecord& r = c->record;
-  const bool same_entry =
-      entry.local_header_offset == 0 && entry.method == r.method &&
-      entry.name.size() == r.name_length && entry.name.compare(0, r.name_length, r.name, r.name_length) == 0;
+  const bool same_entry = entry.local_header_offset == 0 && entry.method == r.method &&
+                          entry.name == std::string(r.name, r.name_length);
   // The data, as the directory sizes it, must end before the directory begins.
   if (!same_entry || entry.directory_offset < c->data_offset ||
       entry.compressed_size > entry.directory_offset - c->data_offset) {

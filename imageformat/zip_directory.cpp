@@ -94,10 +94,12 @@ Status ReadFirstDirectoryEntry(ByteStream& file, uint64_t file_length, Directory
                                DirectoryEntry* entry) {
   *problem = DirectoryProblem::NotFound;
   // The end record with the longest comment, and the ZIP64 locator in front of it.
-  const uint64_t tail_length = std::min<uint64_t>(
-      file_length, zip::zip64_locator::kFixedSize + zip::end::kFixedSize + zip::end::kMaxCommentLength);
+  const uint64_t tail_length =
+      std::min<uint64_t>(file_length, zip::zip64_locator::kFixedSize + zip::end::kFixedSize +
+                                          zip::end::kMaxCommentLength);
   std::vector<uint8_t> tail(static_cast<size_t>(tail_length));
-  Status s = ReadAt(file, file_length - tail_length, tail.data(), static_cast<uint32_t>(tail.size()));
+  Status s =
+      ReadAt(file, file_length - tail_length, tail.data(), static_cast<uint32_t>(tail.size()));
   if (!s.ok()) return s;
   size_t at = 0;
   if (!FindEndRecord(tail, &at)) return Status::Ok();
@@ -134,7 +136,8 @@ Status ReadFirstDirectoryEntry(ByteStream& file, uint64_t file_length, Directory
   uint8_t fixed[zip::central::kFixedSize];
   s = ReadAt(file, place.offset, fixed, sizeof fixed);
   if (!s.ok()) return s;
-  if (GetLe32(fixed + zip::central::kSignature) != zip::kCentralHeaderSignature) return Status::Ok();
+  if (GetLe32(fixed + zip::central::kSignature) != zip::kCentralHeaderSignature)
+    return Status::Ok();
   const uint32_t name_length = GetLe16(fixed + zip::central::kNameLength);
   const uint32_t extra_length = GetLe16(fixed + zip::central::kExtraLength);
   const uint64_t fields_at = place.offset + zip::central::kFixedSize;

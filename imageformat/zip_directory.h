@@ -20,7 +20,7 @@ struct DirectoryEntry {
   uint64_t compressed_size = 0;
   uint64_t uncompressed_size = 0;
   uint64_t local_header_offset = 0;
-  std::string name;             // the name's bytes as stored
+  std::string name;               // the name's bytes as stored
   uint64_t directory_offset = 0;  // where the central directory begins
 };
 
