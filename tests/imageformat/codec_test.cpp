@@ -1,6 +1,7 @@
 // Risk: a codec that writes streams other tools cannot read, that the other codec cannot
 // read, pieces compressed apart that do not join into one stream, a CRC-32 that is not
-// ZIP's, or a damaged stream accepted as good.
+// ZIP's, a damaged stream accepted as good, or a decoder that keeps the bytes after a
+// stream's end (a gzip trailer) to itself.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -178,6 +179,43 @@ TEST(Codec, DamagedStreamIsAnErrorOrNeverEnds) {
     std::vector<uint8_t> cut(stream.begin(), stream.begin() + static_cast<long>(stream.size() / 2));
     out.clear();
     EXPECT_NE(Decompress(*codec, cut, &out), CodecResult::StreamEnd) << codec->name();
+  }
+}
+
+// What follows a stream (a gzip member's trailer) is given back at its end, whatever the
+// input's pieces: the decoder's bit buffer may have taken it, in this call or the ones before.
+TEST(Codec, InputAfterTheStreamsEndIsGivenBack) {
+  const auto data = CardLikeData(200000);
+  for (const Codec* maker : BuiltCodecs()) {
+    std::vector<uint8_t> input = Compress(*maker, data);
+    const size_t stream_length = input.size();
+    for (uint8_t b : {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x07, 0x18, 0x29}) input.push_back(b);
+    for (const Codec* reader : BuiltCodecs()) {
+      for (const uint32_t piece : {1u, 3u, 8u, 4096u, 1u << 20}) {
+        std::unique_ptr<InflateStream> z;
+        ASSERT_TRUE(reader->NewInflateStream(&z).ok());
+        std::vector<uint8_t> out(data.size() + 1);
+        CodecBuffers io;
+        io.next_in = input.data();
+        io.next_out = out.data();
+        io.avail_out = static_cast<uint32_t>(out.size());
+        size_t given = 0;  // input offered so far, in pieces, from one buffer
+        CodecResult r = CodecResult::Progress;
+        for (int calls = 0; calls < 1000000 && r == CodecResult::Progress; ++calls) {
+          if (io.avail_in == 0 && given < input.size()) {
+            const size_t more = std::min<size_t>(piece, input.size() - given);
+            io.avail_in = static_cast<uint32_t>(more);
+            given += more;
+          }
+          r = z->Inflate(io);
+        }
+        ASSERT_EQ(r, CodecResult::StreamEnd) << maker->name() << " -> " << reader->name();
+        EXPECT_EQ(static_cast<size_t>(io.next_in - input.data()), stream_length)
+            << maker->name() << " -> " << reader->name() << " in pieces of " << piece;
+        EXPECT_EQ(static_cast<size_t>(io.next_in - input.data()) + io.avail_in, given);
+        EXPECT_EQ(static_cast<size_t>(io.next_out - out.data()), data.size());
+      }
+    }
   }
 }
 
