@@ -10,13 +10,14 @@
 #include "imageformat/image_probe.h"
 #include "storage/posix/posix_file.h"
 #include "tests/imageformat/stream_tools.h"
+#include "tests/support/card_like_bytes.h"
 
 namespace orvane {
 namespace {
 
 using testing::Bytes;
 using testing::MadeBy;
-using testing::SampleImage;
+using testing::CardLikeBytes;
 
 constexpr size_t kSize = 3 * 1024 * 1024 + 777;
 
@@ -114,7 +115,7 @@ class StreamProbe : public ::testing::TestWithParam<ProbeCase> {};
 
 TEST_P(StreamProbe, LengthFromTheFilesOwnRecordsOrRefused) {
   const ProbeCase& c = GetParam();
-  Bytes file = MadeBy(c.command, SampleImage(kSize, 3));
+  Bytes file = MadeBy(c.command, CardLikeBytes(kSize, 3));
   ASSERT_FALSE(file.empty());
   c.damage(file);
   const ImageClass image = ClassifyBytes(file);

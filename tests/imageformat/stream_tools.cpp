@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 namespace orvane::testing {
 
@@ -44,20 +43,6 @@ std::string Replaced(std::string text, const std::string& what, const std::strin
 
 }  // namespace
 
-Bytes SampleImage(size_t size, uint32_t seed) {
-  Bytes data(size, 0);
-  std::mt19937 random(seed);
-  const std::string text = "FAT32   \x55\xAA config.sys autoexec.bat HORM=1 ";
-  for (size_t i = 0; i < size;) {
-    const size_t run = std::min<size_t>(size - i, 4096 + random() % 100000);
-    const unsigned kind = random() % 3;
-    for (size_t k = 0; k < run && kind != 0; ++k) {
-      data[i + k] = static_cast<uint8_t>(kind == 1 ? text[(i + k) % text.size()] : random());
-    }
-    i += run;
-  }
-  return data;
-}
 
 std::string ScratchDirectory() {
   static const std::string dir = [] {

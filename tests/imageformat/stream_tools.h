@@ -12,9 +12,6 @@ namespace orvane::testing {
 
 using Bytes = std::vector<uint8_t>;
 
-// A card-like image: runs of zeros, of repeated text and of random bytes, from `seed`.
-Bytes SampleImage(size_t size, uint32_t seed);
-
 // `data` passed through `command`, a shell command line in which {in} stands for a file
 // holding `data` and {out} for the file the command writes (as "xz -T1 -c {in} > {out}").
 // Fails the calling test (ADD_FAILURE) and gives an empty result when the command fails.
