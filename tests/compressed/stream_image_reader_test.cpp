@@ -3,6 +3,7 @@
 // it was opened with, or reaching its end as a success where its data is damaged, its check
 // fails, it ends early or something follows its last stream.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <string>
@@ -41,6 +42,21 @@ void RecordOneByteLess(Bytes& b) {
   uint32_t size = b[6] | b[7] << 8 | b[8] << 16 | static_cast<uint32_t>(b[9]) << 24;
   --size;
   for (int i = 0; i < 4; ++i) b[6 + i] = static_cast<uint8_t>(size >> (8 * i));
+}
+
+// An xz stream's check (CRC-32 in the file) renamed to check id 2, which is reserved for a
+// 4-byte check liblzma does not know; the stream header's and footer's CRC-32 made to match.
+void CheckOfAnUnknownKind(Bytes& b) {
+  auto put_crc = [&b](size_t at, size_t from, size_t len) {
+    const uLong crc = crc32(0, b.data() + from, static_cast<uInt>(len));
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(crc >> (8 * i));
+  };
+  ASSERT_EQ(b[7], 0x01) << "expected a CRC-32 check";
+  b[7] = 0x02;  // stream header flags
+  put_crc(8, 6, 2);
+  const size_t footer = b.size() - 12;
+  b[footer + 9] = 0x02;  // stream footer flags
+  put_crc(footer, footer + 4, 6);
 }
 
 struct StreamCase {
@@ -83,6 +99,8 @@ const StreamCase kCases[] = {
      "Zstandard image is damaged"},
     {"ZstdFrameShorterThanItsRecordedSizeFails", "zstd -q -c {in} > {out}", kSmall,
      RecordOneByteLess, 0, "Zstandard image is damaged"},
+    {"XzCheckOfAKindNotVerifiedFails", "xz -T1 -1 --check=crc32 -c {in} > {out}", kSmall,
+     CheckOfAnUnknownKind, 0, "cannot verify"},
     {"Bzip2FlippedByteFails", "bzip2 -c {in} > {out}", kSmall, FlipInTheMiddle, 0,
      "bzip2 image is damaged"},
 
@@ -148,7 +166,9 @@ TEST_P(StreamImageReaderTable, GivesTheImageExactlyOrSaysWhatIsWrong) {
   ASSERT_LE(r.bytes.size(), data.size());
   EXPECT_TRUE(std::equal(r.bytes.begin(), r.bytes.end(), data.begin())) << "bytes not in the image";
   for (uint32_t block : r.blocks) EXPECT_LE(block, TransferChunkSize);
-  if (c.size == kLarge && !c.failure) EXPECT_GT(r.blocks.size(), 1u);
+  if (c.size == kLarge && !c.failure) {
+    EXPECT_GT(r.blocks.size(), 1u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StreamImageReaderTable, ::testing::ValuesIn(kCases),
