@@ -1,4 +1,5 @@
-// Builds without libbz2 (Windows): a bzip2 file is refused as a format this build cannot read.
+// Builds without libbz2 (Windows): a bzip2 file is refused as a format this build cannot
+// read.
 #include "imageformat/stream_formats.h"
 
 namespace orvane {

@@ -1,4 +1,5 @@
-// Builds without liblzma (Windows): an xz file is refused as a format this build cannot read.
+// Builds without liblzma (Windows): an xz file is refused as a format this build cannot
+// read.
 #include "imageformat/stream_formats.h"
 
 namespace orvane {
