@@ -2,6 +2,7 @@
 
 #include "engine/gzip_image_reader.h"
 #include "engine/raw_image_reader.h"
+#include "engine/stream_image_reader.h"
 #include "engine/zip_entry_reader.h"
 
 namespace orvane {
@@ -21,7 +22,7 @@ Status OpenImageReader(ByteStream& file, const ImageClass& image, uint64_t limit
     case ImageFormat::Xz:
     case ImageFormat::Zstd:
     case ImageFormat::Bzip2:
-      break;
+      return NewStreamImageReader(file, image, limit, buffers, reader);
   }
   return Status::Error("the image file is not an image this program can read");
 }

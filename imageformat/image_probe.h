@@ -1,8 +1,10 @@
 // What an image file is, told by its signature (never by its name): a raw image, a
-// compressed image (a ZIP archive whose first entry is deflated or stored, or a gzip file),
-// or a file that must not be written to a card as it is: a ZIP this program cannot use, or
-// another compressed format. The start of the file tells; only a streamed ZIP entry (its
-// sizes after its data) has its central directory read, and a gzip file its last bytes.
+// compressed image (a ZIP archive whose first entry is deflated or stored; a gzip, xz,
+// Zstandard or bzip2 file), or a file that must not be written to a card as it is: a ZIP
+// this program cannot use, a compressed file whose records are damaged, a format this build
+// cannot read. The start of the file tells; only a streamed ZIP entry (its sizes after its
+// data) has its central directory read, a gzip file its last bytes, and an xz or Zstandard
+// file its own records of its length (imageformat/stream_formats.h).
 #pragma once
 
 #include <cstddef>
@@ -43,11 +45,14 @@ enum class NotUsableReason {
   EmptyArchive,     // an end of central directory record and nothing before it
   SplitArchive,     // the marker of a split (spanned) archive
   OtherZipRecord,   // a central directory, ZIP64 or signature record
-  // Another compressed format:
+  // Another compressed format, or one this build cannot read:
   Gzip,
   Xz,
   Zstd,
   Bzip2,
+  // A compressed file whose records of its length are damaged or cut short:
+  XzIndexUnreadable,  // the index (or a stream's footer) at the end of an xz stream
+  ZstdFramesDamaged,  // a frame or block header, or a block running past the end of the file
 };
 
 // The form a usable image's bytes are held in. Each has its reader (engine/image_reader.h).
@@ -88,13 +93,16 @@ inline constexpr size_t kImageHeadSize = zip::local::kMaxSize;
 // Classifies a file from its first bytes. `head` holds the first min(kImageHeadSize,
 // file_length) bytes of a file of `file_length` bytes; a shorter head is taken as the end
 // of the file. Pure: no I/O: a streamed ZIP entry is NotUsable with DataDescriptor (only its
-// central directory tells its sizes), a gzip file's image_size is 0.
+// central directory tells its sizes); a gzip, xz, Zstandard or bzip2 signature gives
+// ImageKind::Compressed with its format and no length yet (size_known false, image_size 0).
 ImageClass ClassifyImageHead(const uint8_t* head, size_t head_length, uint64_t file_length);
 
 // Reads the head through `file`, positioned at the file's start, and classifies it; a
 // streamed ZIP entry through its central directory, a gzip file with its last member's ISIZE
-// as image_size. A compressed image leaves the handle at its data_offset. Fails only when a
-// read or seek fails; `file_length` is the file's length as its directory entry gives it.
+// as image_size, an xz, Zstandard or bzip2 file measured from its records
+// (MeasureStreamImage), or refused where its records are damaged or this build cannot read
+// it. A compressed image leaves the handle at its data_offset. Fails only when a read or
+// seek fails; `file_length` is the file's length as its directory entry gives it.
 Status ClassifyImageHandle(ByteStream& file, uint64_t file_length, ImageClass* result);
 
 // Finds the ZIP64 extended information block in an extra field and takes both sizes from
