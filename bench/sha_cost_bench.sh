@@ -8,9 +8,10 @@
 #     ORVANE_BENCH_BASELINE_CLI  an orvane-cli that does not hash (built from a commit before
 #                                the hash): the backup without the hash is measured with it.
 #
-# The backup without the hash comes from the program's own switch where the build has one,
-# else from ORVANE_BENCH_BASELINE_CLI; with neither, only the hash's own throughput is set
-# against the backup's.
+# The program has no switch that turns the hash off, so the backup without it is measured
+# only with ORVANE_BENCH_BASELINE_CLI; a baseline from before the hash may differ in more
+# than the hash (say so with the figures). Without one, only the hash's own throughput is
+# set against the backup's.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
@@ -90,12 +91,10 @@ check_backup() {
   fi
 }
 
-# How the backup without the hash is made: the program's switch, or the baseline program.
+# The backup without the hash is the baseline program's.
 without=()
 without_label=""
-if "$driver" 2>&1 | grep -q -- '--no-hash'; then
-  without_label="the same build with the hash turned off"
-elif [ -n "$baseline" ]; then
+if [ -n "$baseline" ]; then
   [ -x "$baseline" ] || { echo "sha_cost_bench: $baseline is not a program" >&2; exit 1; }
   without=("$baseline")
   without_label="$baseline (a build without the hash)"
@@ -128,7 +127,7 @@ if [ -n "$without_best" ]; then
   printf '  %-44s %9s %%  %s\n' "cost of the hash (1 - with / without)" "$cost" \
     "$(awk -v c="$cost" 'BEGIN { print (c < 10) ? "PASS" : "FAIL" }')"
 else
-  echo "  backup without the hash: not measured (no switch in this build; set ORVANE_BENCH_BASELINE_CLI)"
+  echo "  backup without the hash: not measured (set ORVANE_BENCH_BASELINE_CLI)"
 fi
 if [ -n "$sha_rate" ]; then
   printf '  %-44s %10s\n' "SHA-256 alone, one thread (openssl speed)" "$sha_rate"
