@@ -17,43 +17,16 @@
 # device, and the program's is compared with the card image afterwards, so that a restore
 # that wrote nothing or wrote wrong bytes cannot pass.
 set -euo pipefail
-repo=$(cd "$(dirname "$0")/.." && pwd)
-cd "$repo"
-
-if [ "$(id -u)" -ne 0 ]; then
-  echo "foreign_restore_bench: skipped: needs root (loop devices, dropping the page cache)"
-  exit 0
-fi
-for tool in gzip xz zstd zip unzip losetup blkdiscard blockdev; do
-  command -v "$tool" >/dev/null || { echo "foreign_restore_bench: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
+bench_name=foreign_restore_bench
+source "$(dirname "$0")/loop_device_bench_common.sh"
+for tool in gzip xz zstd zip unzip blkdiscard; do
+  command -v "$tool" >/dev/null || { echo "$bench_name: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
-
-build=${1:-${ORVANE_BENCH_BUILD:-build}}
-size_mib=${ORVANE_BENCH_SIZE_MIB:-1024}
-runs=${ORVANE_BENCH_RUNS:-3}
-bytes=$((size_mib * 1024 * 1024))
-[ -f "$build/CMakeCache.txt" ] ||
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_QT=OFF \
-    -DORVANE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target orvane-cli orvane-bench-driver >/dev/null
-build=$(cd "$build" && pwd)
-cli=$build/cli/orvane-cli
-driver=$build/bench/orvane-bench-driver
 inputs=${ORVANE_BENCH_INPUTS:-$build/foreign-inputs}
 
-work=$(mktemp -d /var/tmp/orvane-foreign-XXXXXX)
-loop=""
-cleanup() {
-  if [ -n "$loop" ]; then losetup --detach "$loop" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-for dir in "$work" "$(mkdir -p "$inputs" && echo "$inputs")"; do
-  case $(stat -f -c %T "$dir") in
-    tmpfs|ramfs) echo "foreign_restore_bench: $dir is in memory; use a folder on a disk" >&2; exit 2 ;;
-  esac
-done
+case $(stat -f -c %T "$(mkdir -p "$inputs" && cd "$inputs" && pwd)") in
+  tmpfs|ramfs) echo "$bench_name: $inputs is in memory; use a folder on a disk" >&2; exit 2 ;;
+esac
 
 # The inputs, outside every timing: the card image, and its compressed forms when the card
 # image or the tools have changed since they were made.
@@ -74,15 +47,9 @@ fi
 
 backing=$work/device.img
 fallocate -l "$bytes" "$backing"
-loop=$(losetup --find --show --direct-io=on "$backing")
+attach_loop "$backing"
 echo "foreign_restore_bench: $loop, $bytes bytes, backing file on" \
   "$(df --output=source "$work" | tail -1), best of $runs runs each"
-
-drop_caches() {
-  sync
-  echo 3 > /proc/sys/vm/drop_caches
-  blockdev --flushbufs "$loop"
-}
 
 # The first run of each side starts on an empty device.
 discard_before() { if [ "$1" -eq 1 ]; then blkdiscard "$loop"; fi; }
@@ -97,9 +64,6 @@ timed_run() {
   end=$(date +%s.%N)
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }'
 }
-rate() { awk -v b="$bytes" -v s="$1" 'BEGIN { printf "%.1f", b / s / 1e6 }'; }
-faster() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
-last_line() { grep -v '^[[:space:]]*$' "$work/stderr" | tail -1; }
 
 pipe_to_device() {  # pipe_to_device DECOMPRESSOR...: the decompressed stream through dd
   bash -o pipefail -c '"${@:2}" | dd of="$1" bs=16M iflag=fullblock oflag=direct conv=fsync status=none' \

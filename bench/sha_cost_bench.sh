@@ -13,67 +13,31 @@
 # than the hash (say so with the figures). Without one, only the hash's own throughput is
 # set against the backup's.
 set -euo pipefail
-repo=$(cd "$(dirname "$0")/.." && pwd)
-cd "$repo"
-
-if [ "$(id -u)" -ne 0 ]; then
-  echo "sha_cost_bench: skipped: needs root (loop devices, dropping the page cache)"
-  exit 0
-fi
-build=${1:-${ORVANE_BENCH_BUILD:-build}}
-size_mib=${ORVANE_BENCH_SIZE_MIB:-1024}
-runs=${ORVANE_BENCH_RUNS:-3}
-bytes=$((size_mib * 1024 * 1024))
-[ -f "$build/CMakeCache.txt" ] ||
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_QT=OFF \
-    -DORVANE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target orvane-cli orvane-bench-driver >/dev/null
-build=$(cd "$build" && pwd)
-cli=$build/cli/orvane-cli
-driver=$build/bench/orvane-bench-driver
+bench_name=sha_cost_bench
+source "$(dirname "$0")/loop_device_bench_common.sh"
 baseline=${ORVANE_BENCH_BASELINE_CLI:-}
 
-work=$(mktemp -d /var/tmp/orvane-sha-XXXXXX)
-loop=""
-cleanup() {
-  if [ -n "$loop" ]; then losetup --detach "$loop" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-case $(stat -f -c %T "$work") in
-  tmpfs|ramfs) echo "sha_cost_bench: $work is in memory; /var/tmp must be on a disk" >&2; exit 2 ;;
-esac
-
 "$driver" make-data "$work/device.img" "$bytes" card-like
-loop=$(losetup --find --show --direct-io=on "$work/device.img")
+attach_loop "$work/device.img"
 image=$work/image.bin
 echo "sha_cost_bench: raw backup of $loop ($bytes bytes of card-like data) into" \
   "$(df --output=source "$work" | tail -1), best of $runs runs each"
 
-drop_caches() {
-  sync
-  echo 3 > /proc/sys/vm/drop_caches
-  blockdev --flushbufs "$loop"
-}
-# timed_backup CLI [ENV=VALUE...]: one whole-card raw backup without read-back from cold
+# timed_backup CLI: one whole-card raw backup without read-back from cold
 # caches into a new image file; prints the seconds.
 timed_backup() {
   local program=$1 start end
-  shift
   rm -f "$image" "$image".*
   drop_caches
   start=$(date +%s.%N)
-  if ! env "$@" "$program" backup "$loop" "$image" --card sd --all --no-verify --yes --quiet \
+  if ! "$program" backup "$loop" "$image" --card sd --all --no-verify --yes --quiet \
       >/dev/null 2>"$work/stderr"; then
-    echo "sha_cost_bench: the backup failed: $(grep -v '^[[:space:]]*$' "$work/stderr" | tail -1)" >&2
+    echo "sha_cost_bench: the backup failed: $(last_line)" >&2
     exit 1
   fi
   end=$(date +%s.%N)
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }'
 }
-rate() { awk -v b="$bytes" -v s="$1" 'BEGIN { printf "%.1f", b / s / 1e6 }'; }
-faster() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
 
 # The image must be the device's bytes, and the SHA-256 written beside it (where the build
 # writes one) the image's.
