@@ -11,7 +11,7 @@ driver=$build/bench/loop_bench_driver
 size_mib=${ORVANE_BENCH_SIZE_MIB:-1024}
 runs=${ORVANE_BENCH_RUNS:-3}
 
-[ "$(id -u)" -eq 0 ] || { echo "loop_bench: needs root (loop devices)" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || { echo "loop_bench: skipped: needs root (loop devices)"; exit 0; }
 [ -x "$driver" ] || { echo "loop_bench: build $driver first (cmake --build $build --target loop_bench_driver)" >&2; exit 1; }
 
 work=$(mktemp -d /var/tmp/orvane-bench-XXXXXX)

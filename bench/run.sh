@@ -2,7 +2,10 @@
 # One command for the benchmarks: builds orvane-cli (Release), then measures whole-process
 # raw backup and recovery of a file-backed simulated disk against dd bs=16M on the same
 # files (buffered and with direct I/O), with and without verification, and peak memory at
-# two disk sizes. Then runs bench/compressed_bench.sh and bench/loop_bench.sh if present.
+# two disk sizes. Then runs bench/compressed_bench.sh, bench/loop_bench.sh (root),
+# bench/foreign_restore_bench.sh (root: restores of .gz, .xz, .zst and ZIP images against
+# their decompressors piped into dd) and bench/sha_cost_bench.sh (root: what the SHA-256
+# of a backup costs) if present.
 #
 #   bench/run.sh                  1 GiB disk, data under build-bench/data
 #   ORVANE_BENCH_SIZE_MIB=4096 ORVANE_BENCH_DIR=/mnt/scratch bench/run.sh
@@ -135,10 +138,16 @@ big=$(field "orvane backup + verify" 4); small=$(field "orvane backup, $small_mi
 echo "peak memory: $big KiB at $size_mib MiB, $small KiB at $small_mib MiB" \
   "($(awk -v a="$big" -v b="$small" 'BEGIN { d = a - b; if (d < 0) d = -d; print (d < 8192 ? "independent of disk size" : "GROWS WITH DISK SIZE") }'))"
 
-for extra in compressed_bench.sh loop_bench.sh; do
+# The scripts on real block devices take this Release build; compressed_bench.sh makes its own.
+cmake --build "$build" --target loop_bench_driver orvane-bench-driver >/dev/null
+for extra in compressed_bench.sh loop_bench.sh foreign_restore_bench.sh sha_cost_bench.sh; do
   if [ -x "$repo/bench/$extra" ]; then
     echo
     echo "== bench/$extra"
-    "$repo/bench/$extra"
+    if [ "$extra" = compressed_bench.sh ]; then
+      "$repo/bench/$extra"
+    else
+      "$repo/bench/$extra" "$build"
+    fi
   fi
 done
