@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "storage/storage_device.h"
 #include "stream/exact_io.h"
 
 namespace orvane {
@@ -42,10 +43,14 @@ Status SparseImageWriter::Write(const uint8_t* data, uint32_t len) {
     const bool whole_block = piece == HoleBlockSize;
     const bool last_block = at + piece >= image_size_;
     if (whole_block && !last_block && AllZero(data + done, piece)) {
+      // A block that ends the chunk keeps its last page written, so that the file reaches
+      // the chunk's end at once and a read-back of the chunk finds all its bytes (a hole
+      // beyond the file's end would read as the end, not as zeros).
+      const uint32_t hole = done + piece == len ? piece - kDirectAlignment : piece;
       Status s = flush_run(done);
-      if (s.ok()) s = image_.Seek(piece, SeekFrom::Current);
+      if (s.ok()) s = image_.Seek(hole, SeekFrom::Current);
       if (!s.ok()) return s;
-      run_start = done + piece;
+      run_start = done + hole;
     }
     done += piece;
   }

@@ -1,7 +1,8 @@
 // Writes a raw image so that a mostly empty card does not fill the disk: a whole aligned
 // block of zeros (HoleBlockSize, aligned on the image file's offsets) is passed over with a
 // Seek instead of written, where the image file keeps holes (ByteStream::AllowHoles). The
-// image's last block is always written, so the file comes out at its full length. The
+// image's last block is always written, so the file comes out at its full length, and a
+// chunk's last page is always written, so that its read-back finds every byte. The
 // bytes the file reads back, its length and its hash are those of a file written whole.
 #pragma once
 
