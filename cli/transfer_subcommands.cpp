@@ -145,7 +145,13 @@ int RunBackup(StorageSystem& storage, const Options& options) {
   if (!WatchWorker(BackupRemaining, DriveSize.load(), ShowProgress(options))) {
     return Interrupted(false);
   }
-  return ReportEnd(FinishBackup(disk.volumes, std::cerr));
+  const OperationEnd end = FinishBackup(disk.volumes, std::cerr);
+  // The image's proof, for the technician's notes (also in IMAGE.sha256 beside it).
+  if (!ImageDigest.empty() && Storage().FileExists(ImagePath)) {
+    std::fprintf(stdout, "SHA-256: %s\n", ImageDigest.c_str());
+    std::fflush(stdout);
+  }
+  return ReportEnd(end);
 }
 
 int RunRestore(StorageSystem& storage, const Options& options) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "commands/disk_steps.h"
+#include "commands/job_record.h"
 #include "commands/recovery_steps.h"
 #include "commands/start_step.h"
 #include "commands/stop_reasons.h"
@@ -87,12 +88,14 @@ StepResult TakeDiskForBackup(int disk_number, const std::vector<std::string>& vo
   }
   if (!step.ok() || (stop && stop())) return step;
   step = OpenAndLockDisk(disk_number, IDS_BACKUP_FAILED);
+  if (step.ok()) NoteBackupDisk(disk_number);
   // No backup follows: the volumes let go of are not held for it (they stay unmounted).
   if (!step.ok()) ReleaseHeldVolumes();
   return step;
 }
 
 StepResult StartBackup(bool compressed) {
+  NoteBackupForm(compressed);
   return StartPreparedOperation(OperationKind::Backup, compressed, IDS_BACKUP_FAILED);
 }
 

@@ -1,4 +1,5 @@
 #include "commands/recovery_steps.h"
+#include "commands/image_proof_step.h"
 #include "engine/transfer_state.h"
 #include "engine/image_file_probe.h"
 #include "imageformat/image_probe.h"
@@ -73,6 +74,8 @@ StepResult ExamineImage(const std::string& image_path, bool* compressed) {
   ImageClass image;
   Status s = ClassifyImageFile(Storage(), image_path, &image);
   if (!s.ok()) return StepStopped(IDS_FILE_NOT_FOUND, BoxKind::Failure, false, StepFailure::Failed, s);
+  const StepResult proof = CheckImageChecksumFile(image_path);
+  if (!proof.ok()) return proof;
   switch (image.kind) {
     case ImageKind::NotUsable:
       return StepRefused(IDS_IMAGE_NOT_USABLE, LoadText(IDS_IMAGE_NOT_USABLE), BoxKind::Failure,

@@ -2,6 +2,8 @@
 
 #include "commands/card_volumes.h"
 #include "commands/progress_text.h"
+#include "commands/job_record.h"
+#include "engine/image_checksum.h"
 #include "engine/partial_image.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
@@ -57,6 +59,33 @@ void AppendLine(StepResult* step, const std::string& line) {
   if (!line.empty()) step->text += "\n\n" + line;
 }
 
+// Leaves the proof and the record of the image just named beside it: its SHA-256 file
+// (replacing the one of an earlier image of that name, which no longer describes the file)
+// and its job record. The image itself is kept whatever happens here; a file that cannot be
+// written makes the end a failure that says so.
+void KeepBackupRecords(OperationEnd* end) {
+  Status s = ImageDigest.empty() ? Status::Error("no SHA-256 was taken of the image")
+                                 : WriteChecksumFile(ImagePath, ImageDigest);
+  std::string result = "completed";
+  if (!s.ok()) {
+    RemoveChecksumFile(ImagePath);  // a stale proof would condemn the new image
+    end->failed = true;
+    end->failure = StepStopped(IDS_BACKUP_FAILED, BoxKind::Failure, true, StepFailure::Failed);
+    AppendLine(&end->failure, FormatText(LoadText(IDS_CHECKSUM_NOT_WRITTEN).c_str(),
+                                         s.message().c_str()));
+    result = "completed, but the SHA-256 file could not be written: " + s.message();
+  }
+  s = WriteBackupJobRecord(result);
+  if (!s.ok()) {
+    if (!end->failed) {
+      end->failed = true;
+      end->failure = StepStopped(IDS_BACKUP_FAILED, BoxKind::Failure, true, StepFailure::Failed);
+    }
+    AppendLine(&end->failure, FormatText(LoadText(IDS_JOB_RECORD_NOT_WRITTEN).c_str(),
+                                         s.message().c_str()));
+  }
+}
+
 }  // namespace
 
 OperationEnd AwaitBackupEnd() {
@@ -78,6 +107,7 @@ OperationEnd AwaitBackupEnd() {
   } else {
     end.status_text = "Reading is completed.";
     CloseImage();
+    KeepBackupRecords(&end);
   }
   TransferState = StateFinished;
   return end;

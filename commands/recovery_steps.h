@@ -25,7 +25,8 @@ StepResult CheckImageExists(const std::string& image_path);
 // CompressedSize and CompressedOffset, and *compressed. A raw image's size is the file's
 // length. A file that must not be written as it is (a ZIP this program cannot use, an
 // incomplete compressed image, a gzip, xz, zstd or bzip2 file) is refused with 200 and a
-// line saying what it is, before anything is written.
+// line saying what it is, before anything is written; so is an image whose SHA-256 file
+// cannot be checked (422, commands/image_proof_step.h).
 StepResult ExamineImage(const std::string& image_path, bool* compressed);
 
 // Disk `disk_number` as the system describes it now, so that a question names the disk

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/image_digest.h"
 #include "engine/parallel_deflate.h"
 #include "engine/transfer_buffers.h"
 #include "engine/transfer_state.h"
@@ -252,6 +253,19 @@ void CompressedBackupWorker() {
   // deletes a failed one) and closes it.
   if (done.ok()) done = image->Flush();
   if (!done.ok() && TransferFailed.load() == 0) MarkFailed(BackupRemaining, done);
+  if (TransferFailed.load() != 0) return;
+
+  // The archive's hash is taken from the finished file, read once more from its start: the
+  // local header in front of everything is patched (CRC-32, sizes) only now, and SHA-256
+  // takes the bytes strictly in order, so no hash could be carried along while the data
+  // was written. The read is of the compressed size, not the card's.
+  Sha256Digest digest{};
+  Status hashed = HashWholeFile(*image, out, TransferChunkSize, &digest);
+  if (hashed.ok()) {
+    ImageDigest = DigestHex(digest);
+  } else {
+    MarkFailed(BackupRemaining, hashed);
+  }
 }
 
 }  // namespace orvane

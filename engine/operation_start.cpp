@@ -58,6 +58,7 @@ void ResetOutcome() {
   MismatchOffset = NoMismatch;
   CancelEvent.Reset();
   LastPercent = 0;
+  ImageDigest.clear();
   ClearWorkerError();
 }
 

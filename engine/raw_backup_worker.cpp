@@ -1,9 +1,13 @@
 // The raw backup: the disk's first part and tail, back to back, into an image file with no
 // framing of any kind. The disk is read in the layout's chunk sequence, one chunk ahead on
-// a second thread (engine/read_ahead.h), so that reading overlaps writing the image.
+// a second thread (engine/read_ahead.h), so that reading overlaps writing the image. Each
+// chunk is hashed on a third thread while it is written (engine/image_digest.h), and whole
+// blocks of zeros become holes in the image (engine/sparse_image_writer.h).
 #include <vector>
 
+#include "engine/image_digest.h"
 #include "engine/read_ahead.h"
+#include "engine/sparse_image_writer.h"
 #include "engine/transfer_buffers.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
@@ -16,12 +20,18 @@ namespace {
 // Copies the disk's chunks into `image`, with the check point before each chunk. The
 // counter runs over the whole disk: after each chunk it shows the disk bytes beyond it, so
 // it drops by the gap when the gap is passed, and reaches zero when the copy is complete;
-// then the copy ends without another check point.
+// then the copy ends without another check point. *digest is the image's SHA-256.
 Status CopyDiskToImage(const TransferLayout& layout, ByteStream& disk, ByteStream& image,
-                       bool verify, uint8_t* buffer, uint8_t* spare, uint8_t* scratch) {
+                       bool verify, uint8_t* buffer, uint8_t* spare, uint8_t* scratch,
+                       Sha256Digest* digest) {
   const std::vector<TransferChunk> chunks = layout.Chunks();
+  SparseImageWriter writer(image, layout.image_size());
+  writer.Start();
+  ChunkHasher hasher;
+  Status s = hasher.Start();
+  if (!s.ok()) return s;
   ReadAhead reader(disk, buffer, spare);
-  Status s = reader.Start();
+  s = reader.Start();
   if (!s.ok()) return s;
   if (!chunks.empty()) reader.Queue(chunks[0].skip, chunks[0].len);
 
@@ -35,8 +45,14 @@ Status CopyDiskToImage(const TransferLayout& layout, ByteStream& disk, ByteStrea
     if (k + 1 < chunks.size()) reader.Queue(chunks[k + 1].skip, chunks[k + 1].len);
     const uint8_t* data = nullptr;
     s = reader.Next(&data);
-    if (s.ok()) s = WriteFully(image, data, chunk.len, "write");
+    if (!s.ok()) return s;
+    // The chunk is hashed while it is written; its buffer is read into again only after
+    // the next chunk has been queued, by when the hash is done with it.
+    hasher.Add(data, chunk.len);
+    s = writer.Write(data, chunk.len);
     if (s.ok() && verify) s = ReadBackAndCompare(image, data, chunk.len, scratch, "verify");
+    const Status hashed = hasher.Wait();
+    if (s.ok()) s = hashed;
     if (!s.ok()) return s;
 
     BackupRemaining.store(layout.disk_size() - (chunk.disk_offset + chunk.len));
@@ -45,7 +61,7 @@ Status CopyDiskToImage(const TransferLayout& layout, ByteStream& disk, ByteStrea
   // Without a tail the gap comes last. It moves no data, so no check point comes before it:
   // a worker whose data has all moved ends whatever the pause flag says.
   BackupRemaining.store(0);
-  return Status::Ok();
+  return hasher.Finish(digest);
 }
 
 }  // namespace
@@ -63,13 +79,16 @@ void RawBackupWorker() {
   if (!image) return;
 
   TransferLayout layout;
+  Sha256Digest digest{};
   Status s = TransferLayout::ForDisk(DriveSize.load(), GapSize.load(), TailSize.load(), &layout);
   if (s.ok()) {
-    s = CopyDiskToImage(layout, *DiskHandle, *image, VerifyEnabled.load() != 0, in, spare, verify);
+    s = CopyDiskToImage(layout, *DiskHandle, *image, VerifyEnabled.load() != 0, in, spare, verify,
+                        &digest);
   }
   // The image counts as written only once it is on stable storage. The end names it (or
   // deletes a failed one) and closes it.
   if (s.ok()) s = image->Flush();
+  if (s.ok()) ImageDigest = DigestHex(digest);
   if (!s.ok()) MarkFailed(BackupRemaining, s);
 }
 

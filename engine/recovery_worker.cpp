@@ -8,6 +8,7 @@
 #include "engine/card_start.h"
 #include "engine/disk_placement.h"
 #include "engine/examined_image.h"
+#include "engine/image_proof.h"
 #include "engine/transfer_buffers.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
@@ -33,7 +34,9 @@ void RecoverImage(bool compressed) {
 
   TransferLayout layout;
   std::unique_ptr<ImageReader> reader;
-  Status s = ReadExaminedImage(*image, compressed, buffers, &layout, &reader);
+  ImageProof proof;
+  Status s = proof.Open(ImagePath, *image);
+  if (s.ok()) s = ReadExaminedImage(proof.source(), compressed, buffers, &layout, &reader);
   if (s.ok()) {
     DiskPlacement placement(*DiskHandle, layout,
                             HoldsCardStartBack(layout.first_part()) ? start : nullptr, verify,
@@ -41,7 +44,9 @@ void RecoverImage(bool compressed) {
     s = TakeWholeImage(*reader, size, [&](const uint8_t* data, uint32_t len) {
       return placement.Place(data, len, RecoveryRemaining);
     });
-    // Only an image read whole and found to be what it records gives the card its start.
+    // Only an image read whole and found to be what it records, and the file its SHA-256
+    // file names, gives the card its start.
+    if (s.ok()) s = proof.Check();
     if (s.ok()) s = placement.Finish(RecoveryRemaining);
   }
   // The card counts as written only once its data is on the medium.

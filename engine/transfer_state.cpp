@@ -27,6 +27,7 @@ std::string ImagePath;
 std::unique_ptr<DeviceHandle> DiskHandle;
 std::unique_ptr<DeviceHandle> VolumeHandle;
 std::unique_ptr<ByteStream> ImageHandle;
+std::string ImageDigest;
 
 ManualResetEvent CancelEvent;
 WorkerThread BackupThread;
@@ -60,6 +61,7 @@ void ResetTransferState() {
   StartupMode = StartupModeDefault;
   CardKind = CardKindSd;
   ImagePath.clear();
+  ImageDigest.clear();
   DiskHandle.reset();
   VolumeHandle.reset();
   ImageHandle.reset();

@@ -86,6 +86,11 @@ extern WorkerThread BackupThread;
 extern WorkerThread RecoveryThread;
 extern WorkerThread VerifyThread;
 
+// The SHA-256 of a backup's image file as written, in lower-case hex: set by the backup
+// worker before it ends when the image is complete, empty otherwise. The end writes it
+// beside the image (engine/image_checksum.h) once it has waited for the worker.
+extern std::string ImageDigest;
+
 // Window-side fields of the running operation.
 extern std::atomic<uint32_t> StartTime;
 extern std::atomic<int> LastPercent;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/examined_image.h"
+#include "engine/image_proof.h"
 #include "engine/transfer_buffers.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
@@ -74,7 +75,9 @@ void VerifyImage(bool compressed) {
   }
   TransferLayout layout;
   std::unique_ptr<ImageReader> reader;
-  s = ReadExaminedImage(*image, compressed, buffers, &layout, &reader);
+  ImageProof proof;
+  s = proof.Open(ImagePath, *image);
+  if (s.ok()) s = ReadExaminedImage(proof.source(), compressed, buffers, &layout, &reader);
   if (s.ok()) {
     DiskComparison comparison(*DiskHandle, layout, scratch);
     s = TakeWholeImage(*reader, size, [&](const uint8_t* data, uint32_t len) {
@@ -82,6 +85,8 @@ void VerifyImage(bool compressed) {
       if (compared.ok()) VerifyRemaining.store(size - comparison.compared());
       return compared;
     });
+    // The card matches the image; the image must also be the file its SHA-256 file names.
+    if (s.ok()) s = proof.Check();
   }
   if (!s.ok()) MarkFailed(VerifyRemaining, s);
   reader.reset();  // a reader reading ahead lets go of the file first

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev
-  zlib1g-dev libisal-dev liblzma-dev libzstd-dev libbz2-dev
+  zlib1g-dev libisal-dev liblzma-dev libzstd-dev libbz2-dev libssl-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-apps x11-utils imagemagick icewm

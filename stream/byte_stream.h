@@ -37,6 +37,11 @@ class ByteStream {
   virtual Status Flush() = 0;
   // Closes the stream and reports whether that succeeded. Further calls fail.
   virtual Status Close() = 0;
+  // Asks a file, before anything is written to it, to keep holes: from then on the bytes a
+  // forward Seek passes over without writing them read as zeros and, where the file system
+  // keeps holes, take no space. A stream that cannot promise zeros there (a disk) answers
+  // a failure, and its writer writes the zeros itself.
+  virtual Status AllowHoles() { return Status::Error("this stream keeps no holes"); }
 };
 
 }  // namespace orvane

@@ -73,6 +73,11 @@ enum : int {
   IDS_PARTIAL_IMAGE_LEFT = 221,
   // A complete backup could not take the image file's name; %s says why.
   IDS_IMAGE_NOT_RENAMED = 222,
+  // The image was kept, but the file beside it could not be written; %s says why.
+  IDS_CHECKSUM_NOT_WRITTEN = 420,
+  IDS_JOB_RECORD_NOT_WRITTEN = 421,
+  // A SHA-256 file beside the image that cannot be checked (a line under 109); %s says why.
+  IDS_CHECKSUM_UNCHECKABLE = 422,
   // Stopping an operation while the card may not answer, and what a stopped recovery leaves.
   IDS_CANCELLING = 240,
   IDS_CANCELLING_WAIT_FOR_CARD = 241,

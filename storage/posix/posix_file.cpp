@@ -190,6 +190,16 @@ Status PosixFile::Seek(int64_t distance, SeekFrom from, uint64_t* new_position) 
   return Status::Ok();
 }
 
+Status PosixFile::AllowHoles() {
+  if (fd_ < 0) return Status::Error("prepare " + path_ + " for holes: handle is closed");
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return Status::FromOsError("stat " + path_, errno);
+  if (!S_ISREG(st.st_mode)) return Status::Error(path_ + " is not a plain file: it keeps no holes");
+  // A range passed over by pwrite further on reads as zeros; file systems that keep holes
+  // allocate nothing for it.
+  return Status::Ok();
+}
+
 Status PosixFile::Flush() {
   if (fd_ < 0) return Status::Error("flush " + path_ + ": handle is closed");
   if (::fsync(fd_) != 0) return Status::FromOsError("flush " + path_, errno);

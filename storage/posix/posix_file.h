@@ -38,6 +38,8 @@ class PosixFile : public virtual ByteStream {
   Status Seek(int64_t distance, SeekFrom from, uint64_t* new_position = nullptr) override;
   Status Flush() override;
   Status Close() override;
+  // Plain files only: a block device keeps what lies under a skipped range.
+  Status AllowHoles() override;
 
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }

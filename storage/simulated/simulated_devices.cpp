@@ -86,6 +86,8 @@ Status SimulatedFile::Flush() {
 
 Status SimulatedFile::Close() { return file_->Close(); }
 
+Status SimulatedFile::AllowHoles() { return file_->AllowHoles(); }
+
 // ---- SimulatedDisk
 
 SimulatedDisk::SimulatedDisk(std::unique_ptr<ByteStream> file,

@@ -48,6 +48,7 @@ class SimulatedFile : public virtual ByteStream {
   Status Seek(int64_t distance, SeekFrom from, uint64_t* new_position = nullptr) override;
   Status Flush() override;
   Status Close() override;
+  Status AllowHoles() override;
 
  protected:
   bool Gone() const { return faults_.Vanished(); }

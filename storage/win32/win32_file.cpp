@@ -130,6 +130,16 @@ Status Win32ImageFile::Write(const void* buffer, uint32_t len, uint32_t* written
   return s;
 }
 
+Status Win32ImageFile::AllowHoles() {
+  Status s = CheckOpen("prepare the image file for holes");
+  if (!s.ok()) return s;
+  DWORD returned = 0;
+  if (!DeviceIoControl(handle(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr)) {
+    return Win32Error("mark " + path() + " sparse", GetLastError());
+  }
+  return Status::Ok();
+}
+
 Status Win32ImageFile::Read(void* buffer, uint32_t len, uint32_t* got) {
   last_read_uncached_ = false;
   if (!written_) return Win32Handle::Read(buffer, len, got);

@@ -72,6 +72,9 @@ class Win32ImageFile : public Win32Handle {
   Status Read(void* buffer, uint32_t len, uint32_t* got) override;
   Status Write(const void* buffer, uint32_t len, uint32_t* written) override;
   Status Close() override;
+  // Marks the file sparse (FSCTL_SET_SPARSE), so that a range a Seek passes over takes no
+  // space on NTFS; it reads as zeros on every file system.
+  Status AllowHoles() override;
 
   // Whether the last read went around the system cache (for tests).
   bool last_read_uncached() const { return last_read_uncached_; }

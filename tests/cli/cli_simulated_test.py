@@ -3,6 +3,7 @@
 must refuse, leaving a file under the image's name when killed or interrupted, destroying the
 previous image, letting two backups write one image, or answering with the wrong exit code."""
 import errno
+import hashlib
 import json
 import os
 import random
@@ -131,6 +132,23 @@ class RoundTrips(CliTest):
         self.assertIn("Writing is completed.", r.stderr)
         self.assertEqual(self.sim.read("target.img"), self.source)
         self.ok("verify", image, "2", "--all")
+
+    def test_backup_prints_the_sha256_that_its_file_beside_the_image_records(self):
+        for form in ([], ["--compress"]):
+            image = self.sim.path("card.bin")
+            r = self.ok("backup", "1", image, "--all", "--yes", *form)
+            digest = hashlib.sha256(contents(image)).hexdigest()
+            self.assertIn(f"SHA-256: {digest}\n", r.stdout, form)
+            with open(image + ".sha256") as f:
+                self.assertEqual(f.read(), f"{digest}  card.bin\n", form)
+            # A changed image is refused by the restore, whose proof no longer matches.
+            with open(image, "r+b") as f:
+                f.seek(os.path.getsize(image) - 10)
+                byte = f.read(1)
+                f.seek(-1, os.SEEK_CUR)
+                f.write(bytes([byte[0] ^ 0x01]))
+            r = run(self.sim, "restore", image, "2", "--all", "--yes")
+            self.assertNotEqual(r.returncode, 0, form)
 
     def test_sd_tail_goes_to_the_last_sector(self):
         size = 20 * MiB + 1536  # first part, gap, then the card's last 512 bytes

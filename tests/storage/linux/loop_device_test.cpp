@@ -1,6 +1,7 @@
 // Risk: on real block devices, listing or writing the wrong disk (the system's, or one
 // chosen by a stale number), writing a card that is still mounted, an image that differs
-// from the card, or a partition table that survives its deletion. Runs on loop devices.
+// from the card, or a partition table that survives its deletion, or an image of a mostly
+// empty card that fills the host's disk. Runs on loop devices.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -338,6 +339,37 @@ TEST_F(RealCard, RawBackupAndRecoveryThroughTheEngineAreByteExact) {
   outcome = testing::RunRecovery(number_, source, false, CardKindSd, StartupModeAll, 0, true);
   ASSERT_FALSE(outcome.failed) << outcome.error;
   EXPECT_EQ(RunProgram({"cmp", source, card_->device()}), 0);
+  ResetTransferState();
+  SetStorage(nullptr);
+}
+
+// A mostly empty 4 GiB card: the raw image keeps holes for its zero blocks, takes little
+// of the host's disk, and still equals the card byte for byte, to its last byte.
+TEST_F(RealCard, RawBackupOfAMostlyEmptyCardLeavesHolesAndEqualsTheCard) {
+  constexpr uint64_t kLargeCard = 4096 * MiB;
+  card_ = std::make_unique<LoopCard>(kLargeCard, "label: dos\n,16M,c\n");
+  ASSERT_TRUE(card_->ok()) << card_->error();
+  FindNumber();
+  {
+    const auto end = testing::PatternBytes(4096, 17);
+    const int fd = ::open(card_->device().c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, end.data(), end.size(), static_cast<off_t>(kLargeCard - end.size())),
+              static_cast<ssize_t>(end.size()));
+    ASSERT_EQ(::fsync(fd), 0);
+    ::close(fd);
+  }
+  ResetTransferState();
+  SetStorage(&storage_);
+  const std::string image = card_->folder() + "/backup.bin";
+  const testing::Outcome outcome =
+      testing::RunBackup(number_, image, false, CardKindSd, StartupModeAll, 0, true);
+  ASSERT_FALSE(outcome.failed) << outcome.error;
+  struct stat st {};
+  ASSERT_EQ(::stat(image.c_str(), &st), 0);
+  EXPECT_EQ(static_cast<uint64_t>(st.st_size), kLargeCard);
+  EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, 32 * MiB);
+  EXPECT_EQ(RunProgram({"cmp", image, card_->device()}), 0);
   ResetTransferState();
   SetStorage(nullptr);
 }

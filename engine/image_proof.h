@@ -1,0 +1,33 @@
+// A recovery's or verification's check of the image file against the SHA-256 file beside
+// it (engine/image_checksum.h), made while the image is read: the worker reads the image
+// through source(), which hashes the file in file order (stream/hashing_reader.h), and asks
+// Check() once its reader has found the image whole, before the card counts as good (for a
+// recovery: before the card's start is written). Without a checksum file source() is the
+// file itself and Check() passes, as before checksum files existed.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "stream/hashing_reader.h"
+
+namespace orvane {
+
+class ImageProof {
+ public:
+  // Reads the checksum file beside `image_path`; `file` is the image, open at its start.
+  // Fails when a checksum file is there but cannot be read or has no line for the image.
+  Status Open(const std::string& image_path, ByteStream& file);
+  // What the image is read through.
+  ByteStream& source();
+  // Reads what the readers did not, hashes it, and compares the file's digest with the
+  // recorded one. A mismatch says both digests.
+  Status Check();
+
+ private:
+  ByteStream* file_ = nullptr;
+  std::string expected_;  // empty without a checksum file
+  std::unique_ptr<HashingReader> hashing_;
+};
+
+}  // namespace orvane
