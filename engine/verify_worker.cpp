@@ -60,8 +60,7 @@ class DiskComparison {
 };
 
 void VerifyImage(bool compressed) {
-  const uint64_t size = ImageSize.load();
-  VerifyRemaining.store(size);
+  VerifyRemaining.store(ImageCounterTotal());
   const ReaderBuffers buffers{RecoveryInBuffer.data(), InflateOutBuffer.data()};
   uint8_t* scratch = VerifyBuffer.data();
   if (!WorkerCanStart(VerifyRemaining, {buffers.first, buffers.second, scratch})) return;
@@ -73,17 +72,23 @@ void VerifyImage(bool compressed) {
     return;
   }
   TransferLayout layout;
+  ImageExtent extent;
   std::unique_ptr<ImageReader> reader;
-  s = ReadExaminedImage(*image, compressed, buffers, &layout, &reader);
+  s = ReadExaminedImage(*image, compressed, buffers, &layout, &extent, &reader);
   if (s.ok()) {
     DiskComparison comparison(*DiskHandle, layout, scratch);
-    s = TakeWholeImage(*reader, size, [&](const uint8_t* data, uint32_t len) {
+    uint64_t taken = 0;
+    s = TakeWholeImage(*reader, extent, [&](const uint8_t* data, uint32_t len) {
       Status compared = comparison.Compare(data, len);
-      if (compared.ok()) VerifyRemaining.store(size - comparison.compared());
+      if (compared.ok()) {
+        CountImageProgress(VerifyRemaining, *reader, extent.most - comparison.compared());
+      }
       return compared;
-    });
+    }, &taken);
+    if (s.ok()) RecordImageLength(taken);
   }
   if (!s.ok()) MarkFailed(VerifyRemaining, s);
+  else VerifyRemaining.store(0);
   reader.reset();  // a reader reading ahead lets go of the file first
   image->Close();
 }

@@ -544,10 +544,10 @@ class NotUsableImages(CliTest):
             ("encrypted entry", self.made_by("zip -q -1 -P secret image.img content.bin",
                                              "entry is encrypted")),
             ("truncated compressed image", self.truncated_download),
-            ("gzip", self.made_by("gzip -1 -c content.bin > image.img", "gzip-compressed file (.gz)")),
-            ("xz", self.made_by("xz -0 -c content.bin > image.img", "xz-compressed file (.xz)")),
-            ("zstd", self.made_by("zstd -q -1 -c content.bin > image.img", "zstd-compressed file (.zst)")),
-            ("bzip2", self.made_by("bzip2 -1 -c content.bin > image.img", "bzip2-compressed file (.bz2)")),
+            ("gzip", self.made_by("gzip -1 -c content.bin > image.img", "cannot read gzip-compressed files (.gz)")),
+            ("xz", self.made_by("xz -0 -c content.bin > image.img", "cannot read xz-compressed files (.xz)")),
+            ("zstd", self.made_by("zstd -q -1 -c content.bin > image.img", "cannot read zstd-compressed files (.zst)")),
+            ("bzip2", self.made_by("bzip2 -1 -c content.bin > image.img", "cannot read bzip2-compressed files (.bz2)")),
         ]
         for kind, make in rows:
             with self.subTest(kind=kind):
