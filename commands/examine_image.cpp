@@ -35,6 +35,8 @@ int ReasonTextId(NotUsableReason reason) {
       return IDS_NOT_USABLE_EMPTY_ARCHIVE;
     case NotUsableReason::SplitArchive:
       return IDS_NOT_USABLE_SPLIT_ARCHIVE;
+    case NotUsableReason::DirectoryMismatch:
+      return IDS_NOT_USABLE_DIRECTORY_MISMATCH;
     case NotUsableReason::OtherZipRecord:
     default:
       return IDS_NOT_USABLE_OTHER_ZIP_RECORD;

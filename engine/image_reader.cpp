@@ -1,5 +1,6 @@
 #include "engine/image_reader.h"
 
+#include "engine/gzip_image_reader.h"
 #include "engine/raw_image_reader.h"
 #include "engine/zip_entry_reader.h"
 
@@ -7,7 +8,6 @@ namespace orvane {
 
 Status OpenImageReader(ByteStream& file, const ImageClass& image, uint64_t limit,
                        const ReaderBuffers& buffers, std::unique_ptr<ImageReader>* reader) {
-  (void)limit;  // every reader so far reads an image of known size
   if (image.kind == ImageKind::NotUsable) {
     return Status::Error("the image file is not an image this program can read");
   }
@@ -17,6 +17,7 @@ Status OpenImageReader(ByteStream& file, const ImageClass& image, uint64_t limit
     case ImageFormat::Zip:
       return NewZipEntryReader(file, image.record, image.data_offset, buffers, reader);
     case ImageFormat::Gzip:
+      return NewGzipImageReader(file, limit, buffers, reader);
     case ImageFormat::Xz:
     case ImageFormat::Zstd:
     case ImageFormat::Bzip2:

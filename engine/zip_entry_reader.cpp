@@ -1,22 +1,18 @@
 #include "engine/zip_entry_reader.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
+#include "engine/hex_text.h"
+#include "engine/raw_image_reader.h"
 #include "engine/transfer_state.h"
 #include "imageformat/codec.h"
+#include "imageformat/zip_layout.h"
 #include "stream/exact_io.h"
 
 namespace orvane {
 
 namespace {
-
-std::string Hex32(uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", v);
-  return text;
-}
 
 Status Damaged(const std::string& why) { return Status::Error("the archive is damaged: " + why); }
 
@@ -109,10 +105,67 @@ class ZipEntryReader : public ImageReader {
   Status failure_;
 };
 
+// A stored entry: its bytes as they are in the file, read as a raw image is, their CRC-32
+// taken on the way. The check comes before the last block is given, so that a damaged
+// entry never reaches its end.
+class StoredEntryReader : public ImageReader {
+ public:
+  StoredEntryReader(std::unique_ptr<ImageReader> bytes, const ZipRecord& entry)
+      : bytes_(std::move(bytes)),
+        declared_(entry.uncompressed_size),
+        recorded_crc_(entry.crc32),
+        codec_(ActiveCodec()) {}
+
+  Status Next(const uint8_t** data, uint32_t* len) override {
+    *len = 0;
+    if (!failure_.ok()) return failure_;
+    const uint8_t* block = nullptr;
+    uint32_t length = 0;
+    Status s = bytes_->Next(&block, &length);
+    if (!s.ok()) return failure_ = s;
+    crc_ = codec_.Crc32(crc_, block, length);
+    given_ += length;
+    if (given_ == declared_ && crc_ != recorded_crc_) {
+      return failure_ = Damaged("CRC-32 " + Hex32(crc_) + " where it records " + Hex32(recorded_crc_));
+    }
+    *data = block;
+    *len = length;
+    return Status::Ok();
+  }
+
+  uint64_t file_bytes_read() const override { return bytes_->file_bytes_read(); }
+
+ private:
+  std::unique_ptr<ImageReader> bytes_;  // gives exactly declared_ bytes or fails
+  const uint64_t declared_;
+  const uint32_t recorded_crc_;
+  const Codec& codec_;
+  uint64_t given_ = 0;
+  uint32_t crc_ = 0;
+  Status failure_;
+};
+
+Status NewStoredEntryReader(ByteStream& file, const ZipRecord& entry, uint64_t data_offset,
+                            const ReaderBuffers& buffers, std::unique_ptr<ImageReader>* reader) {
+  if (entry.compressed_size != entry.uncompressed_size) {
+    return Damaged("its stored entry holds " + std::to_string(entry.compressed_size) +
+                   " bytes but records an uncompressed size of " +
+                   std::to_string(entry.uncompressed_size));
+  }
+  Status s = file.Seek(static_cast<int64_t>(data_offset), SeekFrom::Begin);
+  std::unique_ptr<ImageReader> bytes;
+  if (s.ok()) s = NewRawImageReader(file, entry.uncompressed_size, buffers, &bytes);
+  if (s.ok()) *reader = std::make_unique<StoredEntryReader>(std::move(bytes), entry);
+  return s;
+}
+
 }  // namespace
 
 Status NewZipEntryReader(ByteStream& file, const ZipRecord& entry, uint64_t data_offset,
                          const ReaderBuffers& buffers, std::unique_ptr<ImageReader>* reader) {
+  if (entry.method == zip::kMethodStored) {
+    return NewStoredEntryReader(file, entry, data_offset, buffers, reader);
+  }
   auto zip = std::make_unique<ZipEntryReader>(file, entry, buffers);
   Status s = zip->Open(data_offset);
   if (s.ok()) *reader = std::move(zip);

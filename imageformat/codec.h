@@ -22,7 +22,12 @@ struct CodecBuffers {
 
 enum class CodecResult {
   Progress,   // more calls are needed (more input, more room, or both)
-  StreamEnd,  // the final block has been emitted (deflate) or decoded and delivered (inflate)
+  // The final block has been emitted (deflate) or decoded and delivered (inflate). An
+  // inflate then gives back the input it took past the stream's end: io.next_in points just
+  // after the stream's last byte. That may be up to kInflateTakesAhead bytes before the
+  // input of this call, in the input of the calls before: a caller that reads what follows
+  // the stream keeps those bytes in place in front of new input.
+  StreamEnd,
   Error,      // the stream is damaged or the codec failed; the stream is unusable
 };
 
@@ -45,11 +50,16 @@ class DeflateStream {
   virtual CodecResult DeflatePiece(CodecBuffers& io, bool last) = 0;
 };
 
+inline constexpr uint32_t kInflateTakesAhead = 8;
+
 // A decompressor for one raw deflate stream.
 class InflateStream {
  public:
   virtual ~InflateStream() = default;
   virtual CodecResult Inflate(CodecBuffers& io) = 0;
+  // Forgets the stream decoded so far, keeping the allocations, to decode the next one
+  // (the next member of a gzip file).
+  virtual Status Restart() = 0;
 };
 
 enum class CodecKind { Zlib, Isal };

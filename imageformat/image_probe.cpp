@@ -3,7 +3,9 @@
 #include <cstring>
 #include <memory>
 
+#include "imageformat/gzip_layout.h"
 #include "imageformat/little_endian.h"
+#include "imageformat/zip_directory.h"
 #include "stream/exact_io.h"
 
 namespace orvane {
@@ -18,8 +20,6 @@ struct ForeignSignature {
 };
 
 const ForeignSignature kForeignSignatures[] = {
-    // ID1 ID2 and CM 8 (deflate), the only method gzip defines (RFC 1952).
-    {NotUsableReason::Gzip, 3, {0x1F, 0x8B, 0x08}},
     {NotUsableReason::Xz, 6, {0xFD, '7', 'z', 'X', 'Z', 0x00}},
     {NotUsableReason::Zstd, 4, {0x28, 0xB5, 0x2F, 0xFD}},  // a frame's magic number
 };
@@ -69,6 +69,26 @@ ImageClass NotUsable(ImageClass c, NotUsableReason reason) {
   return c;
 }
 
+// ID1 ID2 and CM 8 (deflate), the only method gzip defines (RFC 1952).
+bool IsGzip(const uint8_t* head, size_t length) {
+  return length >= gzip::kMagicSize && head[gzip::kId1Offset] == gzip::kId1 &&
+         head[gzip::kId2Offset] == gzip::kId2 && head[gzip::kMethodOffset] == gzip::kMethodDeflate;
+}
+
+// A gzip file: its length shows only once every member has been read. The last member's
+// ISIZE, at the file's end, is the least it can be (ClassifyImageHandle reads it).
+ImageClass ClassifyGzipHead(ImageClass c, const uint8_t* head, size_t length) {
+  if (length < gzip::kFixedHeaderSize) return NotUsable(c, NotUsableReason::HeaderCut);
+  // Flags a reader must refuse: a gzip file of a later format, or a damaged one.
+  if (head[gzip::kFlagsOffset] & gzip::kFlagsReserved) return NotUsable(c, NotUsableReason::Gzip);
+  c.kind = ImageKind::Compressed;
+  c.format = ImageFormat::Gzip;
+  c.size_known = false;
+  c.image_size = 0;
+  c.data_offset = 0;  // the reader reads the members from the file's start
+  return c;
+}
+
 void ReadFixedFields(const uint8_t* fixed, ZipRecord* r) {
   using namespace zip::local;
   r->signature = GetLe32(fixed + kSignature);
@@ -84,6 +104,23 @@ void ReadFixedFields(const uint8_t* fixed, ZipRecord* r) {
   r->extra_length = GetLe16(fixed + kExtraLength);
 }
 
+// An entry whose CRC-32 and 64-bit sizes are known and whose data begins at data_offset:
+// a compressed image unless it is empty or the file cannot hold its data.
+ImageClass ClassifyEntrySizes(ImageClass c) {
+  const ZipRecord& r = c.record;
+  if (r.compressed_size == 0 && r.uncompressed_size != 0) {
+    return NotUsable(c, NotUsableReason::Unfinished);
+  }
+  if (r.uncompressed_size == 0) return NotUsable(c, NotUsableReason::EmptyEntry);
+  if (r.compressed_size > c.file_length - c.data_offset) {
+    return NotUsable(c, NotUsableReason::Truncated);
+  }
+  c.kind = ImageKind::Compressed;
+  c.format = ImageFormat::Zip;
+  c.image_size = r.uncompressed_size;
+  return c;
+}
+
 // The file begins with a local header signature: a compressed image, or why not. The
 // checks go from what the header says about the entry to what the file holds, so that the
 // reason names the entry's kind (an encrypted entry also carries a data descriptor).
@@ -94,8 +131,9 @@ ImageClass ClassifyLocalHeader(ImageClass c, const uint8_t* head, size_t length)
   if (r.flags & (zip::kFlagEncrypted | zip::kFlagStrongEncryption)) {
     return NotUsable(c, NotUsableReason::Encrypted);
   }
-  if (r.method != zip::kMethodDeflate) return NotUsable(c, NotUsableReason::NotDeflated);
-  if (r.flags & zip::kFlagDataDescriptor) return NotUsable(c, NotUsableReason::DataDescriptor);
+  if (r.method != zip::kMethodDeflate && r.method != zip::kMethodStored) {
+    return NotUsable(c, NotUsableReason::NotDeflated);
+  }
   if (r.name_length > zip::kMaxNameLength || r.extra_length > zip::kMaxExtraLength) {
     return NotUsable(c, NotUsableReason::FieldsTooLong);
   }
@@ -103,6 +141,9 @@ ImageClass ClassifyLocalHeader(ImageClass c, const uint8_t* head, size_t length)
   if (length < header_size) return NotUsable(c, NotUsableReason::HeaderCut);
   std::memcpy(r.name, head + zip::local::kFixedSize, r.name_length);
   std::memcpy(r.extra, head + zip::local::kFixedSize + r.name_length, r.extra_length);
+  c.data_offset = header_size;
+  // CRC-32 and sizes follow the data: only the central directory tells them.
+  if (r.flags & zip::kFlagDataDescriptor) return NotUsable(c, NotUsableReason::DataDescriptor);
 
   if (r.uncompressed_size32 == zip::kSize32Escape || r.compressed_size32 == zip::kSize32Escape) {
     if (!FindZip64Sizes(r.extra, r.extra_length, &r.uncompressed_size, &r.compressed_size)) {
@@ -112,17 +153,59 @@ ImageClass ClassifyLocalHeader(ImageClass c, const uint8_t* head, size_t length)
     r.uncompressed_size = r.uncompressed_size32;
     r.compressed_size = r.compressed_size32;
   }
-  if (r.compressed_size == 0) return NotUsable(c, NotUsableReason::Unfinished);
-  if (r.uncompressed_size == 0) return NotUsable(c, NotUsableReason::EmptyEntry);
+  return ClassifyEntrySizes(c);
+}
 
-  c.data_offset = header_size;
-  if (r.compressed_size > c.file_length - c.data_offset) {
-    return NotUsable(c, NotUsableReason::Truncated);
+// The entry in `file` whose local header carries a data descriptor: CRC-32 and sizes from
+// the archive's first central directory header, which must be this entry's.
+Status ClassifyStreamedEntry(ByteStream& file, ImageClass* c) {
+  DirectoryProblem problem = DirectoryProblem::None;
+  DirectoryEntry entry;
+  Status s = ReadFirstDirectoryEntry(file, c->file_length, &problem, &entry);
+  if (!s.ok()) return s;
+  switch (problem) {
+    case DirectoryProblem::None:
+      break;
+    case DirectoryProblem::Split:
+      *c = NotUsable(*c, NotUsableReason::SplitArchive);
+      return Status::Ok();
+    case DirectoryProblem::SizesUnreadable:
+      *c = NotUsable(*c, NotUsableReason::SizesUnreadable);
+      return Status::Ok();
+    case DirectoryProblem::NoEntries:
+      *c = NotUsable(*c, NotUsableReason::DirectoryMismatch);
+      return Status::Ok();
+    case DirectoryProblem::NotFound:
+      return Status::Ok();  // stays DataDescriptor: its sizes cannot be found
   }
-  c.kind = ImageKind::Compressed;
-  c.format = ImageFormat::Zip;
-  c.image_size = r.uncompressed_size;
-  return c;
+  ZipRecord& r = c->record;
+  const bool same_entry =
+      entry.local_header_offset == 0 && entry.method == r.method &&
+      entry.name.size() == r.name_length && entry.name.compare(0, r.name_length, r.name, r.name_length) == 0;
+  // The data, as the directory sizes it, must end before the directory begins.
+  if (!same_entry || entry.directory_offset < c->data_offset ||
+      entry.compressed_size > entry.directory_offset - c->data_offset) {
+    *c = NotUsable(*c, NotUsableReason::DirectoryMismatch);
+    return Status::Ok();
+  }
+  r.crc32 = entry.crc32;
+  r.uncompressed_size = entry.uncompressed_size;
+  r.compressed_size = entry.compressed_size;
+  c->reason = NotUsableReason::None;
+  *c = ClassifyEntrySizes(*c);
+  return Status::Ok();
+}
+
+// The ISIZE of a gzip file's last member: its last four bytes, unless the file is too short
+// to hold a member (then 0; the reader says what is wrong).
+Status ReadLastIsize(ByteStream& file, uint64_t file_length, uint64_t* isize) {
+  *isize = 0;
+  if (file_length < gzip::kSmallestMemberSize) return Status::Ok();
+  uint8_t last[4];
+  Status s = file.Seek(static_cast<int64_t>(file_length - sizeof last), SeekFrom::Begin);
+  if (s.ok()) s = ReadFully(file, last, sizeof last, "read the end of the image file");
+  if (s.ok()) *isize = GetLe32(last);
+  return s;
 }
 
 }  // namespace
@@ -156,6 +239,7 @@ ImageClass ClassifyImageHead(const uint8_t* head, size_t head_length, uint64_t f
     const NotUsableReason zip_record = ZipRecordReason(signature);
     if (zip_record != NotUsableReason::None) return NotUsable(c, zip_record);
   }
+  if (IsGzip(head, head_length)) return ClassifyGzipHead(c, head, head_length);
   const NotUsableReason other = OtherFormatReason(head, head_length);
   if (other != NotUsableReason::None) return NotUsable(c, other);
   c.image_size = file_length;
@@ -169,7 +253,15 @@ Status ClassifyImageHandle(ByteStream& file, uint64_t file_length, ImageClass* r
   Status s = ReadUpTo(file, head, static_cast<uint32_t>(sizeof head), &length);
   if (!s.ok()) return s;
   *result = ClassifyImageHead(head, length, file_length);
+  if (result->reason == NotUsableReason::DataDescriptor) {
+    s = ClassifyStreamedEntry(file, result);
+    if (!s.ok()) return s;
+  }
   if (result->kind != ImageKind::Compressed) return Status::Ok();
+  if (result->format == ImageFormat::Gzip) {
+    s = ReadLastIsize(file, file_length, &result->image_size);
+    if (!s.ok()) return s;
+  }
   return file.Seek(static_cast<int64_t>(result->data_offset), SeekFrom::Begin);
 }
 

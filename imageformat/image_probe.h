@@ -26,8 +26,13 @@ enum class NotUsableReason {
   None,
   // A ZIP local header this program cannot use:
   Encrypted,        // flag bit 0 or 6
-  NotDeflated,      // another method (record.method; 0 is stored)
-  DataDescriptor,   // flag bit 3: CRC-32 and sizes follow the data (a streamed ZIP)
+  NotDeflated,      // a method other than deflate (8) and stored (0) (record.method)
+  // Flag bit 3: CRC-32 and sizes follow the data (a streamed ZIP). ClassifyImageHead gives
+  // it for every such entry, as the head alone cannot tell them; ClassifyImageHandle takes
+  // them from the central directory and leaves it only where no directory can be found.
+  DataDescriptor,
+  DirectoryMismatch,  // a streamed entry that the directory's first header is not (name,
+                      // method, offset 0), or whose data would reach into the directory
   FieldsTooLong,    // a name of 260 bytes or more, or an extra field of 256 or more
   HeaderCut,        // the file ends inside the local header
   SizesUnreadable,  // a size of 0xFFFFFFFF without a ZIP64 block that holds both sizes

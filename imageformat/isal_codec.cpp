@@ -89,9 +89,17 @@ class IsalInflate : public InflateStream {
     io.next_out = state_.next_out;
     io.avail_out = state_.avail_out;
     if (rc < 0) return CodecResult::Error;
-    return state_.block_state == ISAL_BLOCK_FINISH ? CodecResult::StreamEnd
-                                                   : CodecResult::Progress;
+    if (state_.block_state != ISAL_BLOCK_FINISH) return CodecResult::Progress;
+    // The decoder loads its bit buffer ahead: the whole bytes left in it lie past the end.
+    if (state_.read_in_length >= 8) {
+      const uint32_t ahead = static_cast<uint32_t>(state_.read_in_length) / 8;
+      io.next_in -= ahead;
+      io.avail_in += ahead;
+      state_.read_in_length %= 8;
+    }
+    return CodecResult::StreamEnd;
   }
+  Status Restart() override { return Init(); }  // the state holds no allocation
 
  private:
   inflate_state state_{};

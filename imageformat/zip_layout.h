@@ -38,6 +38,7 @@ inline constexpr uint16_t kHostUnix = 3;
 inline constexpr uint32_t kUnixModeShift = 16;
 inline constexpr uint32_t kUnixRegularFileMode = 0100644;  // a regular file, rw-r--r--
 inline constexpr uint32_t kSize32Escape = 0xFFFFFFFF;  // "the size is in the ZIP64 field"
+inline constexpr uint16_t kCount16Escape = 0xFFFF;      // "the count is in the ZIP64 record"
 
 // Longest entry name and extra field that the record buffers hold.
 inline constexpr uint32_t kNameBufferSize = 260;
@@ -134,6 +135,7 @@ inline constexpr uint32_t kDirectorySize = 12;
 inline constexpr uint32_t kDirectoryOffset = 16;
 inline constexpr uint32_t kCommentLength = 20;
 inline constexpr uint32_t kFixedSize = 22;
+inline constexpr uint32_t kMaxCommentLength = 0xFFFF;
 }  // namespace end
 
 }  // namespace orvane::zip

@@ -88,6 +88,11 @@ class ZlibInflate : public InflateStream {
     Store(z_, io);
     return Judge(rc);
   }
+  Status Restart() override {
+    const int rc = inflateReset(&z_);
+    if (rc != Z_OK) return Status::Error("restart the zlib decompressor: error " + std::to_string(rc));
+    return Status::Ok();
+  }
 
  private:
   z_stream z_{};

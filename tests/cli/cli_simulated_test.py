@@ -537,14 +537,16 @@ class NotUsableImages(CliTest):
     def test_each_kind_is_refused_before_the_card_is_touched(self):
         rows = [
             ("interrupted compressed backup", self.interrupted_backup),
-            ("streamed ZIP", self.made_by("zip -q -1 - - < content.bin | cat > image.img",
-                                          "stored with a data descriptor (a streamed ZIP)")),
-            ("stored entry", self.made_by("zip -q -0 image.img content.bin",
-                                          "stored without compression")),
+            ("streamed ZIP cut before its directory",
+             self.made_by("zip -q -1 - - < content.bin | head -c 65536 > image.img",
+                          "central directory, which repeats them, cannot be found")),
             ("encrypted entry", self.made_by("zip -q -1 -P secret image.img content.bin",
                                              "entry is encrypted")),
             ("truncated compressed image", self.truncated_download),
-            ("gzip", self.made_by("gzip -1 -c content.bin > image.img", "cannot read gzip-compressed files (.gz)")),
+            ("gzip with unknown flags",
+             self.made_by("gzip -1 -c content.bin > g.gz && python3 -c \"b = bytearray(open('g.gz', 'rb')"
+                          ".read()); b[3] |= 0x20; open('image.img', 'wb').write(b)\"",
+                          "sets flags that this program does not know")),
             ("xz", self.made_by("xz -0 -c content.bin > image.img", "cannot read xz-compressed files (.xz)")),
             ("zstd", self.made_by("zstd -q -1 -c content.bin > image.img", "cannot read zstd-compressed files (.zst)")),
             ("bzip2", self.made_by("bzip2 -1 -c content.bin > image.img", "cannot read bzip2-compressed files (.bz2)")),

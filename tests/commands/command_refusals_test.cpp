@@ -234,8 +234,10 @@ struct NotUsableCase {
 };
 
 const NotUsableCase kNotUsable[] = {
-    {"Gzip", {0x1F, 0x8B, 0x08, 0x00, 0, 0, 0, 0}, "cannot read gzip-compressed files (.gz)"},
-    {"StoredEntry", LocalHeader(0, 0, 100, 100, 100), "stored without compression"},
+    {"GzipWithUnknownFlags", {0x1F, 0x8B, 0x08, 0x20, 0, 0, 0, 0, 0, 3, 0, 0},
+     "sets flags that this program does not know"},
+    {"StreamedEntryWithoutDirectory", LocalHeader(8, 8, 0, 0, 100),
+     "central directory, which repeats them, cannot be found"},
     {"OtherMethod", LocalHeader(0, 14, 100, 100, 100), "compressed with method 14, not deflate"},
     {"NameTooLong", LocalHeader(0, 8, 100, 100, 100, 300), "(name 300 bytes, extra field 0 bytes)"},
     {"Truncated", LocalHeader(0, 8, 1000, 5000, 400),

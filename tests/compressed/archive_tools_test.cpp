@@ -1,11 +1,14 @@
 // Risk: archives that only this program can read, or that extract to other bytes than the
-// raw backup of the same card; foreign archives taken for (or refused as) compressed images
-// against the format's rule.
+// raw backup of the same card; foreign archives and gzip files taken for (or refused as)
+// compressed images against the format's rule, or read otherwise than the tools that made
+// them read them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "engine/image_reader.h"
+#include "engine/transfer_buffers.h"
 #include "engine/transfer_state.h"
 #include "engine/image_file_probe.h"
 #include "imageformat/image_probe.h"
@@ -70,8 +73,8 @@ TEST_P(ArchiveTools, EveryToolExtractsTheRawBackup) {
 INSTANTIATE_TEST_SUITE_P(Cases, ArchiveTools, ::testing::ValuesIn(kToolCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Archives of other tools: deflated with sizes in the local header are compressed images
-// and restore to their content; streamed (data descriptor) or stored entries are not.
+// Archives of other tools: deflated or stored entries, with their sizes in the local header
+// or streamed, are compressed images and restore to their content.
 class ForeignArchives : public ::testing::Test {
  protected:
   ForeignArchives() : cards_(CardManifest(kDisk)), content_(CardLikeBytes(kContent, 12)) {
@@ -115,18 +118,44 @@ TEST_F(ForeignArchives, PythonZipfileWithUtf8NameRestoresItsContent) {
   ExpectRestoresContent("utf8.zip");
 }
 
-TEST_F(ForeignArchives, StreamedStoredOrEncryptedEntriesAreRefusedForWhatTheyAre) {
-  Make("zip -q -1 - - < content.bin | cat > streamed.zip");
-  Make("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.stdout.buffer, 'w', "
-       "zipfile.ZIP_DEFLATED); z.writestr('c.bin', open('content.bin', 'rb').read()); "
-       "z.close()\" | cat > pystream.zip");
+// Stored entries, and entries streamed to a pipe (data descriptor: CRC-32 and sizes only
+// after the data and in the central directory), restore like deflated ones.
+TEST_F(ForeignArchives, InfoZipStoredRestoresItsContent) {
   Make("zip -q -0 stored.zip content.bin");
+  ExpectRestoresContent("stored.zip");
+}
+
+TEST_F(ForeignArchives, InfoZipFromAPipeRestoresItsContent) {
+  Make("cat content.bin | zip -q -1 | cat > streamed.zip");
+  ExpectRestoresContent("streamed.zip");
+}
+
+TEST_F(ForeignArchives, InfoZipStoredFromAPipeRestoresItsContent) {
+  Make("zip -q -0 - - < content.bin | cat > streamed-stored.zip");
+  ExpectRestoresContent("streamed-stored.zip");
+}
+
+TEST_F(ForeignArchives, PythonZipfileStreamedRestoresItsContent) {
+  for (const char* method : {"ZIP_DEFLATED", "ZIP_STORED"}) {
+    const std::string archive = std::string("pystream-") + method + ".zip";
+    Make(std::string("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.stdout.buffer, 'w', "
+                     "zipfile.") + method + "); f = z.open('c.bin', 'w'); "
+         "f.write(open('content.bin', 'rb').read()); f.close(); z.close()\" | cat > " + archive);
+    ExpectRestoresContent(archive);
+  }
+}
+
+TEST_F(ForeignArchives, EncryptedOrCutStreamedEntriesAreRefusedForWhatTheyAre) {
   Make("zip -q -1 -P secret encrypted.zip content.bin");
+  Make("zip -q -1 - - < content.bin | head -c 1000000 > cut.zip");
+  // A name in the directory other than the local header's: the archive is not what it says.
+  Make("zip -q -1 - - < content.bin | cat > renamed.zip && python3 -c \"b = bytearray(open("
+       "'renamed.zip', 'rb').read()); i = b.rfind(b'PK\\x01\\x02') + 46; b[i] = ord('+'); "
+       "open('renamed.zip', 'wb').write(b)\"");
   const std::pair<const char*, NotUsableReason> cases[] = {
-      {"streamed.zip", NotUsableReason::DataDescriptor},
-      {"pystream.zip", NotUsableReason::DataDescriptor},
-      {"stored.zip", NotUsableReason::NotDeflated},
       {"encrypted.zip", NotUsableReason::Encrypted},
+      {"cut.zip", NotUsableReason::DataDescriptor},
+      {"renamed.zip", NotUsableReason::DirectoryMismatch},
   };
   for (const auto& [name, reason] : cases) {
     ImageClass image;
@@ -135,6 +164,88 @@ TEST_F(ForeignArchives, StreamedStoredOrEncryptedEntriesAreRefusedForWhatTheyAre
     EXPECT_EQ(image.reason, reason) << name;
     EXPECT_FALSE(testing::ProbeForRecovery(cards_.Path(name))) << name;
   }
+}
+
+// gzip files made by gzip itself: classified by their magic, read member by member, and
+// accepted exactly when `gzip -t` accepts them.
+class GzipFiles : public ForeignArchives {
+ protected:
+  // The image the file holds, read through the probe's classification and its reader.
+  Status ReadImage(const std::string& name, std::vector<uint8_t>* image_bytes,
+                   uint64_t limit = 64 * MiB) {
+    ImageClass image;
+    Status s = ClassifyImageFile(Storage(), cards_.Path(name), &image);
+    if (!s.ok()) return s;
+    EXPECT_EQ(image.kind, ImageKind::Compressed) << name;
+    EXPECT_EQ(image.format, ImageFormat::Gzip) << name;
+    EXPECT_FALSE(image.size_known) << name;
+    std::unique_ptr<ByteStream> file;
+    s = Storage().OpenImageFile(cards_.Path(name), FileMode::OpenExistingRead, &file);
+    if (!s.ok()) return s;
+    std::unique_ptr<ImageReader> reader;
+    const ReaderBuffers buffers{RecoveryInBuffer.data(), InflateOutBuffer.data()};
+    s = OpenImageReader(*file, image, limit, buffers, &reader);
+    for (;;) {
+      if (!s.ok()) return s;
+      const uint8_t* data = nullptr;
+      uint32_t len = 0;
+      s = reader->Next(&data, &len);
+      if (s.ok() && len == 0) break;
+      if (s.ok()) image_bytes->insert(image_bytes->end(), data, data + len);
+    }
+    uint64_t length = 0;
+    EXPECT_TRUE(Storage().FileLength(cards_.Path(name), &length).ok());
+    EXPECT_EQ(reader->file_bytes_read(), length) << name << ": not read to its end";
+    return Status::Ok();
+  }
+  bool GzipAccepts(const std::string& name) {
+    return Shell("cd " + Quoted(cards_.folder()) + " && gzip -t " + Quoted(name) + " 2>/dev/null") == 0;
+  }
+};
+
+TEST_F(GzipFiles, EveryFormGzipMakesGivesExactlyTheContent) {
+  Make("head -c 7000000 content.bin > a.bin && tail -c +7000001 content.bin > b.bin");
+  Make("gzip -c content.bin > one.gz");                        // a name in the header
+  Make("gzip -1 -c < content.bin > piped.gz");                  // no name
+  Make("gzip -c a.bin > members.gz && gzip -9 -c b.bin >> members.gz");
+  Make("gzip -c content.bin > padded.gz && head -c 5000 /dev/zero >> padded.gz");
+  for (const CodecKind codec : testing::BuiltCodecKinds()) {
+    CodecScope scope(codec);
+    for (const char* name : {"one.gz", "piped.gz", "members.gz", "padded.gz"}) {
+      ASSERT_TRUE(GzipAccepts(name)) << name;
+      std::vector<uint8_t> image;
+      const Status s = ReadImage(name, &image);
+      EXPECT_TRUE(s.ok()) << name << ": " << s.message();
+      EXPECT_TRUE(image == content_) << name;
+    }
+  }
+}
+
+TEST_F(GzipFiles, DamagedFilesFailAsGzipItselfFindsThem) {
+  Make("gzip -c content.bin > good.gz");
+  const std::pair<const char*, const char*> damaged[] = {
+      {"flipped.gz", "python3 -c \"b = bytearray(open('good.gz', 'rb').read()); b[3000000] ^= 0x10; "
+                     "open('flipped.gz', 'wb').write(b)\""},
+      {"cut.gz", "head -c 3000000 good.gz > cut.gz"},
+      {"garbage.gz", "cp good.gz garbage.gz && printf 'x' >> garbage.gz"},
+      {"zeros-then-garbage.gz", "cp good.gz zeros-then-garbage.gz && printf '\\0\\0\\1' >> zeros-then-garbage.gz"},
+      {"isize.gz", "python3 -c \"b = bytearray(open('good.gz', 'rb').read()); b[-1] ^= 0x40; "
+                   "open('isize.gz', 'wb').write(b)\""},
+  };
+  for (const auto& [name, make] : damaged) {
+    Make(make);
+    EXPECT_FALSE(GzipAccepts(name)) << name << " is not damaged as meant";
+    std::vector<uint8_t> image;
+    const Status s = ReadImage(name, &image);
+    EXPECT_FALSE(s.ok()) << name << " was read as a whole image";
+    EXPECT_NE(s.message().find("gzip file is damaged"), std::string::npos) << s.message();
+  }
+  // A stream longer than the card can take fails before its surplus.
+  std::vector<uint8_t> image;
+  const Status s = ReadImage("good.gz", &image, kContent - 1);
+  EXPECT_FALSE(s.ok());
+  EXPECT_NE(s.message().find("longer than"), std::string::npos) << s.message();
+  EXPECT_LE(image.size(), kContent - 1);
 }
 
 // A Japanese image name: the entry is listed and extracted under that name by every tool,

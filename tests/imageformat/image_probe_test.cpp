@@ -122,13 +122,17 @@ const ClassCase kCases[] = {
     {"DeflateOptionFlagsAreAccepted", Encode(With([](Header& h) { h.flags = 0x0006; })), kZip, R::None},
     {"DataEndingExactlyAtEndOfFile", Encode(With([](Header& h) { h.compressed = 4096; })), kZip,
      R::None},
+    {"StoredEntry", Encode(With([](Header& h) { h.method = 0, h.compressed = h.uncompressed = 300; })),
+     kZip, R::None},
+    {"GzipMember", Padded({0x1F, 0x8B, 0x08, 0x08, 0, 0, 0, 0, 0, 3, 'c', 0}), kZip, R::None},
+    {"GzipWithEveryOptionalField", Padded({0x1F, 0x8B, 0x08, 0x1E, 0, 0, 0, 0, 0, 3}), kZip, R::None},
 
     // ZIP entries this program cannot write.
     {"EncryptedEntry", Encode(With([](Header& h) { h.flags = 0x0001; })), kRefused, R::Encrypted},
     {"StrongEncryptionFlag", Encode(With([](Header& h) { h.flags = 0x0040; })), kRefused, R::Encrypted},
     {"EncryptedByInfoZipAlsoCarriesDataDescriptor", Encode(With([](Header& h) { h.flags = 0x000D; })),
      kRefused, R::Encrypted},
-    {"StoredEntry", Encode(With([](Header& h) { h.method = 0; })), kRefused, R::NotDeflated},
+
     {"Bzip2MethodEntry", Encode(With([](Header& h) { h.method = 12; })), kRefused, R::NotDeflated},
     {"DataDescriptorWithZeroSizes",
      Encode(With([](Header& h) { h.flags = 8, h.compressed = 0, h.uncompressed = 0, h.crc = 0; })),
@@ -206,7 +210,8 @@ const ClassCase kCases[] = {
     {"CentralDirectoryFirst", Padded(Text("PK\1\2")), kRefused, R::OtherZipRecord},
 
     // Other compressed formats, by their signatures.
-    {"Gzip", Padded({0x1F, 0x8B, 0x08, 0x08}), kRefused, R::Gzip},
+    {"GzipWithReservedFlag", Padded({0x1F, 0x8B, 0x08, 0x20, 0, 0, 0, 0, 0, 3}), kRefused, R::Gzip},
+    {"GzipCutInItsFixedHeader", {0x1F, 0x8B, 0x08, 0x00, 0, 0, 0, 0, 0}, kRefused, R::HeaderCut},
     {"Xz", Padded({0xFD, '7', 'z', 'X', 'Z', 0x00, 0x00, 0x04}), kRefused, R::Xz},
     {"ZstdFrame", Padded({0x28, 0xB5, 0x2F, 0xFD}), kRefused, R::Zstd},
     {"ZstdSkippableFrame", Padded({0x5A, 0x2A, 0x4D, 0x18, 4, 0, 0, 0}), kRefused, R::Zstd},
@@ -275,6 +280,21 @@ TEST(Classification, TruncatedImageKnowsHowMuchDataTheFileHolds) {
   EXPECT_EQ(image.file_length - image.data_offset, 400u);
 }
 
+TEST(Classification, GzipSizeIsUnknownBeforeItIsRead) {
+  const ImageClass image = Classify(Padded({0x1F, 0x8B, 0x08, 0, 0, 0, 0, 0, 0, 3}));
+  ASSERT_EQ(image.kind, ImageKind::Compressed);
+  EXPECT_EQ(image.format, ImageFormat::Gzip);
+  EXPECT_FALSE(image.size_known);
+  EXPECT_EQ(image.data_offset, 0u);
+}
+
+TEST(Classification, ZipEntryFormatAndSizeAreKnown) {
+  const ImageClass image = Classify(Encode(Header()));
+  EXPECT_EQ(image.format, ImageFormat::Zip);
+  EXPECT_TRUE(image.size_known);
+  EXPECT_EQ(image.image_size, 5000u);
+}
+
 TEST(Classification, MethodOfARefusedEntryIsKept) {
   EXPECT_EQ(Classify(Encode(With([](Header& h) { h.method = 14; }))).record.method, 14u);
 }
@@ -314,6 +334,167 @@ TEST_F(ClassifyFile, CompressedImageLeavesHandleAtDeflateData) {
   ASSERT_EQ(image.kind, ImageKind::Compressed);
   EXPECT_EQ(next, Bytes({1, 2, 3, 4}));
 }
+
+// The least size of a gzip image: its last member's ISIZE, the file's last four bytes; the
+// handle is left at the file's start, where the first member begins.
+TEST_F(ClassifyFile, GzipLeastSizeIsTheLastMembersIsizeAndHandleAtTheStart) {
+  Bytes bytes = Padded({0x1F, 0x8B, 0x08, 0, 0, 0, 0, 0, 0, 3});
+  for (uint8_t b : {0x78, 0x56, 0x34, 0x12}) bytes.push_back(b);
+  Bytes next;
+  const ImageClass image = Run(bytes, &next);
+  ASSERT_EQ(image.kind, ImageKind::Compressed);
+  EXPECT_FALSE(image.size_known);
+  EXPECT_EQ(image.image_size, 0x12345678u);
+  EXPECT_EQ(next, Bytes({0x1F, 0x8B, 0x08, 0}));
+}
+
+// A streamed archive (flag bit 3) built record by record: the local header with zero sizes,
+// the data, its data descriptor, then the central directory and the end records, which alone
+// carry CRC-32 and sizes.
+struct Streamed {
+  uint16_t method = 8;
+  std::string local_name = "card.img";
+  std::string central_name = "card.img";
+  uint16_t central_method = 8;
+  uint32_t local_offset = 0;
+  uint32_t crc = 0xCAFEF00D;
+  uint64_t compressed = 700;
+  uint64_t uncompressed = 9000;
+  uint64_t data = 700;           // bytes of data written
+  bool zip64_sizes = false;      // sizes in the central header's ZIP64 block
+  bool zip64_end = false;        // ZIP64 end record and locator, the end record escaped
+  uint16_t end_disk = 0;
+  uint16_t end_entries = 1;
+  uint16_t comment_length = 0;   // the end record's comment
+  size_t cut = 0;                // bytes cut off the file's end
+  bool second_entry = false;     // a second entry after the first, in data and directory
+};
+
+void PutCentral(Bytes& b, const Streamed& z, const std::string& name, uint32_t offset) {
+  Put(b, 0x02014B50, 4), Put(b, 0x031E, 2), Put(b, 45, 2), Put(b, 8, 2), Put(b, z.central_method, 2);
+  Put(b, 0, 4), Put(b, z.crc, 4);
+  Bytes extra;
+  if (z.zip64_sizes) {
+    // Only the values marked 0xFFFFFFFF, in their order: here both sizes.
+    Put(extra, 1, 2), Put(extra, 16, 2), Put(extra, z.uncompressed, 8), Put(extra, z.compressed, 8);
+    Put(b, 0xFFFFFFFF, 4), Put(b, 0xFFFFFFFF, 4);
+  } else {
+    Put(b, z.compressed, 4), Put(b, z.uncompressed, 4);
+  }
+  Put(b, name.size(), 2), Put(b, extra.size(), 2), Put(b, 0, 2), Put(b, 0, 2), Put(b, 0, 2);
+  Put(b, 0x81A40000, 4), Put(b, offset, 4);
+  b.insert(b.end(), name.begin(), name.end());
+  b.insert(b.end(), extra.begin(), extra.end());
+}
+
+Bytes EncodeStreamed(const Streamed& z) {
+  Bytes b;
+  Put(b, 0x04034B50, 4), Put(b, 45, 2), Put(b, 8, 2), Put(b, z.method, 2), Put(b, 0, 4);
+  Put(b, 0, 4), Put(b, 0, 4), Put(b, 0, 4), Put(b, z.local_name.size(), 2), Put(b, 0, 2);
+  b.insert(b.end(), z.local_name.begin(), z.local_name.end());
+  b.resize(b.size() + z.data, 0xAB);
+  Put(b, 0x08074B50, 4), Put(b, z.crc, 4), Put(b, z.compressed, 4), Put(b, z.uncompressed, 4);
+  const uint32_t second_offset = static_cast<uint32_t>(b.size());
+  if (z.second_entry) {
+    Put(b, 0x04034B50, 4), Put(b, 20, 2), Put(b, 0, 2), Put(b, 0, 2), Put(b, 0, 8);
+    Put(b, 3, 4), Put(b, 3, 4), Put(b, 1, 2), Put(b, 0, 2), b.push_back('b');
+    b.insert(b.end(), {1, 2, 3});
+  }
+  const uint64_t directory = b.size();
+  PutCentral(b, z, z.central_name, z.local_offset);
+  if (z.second_entry) PutCentral(b, z, "b", second_offset);
+  const uint64_t directory_size = b.size() - directory;
+  const uint16_t entries = z.second_entry ? 2 : z.end_entries;
+  if (z.zip64_end) {
+    const uint64_t record = b.size();
+    Put(b, 0x06064B50, 4), Put(b, 44, 8), Put(b, 45, 2), Put(b, 45, 2), Put(b, 0, 4), Put(b, 0, 4);
+    Put(b, entries, 8), Put(b, entries, 8), Put(b, directory_size, 8), Put(b, directory, 8);
+    Put(b, 0x07064B50, 4), Put(b, 0, 4), Put(b, record, 8), Put(b, 1, 4);
+  }
+  Put(b, 0x06054B50, 4), Put(b, z.end_disk, 2), Put(b, z.end_disk, 2);
+  Put(b, z.zip64_end ? 0xFFFF : entries, 2), Put(b, z.zip64_end ? 0xFFFF : entries, 2);
+  Put(b, directory_size, 4), Put(b, z.zip64_end ? 0xFFFFFFFF : directory, 4);
+  Put(b, z.comment_length, 2);
+  // A comment that holds an end record's signature of its own.
+  Bytes comment = Text("PK\5\6 and more");
+  comment.resize(z.comment_length, 'c');
+  b.insert(b.end(), comment.begin(), comment.end());
+  b.resize(b.size() - z.cut);
+  return b;
+}
+
+Streamed StreamedWith(void (*change)(Streamed&)) {
+  Streamed z;
+  change(z);
+  return z;
+}
+
+struct StreamedCase {
+  const char* name;
+  Streamed zip;
+  ImageKind kind;
+  NotUsableReason reason;
+};
+
+void PrintTo(const StreamedCase& c, std::ostream* out) { *out << c.name; }
+
+const StreamedCase kStreamedCases[] = {
+    {"SizesFromTheDirectory", Streamed(), kZip, R::None},
+    {"StoredEntry",
+     StreamedWith([](Streamed& z) { z.method = z.central_method = 0, z.uncompressed = 700; }), kZip,
+     R::None},
+    {"Zip64SizesInTheCentralHeader", StreamedWith([](Streamed& z) { z.zip64_sizes = true; }), kZip,
+     R::None},
+    {"Zip64EndRecordAndLocator",
+     StreamedWith([](Streamed& z) { z.zip64_end = true, z.zip64_sizes = true; }), kZip, R::None},
+    {"EndRecordWithACommentHoldingItsSignature",
+     StreamedWith([](Streamed& z) { z.comment_length = 300; }), kZip, R::None},
+    // As with sizes in the local header, the first entry is the image.
+    {"FirstOfTwoEntries", StreamedWith([](Streamed& z) { z.second_entry = true; }), kZip, R::None},
+
+    {"DirectoryCutOff", StreamedWith([](Streamed& z) { z.cut = 30; }), kRefused, R::DataDescriptor},
+    {"Zip64LocatorCutOff",
+     StreamedWith([](Streamed& z) { z.zip64_end = true, z.cut = 23; }), kRefused, R::DataDescriptor},
+    {"OtherNameInTheDirectory", StreamedWith([](Streamed& z) { z.central_name = "card.imh"; }),
+     kRefused, R::DirectoryMismatch},
+    {"OtherMethodInTheDirectory", StreamedWith([](Streamed& z) { z.central_method = 0; }),
+     kRefused, R::DirectoryMismatch},
+    {"DirectoryPointsPastTheFirstHeader", StreamedWith([](Streamed& z) { z.local_offset = 16; }),
+     kRefused, R::DirectoryMismatch},
+    {"DataReachingIntoTheDirectory", StreamedWith([](Streamed& z) { z.compressed = 760; }),
+     kRefused, R::DirectoryMismatch},
+    {"DirectoryListingNoEntry", StreamedWith([](Streamed& z) { z.end_entries = 0; }), kRefused,
+     R::DirectoryMismatch},
+    {"EndRecordOfAnotherDisk", StreamedWith([](Streamed& z) { z.end_disk = 1; }), kRefused,
+     R::SplitArchive},
+    {"EmptyEntry", StreamedWith([](Streamed& z) { z.uncompressed = 0, z.compressed = 2; }), kRefused,
+     R::EmptyEntry},
+};
+
+class StreamedArchive : public ClassifyFile, public ::testing::WithParamInterface<StreamedCase> {};
+
+TEST_P(StreamedArchive, TakesCrcAndSizesFromTheDirectoryOrSaysWhyNot) {
+  const StreamedCase& c = GetParam();
+  const Bytes bytes = EncodeStreamed(c.zip);
+  // The head alone cannot tell.
+  EXPECT_EQ(Classify(bytes).reason, NotUsableReason::DataDescriptor);
+  Bytes next;
+  const ImageClass image = Run(bytes, &next);
+  EXPECT_EQ(image.kind, c.kind);
+  EXPECT_EQ(image.reason, c.reason);
+  if (c.kind != ImageKind::Compressed) return;
+  EXPECT_EQ(image.format, ImageFormat::Zip);
+  EXPECT_TRUE(image.size_known);
+  EXPECT_EQ(image.record.crc32, c.zip.crc);
+  EXPECT_EQ(image.record.uncompressed_size, c.zip.uncompressed);
+  EXPECT_EQ(image.record.compressed_size, c.zip.compressed);
+  EXPECT_EQ(image.image_size, c.zip.uncompressed);
+  EXPECT_EQ(image.data_offset, 30 + c.zip.local_name.size());
+  EXPECT_EQ(next, Bytes(4, 0xAB)) << "the handle is not at the entry's data";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StreamedArchive, ::testing::ValuesIn(kStreamedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClassifyFile, FileShorterThanTheHeadIsClassified) {
   EXPECT_EQ(Run(Text("BZh9")).reason, NotUsableReason::Bzip2);
