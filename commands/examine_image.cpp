@@ -19,6 +19,10 @@ int ReasonTextId(NotUsableReason reason) {
       return IDS_NOT_USABLE_ZSTD;
     case NotUsableReason::Bzip2:
       return IDS_NOT_USABLE_BZIP2;
+    case NotUsableReason::XzIndexUnreadable:
+      return IDS_NOT_USABLE_XZ_INDEX;
+    case NotUsableReason::ZstdFramesDamaged:
+      return IDS_NOT_USABLE_ZSTD_FRAMES;
     case NotUsableReason::DataDescriptor:
       return IDS_NOT_USABLE_DATA_DESCRIPTOR;
     case NotUsableReason::Encrypted:

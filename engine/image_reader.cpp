@@ -2,6 +2,7 @@
 
 #include "engine/gzip_image_reader.h"
 #include "engine/raw_image_reader.h"
+#include "engine/stream_image_reader.h"
 #include "engine/zip_entry_reader.h"
 
 namespace orvane {
@@ -16,12 +17,12 @@ Status OpenImageReader(ByteStream& file, const ImageClass& image, uint64_t limit
       return NewRawImageReader(file, image.file_length, buffers, reader);
     case ImageFormat::Zip:
       return NewZipEntryReader(file, image.record, image.data_offset, buffers, reader);
-    case ImageFormat::Gzip:
-      return NewGzipImageReader(file, limit, buffers, reader);
     case ImageFormat::Xz:
     case ImageFormat::Zstd:
     case ImageFormat::Bzip2:
-      break;
+      return NewStreamImageReader(file, image, limit, buffers, reader);
+    case ImageFormat::Gzip:
+      return NewGzipImageReader(file, limit, buffers, reader);
   }
   return Status::Error("the image file is not an image this program can read");
 }

@@ -6,6 +6,8 @@
 #include "imageformat/gzip_layout.h"
 #include "imageformat/little_endian.h"
 #include "imageformat/zip_directory.h"
+#include "imageformat/stream_formats.h"
+#include "imageformat/zstd_layout.h"
 #include "stream/exact_io.h"
 
 namespace orvane {
@@ -24,10 +26,6 @@ const ForeignSignature kForeignSignatures[] = {
     {NotUsableReason::Zstd, 4, {0x28, 0xB5, 0x2F, 0xFD}},  // a frame's magic number
 };
 
-// Zstandard skippable frames: magic numbers 0x184D2A50 to 0x184D2A5F, little-endian.
-constexpr uint32_t kZstdSkippableMagic = 0x184D2A50;
-constexpr uint32_t kZstdSkippableMask = 0xFFFFFFF0;
-
 // bzip2: "BZh" and the block size, '1' to '9' (hundreds of kilobytes).
 bool IsBzip2(const uint8_t* head, size_t length) {
   return length >= 4 && std::memcmp(head, "BZh", 3) == 0 && head[3] >= '1' && head[3] <= '9';
@@ -37,7 +35,7 @@ NotUsableReason OtherFormatReason(const uint8_t* head, size_t length) {
   for (const ForeignSignature& f : kForeignSignatures) {
     if (length >= f.length && std::memcmp(head, f.bytes, f.length) == 0) return f.reason;
   }
-  if (length >= 4 && (GetLe32(head) & kZstdSkippableMask) == kZstdSkippableMagic) {
+  if (length >= 4 && (GetLe32(head) & zstd::kSkippableMask) == zstd::kSkippableMagic) {
     return NotUsableReason::Zstd;
   }
   if (IsBzip2(head, length)) return NotUsableReason::Bzip2;
@@ -61,6 +59,33 @@ NotUsableReason ZipRecordReason(uint32_t signature) {
     default:
       return NotUsableReason::None;
   }
+}
+
+// The stream formats this program reads (imageformat/stream_formats.h), by the reason a
+// file of that format was refused for before it did.
+bool StreamFormatOf(NotUsableReason reason, ImageFormat* format) {
+  switch (reason) {
+    case NotUsableReason::Xz:
+      *format = ImageFormat::Xz;
+      return true;
+    case NotUsableReason::Zstd:
+      *format = ImageFormat::Zstd;
+      return true;
+    case NotUsableReason::Bzip2:
+      *format = ImageFormat::Bzip2;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A stream format named by its signature: its length comes from its records, later.
+ImageClass StreamImage(ImageClass c, ImageFormat format) {
+  c.kind = ImageKind::Compressed;
+  c.format = format;
+  c.size_known = false;
+  c.image_size = 0;
+  return c;
 }
 
 ImageClass NotUsable(ImageClass c, NotUsableReason reason) {
@@ -241,6 +266,8 @@ ImageClass ClassifyImageHead(const uint8_t* head, size_t head_length, uint64_t f
   }
   if (IsGzip(head, head_length)) return ClassifyGzipHead(c, head, head_length);
   const NotUsableReason other = OtherFormatReason(head, head_length);
+  ImageFormat stream_format;
+  if (StreamFormatOf(other, &stream_format)) return StreamImage(c, stream_format);
   if (other != NotUsableReason::None) return NotUsable(c, other);
   c.image_size = file_length;
   return c;  // raw
@@ -262,6 +289,8 @@ Status ClassifyImageHandle(ByteStream& file, uint64_t file_length, ImageClass* r
     s = ReadLastIsize(file, file_length, &result->image_size);
     if (!s.ok()) return s;
   }
+  s = MeasureStreamImage(file, result);
+  if (!s.ok() || result->kind != ImageKind::Compressed) return s;
   return file.Seek(static_cast<int64_t>(result->data_offset), SeekFrom::Begin);
 }
 

@@ -1,8 +1,10 @@
-// What an image file is, told by its first bytes alone (never by its name): a raw image, a
+// What an image file is, told by its first bytes (never by its name): a raw image, a
 // compressed image (a ZIP archive whose first entry is deflated and carries its sizes in the
-// local header), or a file that must not be written to a card as it is: a ZIP this program
-// cannot use, or another compressed format. Only the start of the file is read; a ZIP's
-// central directory never is.
+// local header; an xz, Zstandard or bzip2 file), or a file that must not be written to a
+// card as it is: a ZIP this program cannot use, another compressed format, a compressed file
+// whose records are damaged. A ZIP is judged by its start alone; its central directory is
+// never read. An xz or Zstandard file's length is read from its own records
+// (imageformat/stream_formats.h).
 #pragma once
 
 #include <cstddef>
@@ -43,11 +45,14 @@ enum class NotUsableReason {
   EmptyArchive,     // an end of central directory record and nothing before it
   SplitArchive,     // the marker of a split (spanned) archive
   OtherZipRecord,   // a central directory, ZIP64 or signature record
-  // Another compressed format:
+  // Another compressed format, or one this build cannot read:
   Gzip,
   Xz,
   Zstd,
   Bzip2,
+  // A compressed file whose records of its length are damaged or cut short:
+  XzIndexUnreadable,  // the index (or a stream's footer) at the end of an xz stream
+  ZstdFramesDamaged,  // a frame or block header, or a block running past the end of the file
 };
 
 // The form a usable image's bytes are held in. Each has its reader (engine/image_reader.h).
@@ -86,12 +91,16 @@ inline constexpr size_t kImageHeadSize = zip::local::kMaxSize;
 
 // Classifies a file from its first bytes. `head` holds the first min(kImageHeadSize,
 // file_length) bytes of a file of `file_length` bytes; a shorter head is taken as the end
-// of the file. Pure: no I/O.
+// of the file. Pure: no I/O. An xz, Zstandard or bzip2 signature gives ImageKind::Compressed
+// with its format and no length yet (size_known false, image_size 0): the file's records
+// give that, through ClassifyImageHandle.
 ImageClass ClassifyImageHead(const uint8_t* head, size_t head_length, uint64_t file_length);
 
-// Reads the head through `file`, positioned at the file's start, and classifies it. A
-// compressed image leaves the handle at its deflate data. Fails only when a read or seek
-// fails; `file_length` is the file's length as its directory entry gives it.
+// Reads the head through `file`, positioned at the file's start, and classifies it; an xz,
+// Zstandard or bzip2 file is then measured (MeasureStreamImage), or refused where its
+// records are damaged or this build cannot read it. A compressed image leaves the handle at
+// its data (a ZIP entry's deflate data, a stream file's start). Fails only when a read or
+// seek fails; `file_length` is the file's length as its directory entry gives it.
 Status ClassifyImageHandle(ByteStream& file, uint64_t file_length, ImageClass* result);
 
 // Finds the ZIP64 extended information block in an extra field and takes both sizes from

@@ -62,6 +62,8 @@ enum : int {
   IDS_NOT_USABLE_SPLIT_ARCHIVE = 216,
   IDS_NOT_USABLE_OTHER_ZIP_RECORD = 217,
   IDS_NOT_USABLE_DIRECTORY_MISMATCH = 380,
+  IDS_NOT_USABLE_XZ_INDEX = 390,
+  IDS_NOT_USABLE_ZSTD_FRAMES = 391,
   // Why a command refuses a disk of the running system (a line under 108 or 109).
   IDS_SYSTEM_DISK = 260,
   // A running backup's image file (its partial name) is locked by another backup.

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "engine/transfer_state.h"
 #include "engine/image_file_probe.h"
+#include "engine/transfer_buffers.h"
 #include "imageformat/image_probe.h"
 
 namespace orvane::testing {
@@ -67,24 +70,35 @@ CodecScope::CodecScope(CodecKind kind) : previous_(ActiveCodec().kind()) {
 
 CodecScope::~CodecScope() { SetCodec(previous_); }
 
-std::vector<uint8_t> CardLikeBytes(size_t size, uint32_t seed) {
-  std::vector<uint8_t> data(size, 0);
-  std::mt19937 random(seed);
-  const std::string text = "FAT32   \x55\xAA config.sys autoexec.bat HORM=1 ";
-  for (size_t i = 0; i < size;) {
-    const size_t run = std::min<size_t>(size - i, 4096 + random() % 200000);
-    switch (random() % 3) {
-      case 0:
-        break;  // zeros
-      case 1:
-        for (size_t k = 0; k < run; ++k) data[i + k] = static_cast<uint8_t>(text[(i + k) % text.size()]);
-        break;
-      default:
-        for (size_t k = 0; k < run; ++k) data[i + k] = static_cast<uint8_t>(random());
-    }
-    i += run;
+Status MemoryFile::Read(void* buffer, uint32_t len, uint32_t* got) {
+  *got = static_cast<uint32_t>(std::min<uint64_t>(len, bytes_.size() - std::min<uint64_t>(at_, bytes_.size())));
+  std::memcpy(buffer, bytes_.data() + at_, *got);
+  at_ += *got;
+  return Status::Ok();
+}
+
+Status MemoryFile::Seek(int64_t distance, SeekFrom from, uint64_t* position) {
+  at_ = (from == SeekFrom::Begin ? 0 : at_) + static_cast<uint64_t>(distance);
+  if (position) *position = at_;
+  return Status::Ok();
+}
+
+Reading ReadThrough(ByteStream& file, const ImageClass& image, uint64_t limit) {
+  Reading r;
+  std::unique_ptr<ImageReader> reader;
+  const ReaderBuffers buffers{RecoveryInBuffer.data(), InflateOutBuffer.data()};
+  r.end = OpenImageReader(file, image, limit, buffers, &reader);
+  while (r.end.ok()) {
+    const uint8_t* data = nullptr;
+    uint32_t len = 0;
+    r.end = reader->Next(&data, &len);
+    if (!r.end.ok() || len == 0) break;
+    r.bytes.insert(r.bytes.end(), data, data + len);
+    r.blocks.push_back(len);
+    if (r.bytes.size() > limit + TransferChunkSize) break;  // a reader that never ends
   }
-  return data;
+  if (reader) r.file_bytes_read = reader->file_bytes_read();
+  return r;
 }
 
 }  // namespace orvane::testing

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/image_reader.h"
 #include "imageformat/codec.h"
+#include "tests/support/card_like_bytes.h"
 #include "tests/support/simulated_cards.h"
 
 namespace orvane::testing {
@@ -39,8 +41,32 @@ class CodecScope {
   CodecKind previous_;
 };
 
-// Card-like content: runs of zeros, repetitive text and random bytes.
-std::vector<uint8_t> CardLikeBytes(size_t size, uint32_t seed);
+// An image file held in memory.
+class MemoryFile : public ByteStream {
+ public:
+  explicit MemoryFile(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  Status Read(void* buffer, uint32_t len, uint32_t* got) override;
+  Status Write(const void*, uint32_t, uint32_t*) override { return Status::Error("read only"); }
+  Status Seek(int64_t distance, SeekFrom from, uint64_t* position = nullptr) override;
+  Status Flush() override { return Status::Ok(); }
+  Status Close() override { return Status::Ok(); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  uint64_t at_ = 0;
+};
+
+// What a reader gave before its end or its failure.
+struct Reading {
+  std::vector<uint8_t> bytes;
+  std::vector<uint32_t> blocks;
+  Status end;  // the status of the last call
+  uint64_t file_bytes_read = 0;  // as the reader said at its end
+};
+
+// Opens the reader for `image` in `file` with `limit` (through the recovery's transfer
+// buffers) and takes every block until the end or a failure.
+Reading ReadThrough(ByteStream& file, const ImageClass& image, uint64_t limit);
 
 }  // namespace orvane::testing
 

@@ -25,33 +25,12 @@ namespace {
 using testing::CardLikeBytes;
 using testing::CodecScope;
 using testing::LittleEndian;
+using testing::MemoryFile;
+using testing::ReadThrough;
+using testing::Reading;
 using testing::PatternBytes;
 
 constexpr uint64_t MiB = 1024 * 1024;
-
-// An image file held in memory.
-class MemoryFile : public ByteStream {
- public:
-  explicit MemoryFile(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  Status Read(void* buffer, uint32_t len, uint32_t* got) override {
-    *got = static_cast<uint32_t>(std::min<uint64_t>(len, bytes_.size() - std::min<uint64_t>(at_, bytes_.size())));
-    std::memcpy(buffer, bytes_.data() + at_, *got);
-    at_ += *got;
-    return Status::Ok();
-  }
-  Status Write(const void*, uint32_t, uint32_t*) override { return Status::Error("read only"); }
-  Status Seek(int64_t distance, SeekFrom from, uint64_t* position = nullptr) override {
-    at_ = (from == SeekFrom::Begin ? 0 : at_) + static_cast<uint64_t>(distance);
-    if (position) *position = at_;
-    return Status::Ok();
-  }
-  Status Flush() override { return Status::Ok(); }
-  Status Close() override { return Status::Ok(); }
-
- private:
-  std::vector<uint8_t> bytes_;
-  uint64_t at_ = 0;
-};
 
 void Patch32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -153,32 +132,6 @@ std::vector<uint8_t> BackupArchive(const std::vector<uint8_t>& data) {
                                                 StartupModeAll, 0);
   EXPECT_FALSE(b.failed) << b.error;
   return cards.ReadWholeFile("card.zip");
-}
-
-// What a reader gave before its end or its failure.
-struct Reading {
-  std::vector<uint8_t> bytes;
-  std::vector<uint32_t> blocks;
-  Status end;  // the status of the last call
-  uint64_t file_bytes_read = 0;  // at the end or the failure
-};
-
-Reading ReadThrough(ByteStream& file, const ImageClass& image, uint64_t limit = 0) {
-  Reading r;
-  std::unique_ptr<ImageReader> reader;
-  const ReaderBuffers buffers{RecoveryInBuffer.data(), InflateOutBuffer.data()};
-  r.end = OpenImageReader(file, image, limit ? limit : image.image_size, buffers, &reader);
-  while (r.end.ok()) {
-    const uint8_t* data = nullptr;
-    uint32_t len = 0;
-    r.end = reader->Next(&data, &len);
-    if (!r.end.ok() || len == 0) break;
-    r.bytes.insert(r.bytes.end(), data, data + len);
-    r.blocks.push_back(len);
-    if (r.bytes.size() > 256 * MiB) break;  // a reader that never ends
-  }
-  if (reader) r.file_bytes_read = reader->file_bytes_read();
-  return r;
 }
 
 // The forms an image is held in, each made here without the program's own writers.
@@ -337,7 +290,7 @@ TEST_P(ImageReaderTable, GivesTheImageInOrderOrSaysWhatIsWrong) {
     image.file_length = c.declared_raw_size ? c.declared_raw_size : data.size();
     image.image_size = image.file_length;
   }
-  const uint64_t limit = IsGzip(c.form) ? (c.limit ? c.limit : kCardLimit) : 0;
+  const uint64_t limit = IsGzip(c.form) ? (c.limit ? c.limit : kCardLimit) : image.image_size;
   const Reading r = ReadThrough(file, image, limit);
 
   if (c.failure) {
@@ -381,7 +334,7 @@ TEST(ImageReader, ArchiveOfTheProgramsOwnBackupGivesBackTheCard) {
   ImageClass image;
   ASSERT_TRUE(ClassifyImageHandle(file, zip.size(), &image).ok());
   ASSERT_EQ(image.kind, ImageKind::Compressed);
-  const Reading r = ReadThrough(file, image);
+  const Reading r = ReadThrough(file, image, image.image_size);
   EXPECT_TRUE(r.end.ok()) << r.end.message();
   EXPECT_TRUE(r.bytes == card);
 }
@@ -391,7 +344,7 @@ TEST(ImageReader, FileThatIsNotAnImageHasNoReader) {
   ImageClass image;
   image.kind = ImageKind::NotUsable;
   image.reason = NotUsableReason::Gzip;
-  const Reading r = ReadThrough(file, image);
+  const Reading r = ReadThrough(file, image, image.image_size);
   EXPECT_FALSE(r.end.ok());
   EXPECT_TRUE(r.bytes.empty());
 }

@@ -101,6 +101,7 @@ void PrintTo(const ClassCase& c, std::ostream* out) { *out << c.name; }
 using R = NotUsableReason;
 constexpr ImageKind kRaw = ImageKind::Raw;
 constexpr ImageKind kZip = ImageKind::Compressed;
+constexpr ImageKind kStream = ImageKind::Compressed;  // xz, Zstandard, bzip2
 constexpr ImageKind kRefused = ImageKind::NotUsable;
 
 const ClassCase kCases[] = {
@@ -212,11 +213,11 @@ const ClassCase kCases[] = {
     // Other compressed formats, by their signatures.
     {"GzipWithReservedFlag", Padded({0x1F, 0x8B, 0x08, 0x20, 0, 0, 0, 0, 0, 3}), kRefused, R::Gzip},
     {"GzipCutInItsFixedHeader", {0x1F, 0x8B, 0x08, 0x00, 0, 0, 0, 0, 0}, kRefused, R::HeaderCut},
-    {"Xz", Padded({0xFD, '7', 'z', 'X', 'Z', 0x00, 0x00, 0x04}), kRefused, R::Xz},
-    {"ZstdFrame", Padded({0x28, 0xB5, 0x2F, 0xFD}), kRefused, R::Zstd},
-    {"ZstdSkippableFrame", Padded({0x5A, 0x2A, 0x4D, 0x18, 4, 0, 0, 0}), kRefused, R::Zstd},
-    {"Bzip2", Padded(Text("BZh91AY&SY")), kRefused, R::Bzip2},
-    {"Bzip2SmallestBlockSize", Padded(Text("BZh1")), kRefused, R::Bzip2},
+    {"Xz", Padded({0xFD, '7', 'z', 'X', 'Z', 0x00, 0x00, 0x04}), kStream, R::None},
+    {"ZstdFrame", Padded({0x28, 0xB5, 0x2F, 0xFD}), kStream, R::None},
+    {"ZstdSkippableFrame", Padded({0x5A, 0x2A, 0x4D, 0x18, 4, 0, 0, 0}), kStream, R::None},
+    {"Bzip2", Padded(Text("BZh91AY&SY")), kStream, R::None},
+    {"Bzip2SmallestBlockSize", Padded(Text("BZh1")), kStream, R::None},
 };
 
 class Classification : public ::testing::TestWithParam<ClassCase> {};
@@ -293,6 +294,25 @@ TEST(Classification, ZipEntryFormatAndSizeAreKnown) {
   EXPECT_EQ(image.format, ImageFormat::Zip);
   EXPECT_TRUE(image.size_known);
   EXPECT_EQ(image.image_size, 5000u);
+}
+
+TEST(Classification, StreamFormatIsNamedByItsSignatureWithItsLengthStillUnknown) {
+  const struct {
+    Bytes head;
+    ImageFormat format;
+  } cases[] = {
+      {Padded({0xFD, '7', 'z', 'X', 'Z', 0x00}), ImageFormat::Xz},
+      {Padded({0x28, 0xB5, 0x2F, 0xFD}), ImageFormat::Zstd},
+      {Padded({0x50, 0x2A, 0x4D, 0x18, 0, 0, 0, 0}), ImageFormat::Zstd},
+      {Padded(Text("BZh9")), ImageFormat::Bzip2},
+  };
+  for (const auto& c : cases) {
+    const ImageClass image = Classify(c.head);
+    EXPECT_EQ(image.kind, ImageKind::Compressed);
+    EXPECT_EQ(image.format, c.format);
+    EXPECT_FALSE(image.size_known);
+    EXPECT_EQ(image.image_size, 0u);
+  }
 }
 
 TEST(Classification, MethodOfARefusedEntryIsKept) {
@@ -497,7 +517,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StreamedArchive, ::testing::ValuesIn(kStreamedCa
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClassifyFile, FileShorterThanTheHeadIsClassified) {
-  EXPECT_EQ(Run(Text("BZh9")).reason, NotUsableReason::Bzip2);
+  EXPECT_EQ(Run(Text("BZh9")).format, ImageFormat::Bzip2);
   EXPECT_EQ(Run(Encode(With([](Header& h) { h.keep = 29; }))).reason, NotUsableReason::HeaderCut);
   EXPECT_EQ(Run(Bytes(10, 0)).kind, ImageKind::Raw);
 }
