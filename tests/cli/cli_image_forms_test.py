@@ -130,8 +130,11 @@ class ImageForms(unittest.TestCase):
         except BaseException:
             shutil.rmtree(cls.dir, ignore_errors=True)
             raise
-        # What the card holds before each restore: bytes no image here has.
+        # What the card holds before each restore: bytes no image here has; and the same after
+        # the layout wipe, which zeroes the partition tables at both ends before the worker
+        # starts (the first 34 and the last 33 sectors).
         cls.before = random.Random(9).randbytes(CARD)
+        cls.wiped = bytes(34 * 512) + cls.before[34 * 512:CARD - 33 * 512] + bytes(33 * 512)
 
     @classmethod
     def tearDownClass(cls):
@@ -187,7 +190,7 @@ class ImageForms(unittest.TestCase):
                 self.assertIn("Writing is completed.", r.stderr)
                 card = self.card.read()
                 self.assertTrue(card[:IMAGE] == self.image, "the card does not hold the image")
-                self.assertTrue(card[IMAGE:] == self.before[IMAGE:], "written past the image")
+                self.assertTrue(card[IMAGE:] == self.wiped[IMAGE:], "written past the image")
                 self.assertIn("The image covers", r.stderr)
                 self.assert_good(self.cli("verify", path, self.card.disk, "--all"), "verify --all")
                 # With a tail: exactly the planned size, its last 512 bytes on the last sector.
@@ -196,12 +199,13 @@ class ImageForms(unittest.TestCase):
                 card = self.card.read()
                 self.assertTrue(card[:IMAGE - 512] == self.image[:IMAGE - 512], "first part")
                 self.assertTrue(card[-512:] == self.image[-512:], "the tail is not on the last sector")
-                self.assertTrue(card[IMAGE - 512:-512] == self.before[IMAGE - 512:-512], "gap written")
+                self.assertTrue(card[IMAGE - 512:-512] == self.wiped[IMAGE - 512:-512], "gap written")
                 self.assert_good(self.cli("verify", path, self.card.disk, "--size", str(IMAGE)),
                                  "verify with a tail")
 
     def damaged(self, path, how):
-        data = open(path, "rb").read()
+        with open(path, "rb") as f:
+            data = f.read()
         if how == "flipped byte":
             at = len(data) // 2
             data = data[:at] + bytes([data[at] ^ 0x40]) + data[at + 1:]
@@ -231,15 +235,18 @@ class ImageForms(unittest.TestCase):
                     r = self.restore(path, *plan)
                     self.assert_failed_unclaimed(r, f"{form}, {how}")
                     card = self.card.read()
-                    self.assertTrue(card[:MiB] == self.before[:MiB],
+                    # Refused before the card was touched, or failed after the layout wipe.
+                    expected = self.before if r.returncode == 3 else self.wiped
+                    if r.returncode == 3:
+                        self.assertTrue(card == self.before, "a refused image changed the card")
+                    self.assertTrue(card[:MiB] == expected[:MiB],
                                     "the card's start was written for a stream that failed")
                     planned = CARD if plan == ["--all"] else IMAGE + MiB - 512
-                    self.assertTrue(card[planned:len(card) - (512 if planned < CARD else 0)] ==
-                                    self.before[planned:len(card) - (512 if planned < CARD else 0)],
+                    end = CARD - (512 if planned < CARD else 0)
+                    self.assertTrue(card[planned:end] == expected[planned:end],
                                     "written past the plan")
                     if known and how in ("too long for the card", "shorter than a plan with a tail"):
                         self.assertEqual(r.returncode, 3, r.stderr)
-                        self.assertTrue(card == self.before, "a refused image changed the card")
                     r = self.cli("verify", path, self.card.disk, *plan)
                     self.assert_failed_unclaimed(r, f"verify {form}, {how}")
 
