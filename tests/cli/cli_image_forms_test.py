@@ -115,12 +115,9 @@ class LoopCard(SimulatedCard):
 
 class ImageForms(unittest.TestCase):
     """The whole table on one kind of card; the subclasses pick the card."""
-    card_kind = None
 
     @classmethod
     def setUpClass(cls):
-        if cls.card_kind is None:
-            raise unittest.SkipTest("the table runs on a card kind")
         cls.dir = tempfile.mkdtemp(prefix="orvane-forms-", dir=os.environ.get("ORVANE_TEST_TMP"))
         cls.image = image_bytes()
         with open(os.path.join(cls.dir, "img"), "wb") as f:
@@ -265,6 +262,9 @@ class OnLoopDevice(ImageForms):
         if shutil.which("losetup") is None:
             raise unittest.SkipTest("losetup is not installed")
         super().setUpClass()
+
+
+del ImageForms  # the table runs only through the card kinds above
 
 
 if __name__ == "__main__":
