@@ -8,7 +8,7 @@ namespace orvane::cli {
 const char* const kUsageText =
     "Usage:\n"
     "  orvane-cli list [--json]\n"
-    "  orvane-cli info DISK\n"
+    "  orvane-cli info DISK|IMAGE [--json]\n"
     "  orvane-cli backup DISK IMAGE [--compress] [--no-verify] [--card sd|cfast]\n"
     "                               [--all | --size BYTES] [--yes] [--quiet]\n"
     "  orvane-cli restore IMAGE DISK [--no-verify] [--card sd|cfast] [--all | --size BYTES]\n"

@@ -1,4 +1,5 @@
-// list and info: the disks that may be copied, as the window's drive list offers them.
+// list and info: the disks that may be copied, as the window's drive list offers them; info
+// of an image file: its form and its length, or that the length shows only once it is read.
 #include <cstdio>
 #include <string>
 
@@ -6,6 +7,8 @@
 #include "cli/subcommands.h"
 #include "cli/disk_inventory.h"
 #include "commands/drive_texts.h"
+#include "commands/recovery_steps.h"
+#include "engine/transfer_state.h"
 
 namespace orvane::cli {
 
@@ -104,7 +107,54 @@ int RunList(StorageSystem& storage, const Options& options) {
   return ExitSuccess;
 }
 
+namespace {
+
+// Whether the operand of info names an image file: not a disk, and a file that exists.
+bool NamesImageFile(StorageSystem& storage, const std::string& operand) {
+  uint64_t number = 0;
+  if (operand.empty() || ParseByteCount(operand, &number)) return false;
+  DiskEntry entry;
+  std::string why;
+  if (ResolveDisk(storage, operand, &entry, &why) != Resolution::NoSuchDisk) return false;
+  return storage.FileExists(operand);
+}
+
+// The image as a restore would examine it; a file that cannot be used is refused as
+// restore refuses it.
+int RunImageInfo(const Options& options) {
+  bool compressed = false;
+  const StepResult step = ExamineImage(options.disk, &compressed);
+  if (!step.ok()) {
+    PrintStep(step);
+    return ExitCodeOf(step);
+  }
+  const ImageForm form = ExaminedForm;
+  const auto length = static_cast<unsigned long long>(ImageSize.load());
+  const auto file = static_cast<unsigned long long>(form.file_length);
+  if (options.json) {
+    std::printf("{\"image\": %s, \"form\": \"%s\", \"file_length\": %llu, "
+                "\"length_known\": %s, \"%s\": %llu}\n",
+                JsonString(options.disk).c_str(), ImageFormatName(form.format), file,
+                form.size_known ? "true" : "false",
+                form.size_known ? "length" : "least_length", length);
+    return ExitSuccess;
+  }
+  std::printf("Image:     %s\n", options.disk.c_str());
+  std::printf("Form:      %s\n", ImageFormatName(form.format));
+  std::printf("File:      %llu bytes (%s)\n", file, FormatSizeText(form.file_length).c_str());
+  if (form.size_known) {
+    std::printf("Length:    %llu bytes (%s)\n", length, FormatSizeText(length).c_str());
+  } else {
+    std::printf("Length:    known only once the image has been read (at least %llu bytes)\n",
+                length);
+  }
+  return ExitSuccess;
+}
+
+}  // namespace
+
 int RunInfo(StorageSystem& storage, const Options& options) {
+  if (NamesImageFile(storage, options.disk)) return RunImageInfo(options);
   DiskEntry disk;
   const int code = ChooseDisk(storage, options.disk, &disk);
   if (code != ExitSuccess) return code;

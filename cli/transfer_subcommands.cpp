@@ -18,6 +18,7 @@
 #include "commands/progress_text.h"
 #include "commands/recovery_steps.h"
 #include "engine/partial_image.h"
+#include "engine/examined_image.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
 
@@ -183,7 +184,7 @@ int RunRestore(StorageSystem& storage, const Options& options) {
     return ExitRefused;
   }
   const std::string question =
-      RecoveryQuestionText(drive_name, FormatSizeText(ImageSize.load()));
+      RecoveryQuestionText(drive_name, RecoveryCapacityText());
   if (!options.quiet || !options.yes) std::fprintf(stderr, "%s\n", DiskSummary(disk).c_str());
   const Answer answer = Ask(question, options.yes);
   if (InterruptedBeforeWriting()) return ExitInterrupted;
@@ -219,7 +220,7 @@ int RunRestore(StorageSystem& storage, const Options& options) {
     Cancel();
     return ExitCodeOf(step);
   }
-  if (!WatchWorker(RecoveryRemaining, ImageSize.load(), ShowProgress(options))) {
+  if (!WatchWorker(RecoveryRemaining, ImageCounterTotal(), ShowProgress(options))) {
     return Interrupted(true);
   }
   const OperationEnd end = FinishRecovery(disk.volumes, std::cerr);

@@ -12,6 +12,7 @@
 #include "commands/progress_text.h"
 #include "commands/recovery_steps.h"
 #include "commands/start_step.h"
+#include "engine/examined_image.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
 
@@ -49,7 +50,7 @@ int RunVerify(StorageSystem& storage, const Options& options) {
   // A worker that cannot start ends the verification as failed at once: reported below.
   const Status started = StartOperation(PreparedJob(OperationKind::Verify, compressed));
   const bool show = !options.quiet && StandardErrorIsTerminal();
-  const bool interrupted = started.ok() && !WatchWorker(VerifyRemaining, ImageSize.load(), show);
+  const bool interrupted = started.ok() && !WatchWorker(VerifyRemaining, ImageCounterTotal(), show);
   if (interrupted) CancelEvent.Set();
   VerifyThread.Wait();
   DiskHandle->Close();

@@ -69,6 +69,24 @@ std::string NotUsableReasonText(const ImageClass& image) {
 
 }  // namespace
 
+const char* ImageFormatName(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::Raw:
+      return "raw";
+    case ImageFormat::Zip:
+      return "ZIP";
+    case ImageFormat::Gzip:
+      return "gzip";
+    case ImageFormat::Xz:
+      return "xz";
+    case ImageFormat::Zstd:
+      return "zstd";
+    case ImageFormat::Bzip2:
+      return "bzip2";
+  }
+  return "?";
+}
+
 StepResult ExamineImage(const std::string& image_path, bool* compressed) {
   *compressed = false;
   ImageClass image;
@@ -76,23 +94,23 @@ StepResult ExamineImage(const std::string& image_path, bool* compressed) {
   if (!s.ok()) return StepStopped(IDS_FILE_NOT_FOUND, BoxKind::Failure, false, StepFailure::Failed, s);
   const StepResult proof = CheckImageChecksumFile(image_path);
   if (!proof.ok()) return proof;
-  switch (image.kind) {
-    case ImageKind::NotUsable:
-      return StepRefused(IDS_IMAGE_NOT_USABLE, LoadText(IDS_IMAGE_NOT_USABLE), BoxKind::Failure,
-                         false, NotUsableReasonText(image));
-    case ImageKind::Compressed:
-      *compressed = true;
-      ImageSize = image.record.uncompressed_size;
-      CompressedSize = image.record.compressed_size;
-      CompressedOffset = image.data_offset;
-      return StepOk();
-    case ImageKind::Raw:
-      break;
+  if (image.kind == ImageKind::NotUsable) {
+    return StepRefused(IDS_IMAGE_NOT_USABLE, LoadText(IDS_IMAGE_NOT_USABLE), BoxKind::Failure,
+                       false, NotUsableReasonText(image));
   }
-  ImageSize = image.file_length;
-  CompressedSize = 0;
-  CompressedOffset = 0;
+  KeepExaminedImage(image);
+  *compressed = image.kind == ImageKind::Compressed;
   return StepOk();
+}
+
+void KeepExaminedImage(const ImageClass& image) {
+  const bool zip = image.kind == ImageKind::Compressed && image.format == ImageFormat::Zip;
+  ImageSize = image.kind == ImageKind::Raw ? image.file_length : image.image_size;
+  CompressedSize = zip ? image.record.compressed_size : 0;
+  CompressedOffset = zip ? image.data_offset : 0;
+  ExaminedForm.format = image.kind == ImageKind::Raw ? ImageFormat::Raw : image.format;
+  ExaminedForm.size_known = image.kind == ImageKind::Raw || image.size_known;
+  ExaminedForm.file_length = image.file_length;
 }
 
 }  // namespace orvane

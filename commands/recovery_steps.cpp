@@ -42,10 +42,23 @@ std::string RecoveryQuestionText(const std::string& drive_name, const std::strin
   return FormatText(LoadText(IDS_RECOVERY_CONFIRM).c_str(), drive_name.c_str(), capacity.c_str());
 }
 
+std::string RecoveryCapacityText() {
+  if (ExaminedForm.size_known) return FormatSizeText(ImageSize.load());
+  return FormatText(LoadText(IDS_CAPACITY_UNKNOWN_LENGTH).c_str(),
+                    FormatSizeText(ExaminedForm.file_length).c_str(),
+                    ImageFormatName(ExaminedForm.format));
+}
+
 StepResult CheckImageFitsDrive() {
-  if (ImageSize.load() > DriveSize.load()) {
+  const uint64_t image = ImageSize.load(), drive = DriveSize.load();
+  if (image > drive) {
+    const std::string why =
+        ExaminedForm.size_known
+            ? ImageAboveCardReason(image, drive)
+            : FormatText(LoadText(IDS_REASON_LEAST_ABOVE_CARD).c_str(),
+                         GroupedNumber(image).c_str(), GroupedNumber(drive).c_str());
     return StepRefused(IDS_RECOVERY_TOO_LARGE, LoadText(IDS_RECOVERY_TOO_LARGE), BoxKind::Failure,
-                       false, ImageAboveCardReason(ImageSize.load(), DriveSize.load()));
+                       false, why);
   }
   return StepOk();
 }
@@ -61,6 +74,13 @@ StepResult CheckImageFitsPlan() {
   const auto planned = static_cast<unsigned long long>(plan.planned_size);
   const auto tail = static_cast<unsigned long long>(plan.tail_size);
   const std::string wrong_size = FormatText(LoadText(IDS_INVALID_SIZE).c_str(), image);
+  if (!ExaminedForm.size_known) {
+    if (FitLeastLengthToPlan(ImageSize.load(), plan) == ImageFit::Fits) return StepOk();
+    return StepRefused(IDS_RECOVERY_TOO_LARGE, LoadText(IDS_RECOVERY_TOO_LARGE), BoxKind::Failure,
+                       true,
+                       FormatText(LoadText(IDS_REASON_LEAST_LARGER_THAN_PLAN).c_str(), image,
+                                  planned));
+  }
   switch (FitImageToPlan(ImageSize.load(), plan)) {
     case ImageFit::Fits:
       return StepOk();
@@ -86,8 +106,14 @@ StepResult CheckImageFitsPlan() {
 
 std::string ImageCoverageText() {
   const uint64_t image = ImageSize.load(), drive = DriveSize.load();
-  if (TailSize.load() != 0 || image == 0 || image >= drive) return std::string();
-  return FormatText(LoadText(IDS_IMAGE_COVERAGE).c_str(), FormatSizeText(image).c_str(),
+  // An image whose length showed only once read: what it turned out to be.
+  std::string text = ExaminedForm.size_known
+                         ? std::string()
+                         : FormatText(LoadText(IDS_IMAGE_LENGTH_READ).c_str(),
+                                      FormatSizeText(image).c_str(), GroupedNumber(image).c_str());
+  if (TailSize.load() != 0 || image == 0 || image >= drive) return text;
+  return text + (text.empty() ? "" : "\n") +
+         FormatText(LoadText(IDS_IMAGE_COVERAGE).c_str(), FormatSizeText(image).c_str(),
                     FormatSizeText(drive).c_str());
 }
 

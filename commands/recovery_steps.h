@@ -15,6 +15,7 @@
 
 #include "commands/card_volumes.h"
 #include "commands/step_result.h"
+#include "imageformat/image_probe.h"
 
 namespace orvane {
 
@@ -24,10 +25,23 @@ StepResult CheckImageExists(const std::string& image_path);
 // Tells by the file's first bytes whether it is a raw or a compressed image; sets ImageSize,
 // CompressedSize and CompressedOffset, and *compressed. A raw image's size is the file's
 // length. A file that must not be written as it is (a ZIP this program cannot use, an
-// incomplete compressed image, a gzip, xz, zstd or bzip2 file) is refused with 200 and a
-// line saying what it is, before anything is written; so is an image whose SHA-256 file
+// incomplete or damaged compressed image, a format this build cannot read) is refused with
+// 200 and a line saying what it is, before anything is written; so is an image whose SHA-256 file
 // cannot be checked (422, commands/image_proof_step.h).
+// An image in any form this version reads (ZIP, gzip, xz, zstd, bzip2) is compressed; where
+// its length shows only once it is read, ImageSize is the least length its file shows
+// (ExaminedForm.size_known false) and the checks below plan it as one that may fill the card.
 StepResult ExamineImage(const std::string& image_path, bool* compressed);
+// Keeps what the examination found in the transfer state (ImageSize, CompressedSize,
+// CompressedOffset, ExaminedForm), as ExamineImage does for a usable image.
+void KeepExaminedImage(const ImageClass& image);
+
+// The name of an image's form ("raw", "ZIP", "gzip", "xz", "zstd", "bzip2").
+const char* ImageFormatName(ImageFormat format);
+// What question 111 gives as the recovery capacity: the size of ImageSize, or where the
+// image's length shows only once it is read, the file's size and that its length is not
+// known yet (400).
+std::string RecoveryCapacityText();
 
 // Disk `disk_number` as the system describes it now, so that a question names the disk
 // that will be written; `listed` (the drive list's description) where it does not answer.
@@ -45,7 +59,7 @@ std::string RecoveryQuestionText(const std::string& drive_name, const std::strin
 // without its own option (323).
 bool IsInternalDisk(const DiskDescription& disk);
 
-// 113 when ImageSize exceeds DriveSize.
+// 113 when ImageSize (or, where the length is not known, the least length) exceeds DriveSize.
 StepResult CheckImageFitsDrive();
 
 // Plans the recovery into RecoverySize, TailSize and GapSize: 126 with the size when it is
@@ -56,13 +70,17 @@ StepResult PlanRecovery();
 // first): with a tail planned the image must be exactly RecoverySize bytes, and never
 // longer than the planned area nor shorter than the tail. A wrong size gives 126 with the
 // image's size, a larger image 113; each with a line saying why and what to do. The window
-// keeps its running look. The same rule holds for a verification.
+// keeps its running look. The same rule holds for a verification. An image whose length
+// shows only once it is read is refused here only when its least length is already larger
+// than the planned area (113); one that turns out longer, or not of the planned size with a
+// tail, fails when it has been read, before the card's start is written.
 StepResult CheckImageFitsPlan();
 
 // What part of the card an image without a tail covers, when that is less than the whole
 // card ("The image covers 32.00MB of the 128.00MB card..."); empty otherwise. Said at the
 // end of a recovery and a verification, so that a short image is never taken for a copy
-// of the whole card.
+// of the whole card. For an image whose length showed only once read, first the length it
+// turned out to have (403).
 std::string ImageCoverageText();
 
 // Lets go of the card's volumes before its disk is taken: first the mounted volumes of disk

@@ -24,6 +24,7 @@ OperationJob PreparedJob(OperationKind kind, bool compressed) {
     case OperationKind::Verify:
       job.plan.planned_size = RecoverySize.load();
       job.image_size = ImageSize.load();
+      job.form = ExaminedForm;
       if (compressed) {
         job.compressed_size = CompressedSize.load();
         job.compressed_offset = CompressedOffset.load();

@@ -11,13 +11,15 @@ TransferBuffer g_card_start(CardStartSize);
 
 uint8_t* CardStartBuffer() { return g_card_start.data(); }
 
-Status WriteCardStart(ByteStream& disk, const uint8_t* start, bool verify, uint8_t* scratch) {
+Status WriteCardStart(ByteStream& disk, const uint8_t* start, uint32_t len, bool verify,
+                      uint8_t* scratch) {
+  if (len > CardStartSize) return Status::Error("the card's start is longer than its buffer");
   Status s = PassGate();
   if (s.ok()) s = disk.Flush();
   if (s.ok()) s = disk.Seek(0, SeekFrom::Begin);
-  if (s.ok()) s = WriteFully(disk, start, CardStartSize, "write the card's start");
+  if (s.ok()) s = WriteFully(disk, start, len, "write the card's start");
   if (s.ok() && verify) {
-    s = ReadBackAndCompare(disk, start, CardStartSize, scratch, "verify the card's start");
+    s = ReadBackAndCompare(disk, start, len, scratch, "verify the card's start");
   }
   return s;
 }

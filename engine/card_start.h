@@ -25,8 +25,10 @@ uint8_t* CardStartBuffer();
 
 // The recovery's last write, behind its own check point (a pause holds it, a cancel leaves
 // the start unwritten): flushes the disk, so that the start never reaches the medium ahead
-// of the rest, writes `start` at offset 0 and, with `verify`, reads it back into `scratch`
-// and compares.
-Status WriteCardStart(ByteStream& disk, const uint8_t* start, bool verify, uint8_t* scratch);
+// of the rest, writes the `len` bytes of `start` (at most CardStartSize; fewer only for an
+// image that ended inside the start) at offset 0 and, with `verify`, reads them back into
+// `scratch` and compares.
+Status WriteCardStart(ByteStream& disk, const uint8_t* start, uint32_t len, bool verify,
+                      uint8_t* scratch);
 
 }  // namespace orvane

@@ -55,12 +55,14 @@ Status DiskPlacement::Write(const DiskRange& range, const uint8_t* data) {
   return Status::Ok();
 }
 
-Status DiskPlacement::Finish(std::atomic<uint64_t>& counter) {
+Status DiskPlacement::Finish(std::atomic<uint64_t>& counter, bool ended_early) {
   if (kept_ == 0) return Status::Ok();
-  if (unplaced() != 0) return Status::Error("the card's start is written only after the whole image");
-  Status s = WriteCardStart(disk_, held_start_, verify_, scratch_);
+  if (unplaced() != 0 && !(ended_early && layout_.tail() == 0)) {
+    return Status::Error("the card's start is written only after the whole image");
+  }
+  Status s = WriteCardStart(disk_, held_start_, static_cast<uint32_t>(kept_), verify_, scratch_);
   if (!s.ok()) return s;
-  position_ = CardStartSize;
+  position_ = kept_;
   written_ += kept_;
   kept_ = 0;
   counter.store(remaining());

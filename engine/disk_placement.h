@@ -31,7 +31,10 @@ class DiskPlacement {
   Status Place(const uint8_t* data, uint32_t len, std::atomic<uint64_t>& counter);
   // Writes the start kept back, once everything else is on the disk, behind its own check
   // point; then the counter shows what remains (nothing, once the image is placed whole).
-  Status Finish(std::atomic<uint64_t>& counter);
+  // The image must have filled the layout, unless `ended_early` says that it ended, read
+  // whole, after the bytes placed so far (an image whose length showed only once read,
+  // without a tail): then the start holds only those of them that belong to it.
+  Status Finish(std::atomic<uint64_t>& counter, bool ended_early = false);
 
  private:
   Status Write(const DiskRange& range, const uint8_t* data);

@@ -7,7 +7,9 @@ namespace orvane {
 
 namespace {
 
-// The file classified again through the open handle, as the command did it.
+// The file classified again through the open handle, as the command did it: the same form,
+// the same length or least length, and for a ZIP the same entry; where the length is not
+// known, also the same file length, which the progress counts.
 Status ExamineAgain(ByteStream& file, ImageClass* image) {
   uint64_t length = 0;
   Status s = Storage().FileLength(ImagePath, &length);
@@ -16,20 +18,30 @@ Status ExamineAgain(ByteStream& file, ImageClass* image) {
   if (image->kind != ImageKind::Compressed) {
     return Status::Error("the image file is no longer a compressed image");
   }
-  if (image->record.uncompressed_size != ImageSize.load() ||
-      image->record.compressed_size != CompressedSize.load() ||
-      image->data_offset != CompressedOffset.load()) {
+  const ImageForm& form = ExaminedForm;
+  const bool same_form = image->format == form.format && image->size_known == form.size_known &&
+                         image->image_size == ImageSize.load() &&
+                         (form.size_known || image->file_length == form.file_length);
+  const bool same_entry = image->format != ImageFormat::Zip ||
+                          (image->record.compressed_size == CompressedSize.load() &&
+                           image->data_offset == CompressedOffset.load());
+  if (!same_form || !same_entry) {
     return Status::Error("the compressed image changed since it was chosen");
   }
-  return Status::Ok();
+  return file.Seek(0, SeekFrom::Begin);  // the reader starts at the file's start
 }
 
 }  // namespace
 
 Status ReadExaminedImage(ByteStream& file, bool compressed, const ReaderBuffers& buffers,
-                         TransferLayout* layout, std::unique_ptr<ImageReader>* reader) {
-  Status s = RecoveryLayout(ImageSize.load(), layout);
+                         TransferLayout* layout, ImageExtent* extent,
+                         std::unique_ptr<ImageReader>* reader) {
+  const bool size_known = !compressed || ExaminedForm.size_known;
+  // An image of unknown length is laid out as one that fills the planned area.
+  Status s = RecoveryLayout(size_known ? ImageSize.load() : RecoverySize.load(), layout);
   if (!s.ok()) return s;
+  extent->most = layout->image_size();
+  extent->exact = size_known || layout->tail() != 0;
   ImageClass image;
   if (compressed) {
     s = ExamineAgain(file, &image);
@@ -39,7 +51,28 @@ Status ReadExaminedImage(ByteStream& file, bool compressed, const ReaderBuffers&
     image.file_length = ImageSize.load();
     image.image_size = ImageSize.load();
   }
-  return OpenImageReader(file, image, ImageSize.load(), buffers, reader);
+  return OpenImageReader(file, image, extent->most, buffers, reader);
+}
+
+uint64_t ImageCounterTotal(uint64_t image_size, const ImageForm& form) {
+  if (form.size_known) return image_size;
+  return form.file_length != 0 ? form.file_length : 1;
+}
+
+uint64_t ImageCounterTotal() { return ImageCounterTotal(ImageSize.load(), ExaminedForm); }
+
+void CountImageProgress(std::atomic<uint64_t>& counter, const ImageReader& reader,
+                        uint64_t image_left) {
+  if (ExaminedForm.size_known) {
+    counter.store(image_left);
+    return;
+  }
+  const uint64_t file = ExaminedForm.file_length, read = reader.file_bytes_read();
+  counter.store(read < file ? file - read : 1);
+}
+
+void RecordImageLength(uint64_t taken) {
+  if (!ExaminedForm.size_known) ImageSize.store(taken);
 }
 
 }  // namespace orvane

@@ -17,12 +17,12 @@ Status OpenImageReader(ByteStream& file, const ImageClass& image, uint64_t limit
       return NewRawImageReader(file, image.file_length, buffers, reader);
     case ImageFormat::Zip:
       return NewZipEntryReader(file, image.record, image.data_offset, buffers, reader);
-    case ImageFormat::Gzip:
-      return NewGzipImageReader(file, limit, buffers, reader);
     case ImageFormat::Xz:
     case ImageFormat::Zstd:
     case ImageFormat::Bzip2:
       return NewStreamImageReader(file, image, limit, buffers, reader);
+    case ImageFormat::Gzip:
+      return NewGzipImageReader(file, limit, buffers, reader);
   }
   return Status::Error("the image file is not an image this program can read");
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/examined_image.h"
 #include "engine/worker_support.h"
 #include "engine/workers.h"
 
@@ -14,7 +15,6 @@ struct KindParts {
   uint8_t state;
   std::atomic<uint64_t>* planned;  // BackupSize or RecoverySize
   std::atomic<uint64_t>* counter;
-  uint64_t OperationJob::*total;   // what the counter counts down from
   WorkerThread* thread;
   void (*raw_worker)();
   void (*compressed_worker)();
@@ -23,14 +23,14 @@ struct KindParts {
 KindParts PartsOf(OperationKind kind) {
   switch (kind) {
     case OperationKind::Backup:
-      return {StateBackup,  &BackupSize,      &BackupRemaining, &OperationJob::drive_size,
-              &BackupThread, RawBackupWorker, CompressedBackupWorker};
+      return {StateBackup, &BackupSize, &BackupRemaining, &BackupThread, RawBackupWorker,
+              CompressedBackupWorker};
     case OperationKind::Recovery:
-      return {StateRecovery,  &RecoverySize,      &RecoveryRemaining, &OperationJob::image_size,
-              &RecoveryThread, RawRecoveryWorker, CompressedRecoveryWorker};
+      return {StateRecovery, &RecoverySize, &RecoveryRemaining, &RecoveryThread,
+              RawRecoveryWorker, CompressedRecoveryWorker};
     case OperationKind::Verify:
-      return {StateVerify,  &RecoverySize,      &VerifyRemaining, &OperationJob::image_size,
-              &VerifyThread, RawVerifyWorker, CompressedVerifyWorker};
+      return {StateVerify, &RecoverySize, &VerifyRemaining, &VerifyThread, RawVerifyWorker,
+              CompressedVerifyWorker};
   }
   std::abort();  // every kind has its parts above
 }
@@ -48,6 +48,8 @@ void StoreJob(const OperationJob& job, const KindParts& parts) {
   ImageSize = job.image_size;
   CompressedSize = job.compressed_size;
   CompressedOffset = job.compressed_offset;
+  ExaminedForm = job.form;
+  if (job.compressed && job.form.format == ImageFormat::Raw) ExaminedForm.format = ImageFormat::Zip;
   CardKind = job.card_kind;
   StartupMode = job.startup_mode;
   StartupSize = job.startup_size;
@@ -64,11 +66,16 @@ void ResetOutcome() {
 
 }  // namespace
 
+uint64_t CounterTotal(const OperationJob& job) {
+  if (job.kind == OperationKind::Backup) return job.drive_size;
+  return ImageCounterTotal(job.image_size, job.form);
+}
+
 Status StartOperation(const OperationJob& job) {
   const KindParts parts = PartsOf(job.kind);
   ResetOutcome();
   StoreJob(job, parts);
-  parts.counter->store(job.*parts.total);
+  parts.counter->store(CounterTotal(job));
   const Status started =
       parts.thread->Start(job.compressed ? parts.compressed_worker : parts.raw_worker);
   if (!started.ok()) {

@@ -39,6 +39,10 @@ struct OperationJob {
   uint64_t image_size = 0;
   uint64_t compressed_size = 0;
   uint64_t compressed_offset = 0;
+  // The rest of what the examination found (ExaminedForm). A compressed job that leaves the
+  // format Raw reads a ZIP entry, the compressed image this program writes. Where the size
+  // is not known, image_size is the least length and the counter counts the file's bytes.
+  ImageForm form;
   // What the plan was made from, kept for the window and the end.
   uint8_t card_kind = CardKindSd;
   uint32_t startup_mode = StartupModeDefault;
@@ -48,17 +52,22 @@ struct OperationJob {
 // Starts `job` on the window's thread, while no worker runs (one operation at a time):
 //  - stores every field of the job into the transfer state (TransferState, ImagePath,
 //    VerifyEnabled, DriveSize, BackupSize or RecoverySize (the other one zero), TailSize,
-//    GapSize, ImageSize, CompressedSize, CompressedOffset, CardKind, StartupMode,
-//    StartupSize), so that nothing of an earlier operation is left for this one to read;
+//    GapSize, ImageSize, CompressedSize, CompressedOffset, ExaminedForm, CardKind,
+//    StartupMode, StartupSize), so that nothing of an earlier operation is left for this one to read;
 //  - resets what an earlier operation may have left: TransferFailed, CancelEvent,
 //    MismatchOffset, LastPercent and the worker's last error. TransferPaused is left as it is: a pause
 //    asked for before the start holds the worker at its first check point;
-//  - loads the kind's counter with its total before the thread exists, so that a poll
-//    never sees the value of an earlier operation;
+//  - loads the kind's counter with its total (CounterTotal) before the thread exists, so
+//    that a poll never sees the value of an earlier operation;
 //  - starts the worker (raw or compressed) on the kind's thread.
 // A thread that cannot be started ends the operation as failed at once: the reason becomes
 // the worker's last error, TransferFailed is set, then the counter zeroed, and the reason
 // is returned. The front end then ends the operation as after a failed worker.
 Status StartOperation(const OperationJob& job);
+
+// What the counter of `job` counts down from: the drive for a backup; the image's bytes, or
+// the file's bytes where the image's length shows only once it is read (never 0, which
+// would mean the end).
+uint64_t CounterTotal(const OperationJob& job);
 
 }  // namespace orvane

@@ -19,8 +19,7 @@ namespace orvane {
 namespace {
 
 void RecoverImage(bool compressed) {
-  const uint64_t size = ImageSize.load();
-  RecoveryRemaining.store(size);
+  RecoveryRemaining.store(ImageCounterTotal());
   const ReaderBuffers buffers{RecoveryInBuffer.data(), InflateOutBuffer.data()};
   uint8_t* verify = VerifyBuffer.data();
   uint8_t* start = CardStartBuffer();
@@ -33,25 +32,36 @@ void RecoverImage(bool compressed) {
   if (!OpenRecoveryImage(&image)) return;
 
   TransferLayout layout;
+  ImageExtent extent;
   std::unique_ptr<ImageReader> reader;
   ImageProof proof;
   Status s = proof.Open(ImagePath, *image);
-  if (s.ok()) s = ReadExaminedImage(proof.source(), compressed, buffers, &layout, &reader);
+  if (s.ok()) s = ReadExaminedImage(proof.source(), compressed, buffers, &layout, &extent, &reader);
   if (s.ok()) {
     DiskPlacement placement(*DiskHandle, layout,
                             HoldsCardStartBack(layout.first_part()) ? start : nullptr, verify,
                             VerifyEnabled.load() != 0);
-    s = TakeWholeImage(*reader, size, [&](const uint8_t* data, uint32_t len) {
-      return placement.Place(data, len, RecoveryRemaining);
-    });
+    // Where the image's length is not known the counter counts the file's bytes instead.
+    std::atomic<uint64_t> placed_left{0};
+    std::atomic<uint64_t>& counter = ExaminedForm.size_known ? RecoveryRemaining : placed_left;
+    uint64_t taken = 0;
+    s = TakeWholeImage(*reader, extent, [&](const uint8_t* data, uint32_t len) {
+      Status placed = placement.Place(data, len, counter);
+      if (placed.ok() && &counter != &RecoveryRemaining) {
+        CountImageProgress(RecoveryRemaining, *reader, 0);
+      }
+      return placed;
+    }, &taken);
     // Only an image read whole and found to be what it records, and the file its SHA-256
     // file names, gives the card its start.
     if (s.ok()) s = proof.Check();
-    if (s.ok()) s = placement.Finish(RecoveryRemaining);
+    if (s.ok()) s = placement.Finish(counter, taken != layout.image_size());
+    if (s.ok()) RecordImageLength(taken);
   }
   // The card counts as written only once its data is on the medium.
   if (s.ok()) s = DiskHandle->Flush();
   if (!s.ok()) MarkFailed(RecoveryRemaining, s);
+  else RecoveryRemaining.store(0);
   reader.reset();  // a reader reading ahead lets go of the file first
   image->Close();
 }

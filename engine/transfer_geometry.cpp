@@ -38,4 +38,8 @@ ImageFit FitImageToPlan(uint64_t image_size, const TransferPlan& plan) {
   return ImageFit::Fits;
 }
 
+ImageFit FitLeastLengthToPlan(uint64_t least_length, const TransferPlan& plan) {
+  return least_length > plan.planned_size ? ImageFit::LargerThanPlan : ImageFit::Fits;
+}
+
 }  // namespace orvane

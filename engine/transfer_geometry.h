@@ -45,4 +45,11 @@ enum class ImageFit {
 };
 ImageFit FitImageToPlan(uint64_t image_size, const TransferPlan& plan);
 
+// The same for an image whose length shows only once it is read, of which `least_length`
+// bytes are sure: it is planned as one that may fill the planned area, so only a least
+// length already past P refuses it up front (LargerThanPlan). Whether it is too long, or
+// with a tail not exactly P bytes, shows when it has been read: the worker fails it then,
+// before the card's start is written.
+ImageFit FitLeastLengthToPlan(uint64_t least_length, const TransferPlan& plan);
+
 }  // namespace orvane

@@ -23,6 +23,7 @@ std::atomic<uint64_t> StartupSize{0};
 std::atomic<uint32_t> StartupMode{StartupModeDefault};
 std::atomic<uint8_t> CardKind{CardKindSd};
 
+ImageForm ExaminedForm;
 std::string ImagePath;
 std::unique_ptr<DeviceHandle> DiskHandle;
 std::unique_ptr<DeviceHandle> VolumeHandle;
@@ -60,6 +61,7 @@ void ResetTransferState() {
   }
   StartupMode = StartupModeDefault;
   CardKind = CardKindSd;
+  ExaminedForm = ImageForm();
   ImagePath.clear();
   ImageDigest.clear();
   DiskHandle.reset();

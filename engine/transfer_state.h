@@ -14,6 +14,7 @@
 
 #include "engine/cancel_event.h"
 #include "engine/worker_thread.h"
+#include "imageformat/image_probe.h"
 #include "storage/storage_device.h"
 
 namespace orvane {
@@ -57,6 +58,10 @@ extern std::atomic<uint64_t> VerifyRemaining;
 // verification before it marks itself failed; NoMismatch when none was found.
 inline constexpr uint64_t NoMismatch = UINT64_MAX;
 extern std::atomic<uint64_t> MismatchOffset;
+// The image a recovery or verification reads, as the command's examination found it: the
+// bytes it restores to (where its length shows only once it is read, the least length the
+// file shows, replaced by the worker with the real length once the image has been read
+// whole), and for a ZIP the bytes of its entry's data and where they begin.
 extern std::atomic<uint64_t> ImageSize;
 extern std::atomic<uint64_t> CompressedSize;
 extern std::atomic<uint64_t> CompressedOffset;
@@ -67,6 +72,18 @@ extern std::atomic<uint64_t> GapSize;
 extern std::atomic<uint64_t> StartupSize;
 extern std::atomic<uint32_t> StartupMode;
 extern std::atomic<uint8_t> CardKind;
+
+// What else the examination found about that image: the form its bytes are held in,
+// whether its length is known before it is read, and the file's length, which is what the
+// progress counts where the image's length is not known. Written by the window before a
+// worker starts, then only read.
+struct ImageForm {
+  ImageFormat format = ImageFormat::Raw;
+  bool size_known = true;
+  uint64_t file_length = 0;
+  bool operator==(const ImageForm&) const = default;
+};
+extern ImageForm ExaminedForm;
 
 // Written by the window before a worker starts; read by the worker and the window after.
 extern std::string ImagePath;

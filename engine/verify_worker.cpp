@@ -61,8 +61,7 @@ class DiskComparison {
 };
 
 void VerifyImage(bool compressed) {
-  const uint64_t size = ImageSize.load();
-  VerifyRemaining.store(size);
+  VerifyRemaining.store(ImageCounterTotal());
   const ReaderBuffers buffers{RecoveryInBuffer.data(), InflateOutBuffer.data()};
   uint8_t* scratch = VerifyBuffer.data();
   if (!WorkerCanStart(VerifyRemaining, {buffers.first, buffers.second, scratch})) return;
@@ -74,21 +73,27 @@ void VerifyImage(bool compressed) {
     return;
   }
   TransferLayout layout;
+  ImageExtent extent;
   std::unique_ptr<ImageReader> reader;
   ImageProof proof;
   s = proof.Open(ImagePath, *image);
-  if (s.ok()) s = ReadExaminedImage(proof.source(), compressed, buffers, &layout, &reader);
+  if (s.ok()) s = ReadExaminedImage(proof.source(), compressed, buffers, &layout, &extent, &reader);
   if (s.ok()) {
     DiskComparison comparison(*DiskHandle, layout, scratch);
-    s = TakeWholeImage(*reader, size, [&](const uint8_t* data, uint32_t len) {
+    uint64_t taken = 0;
+    s = TakeWholeImage(*reader, extent, [&](const uint8_t* data, uint32_t len) {
       Status compared = comparison.Compare(data, len);
-      if (compared.ok()) VerifyRemaining.store(size - comparison.compared());
+      if (compared.ok()) {
+        CountImageProgress(VerifyRemaining, *reader, extent.most - comparison.compared());
+      }
       return compared;
-    });
+    }, &taken);
     // The card matches the image; the image must also be the file its SHA-256 file names.
     if (s.ok()) s = proof.Check();
+    if (s.ok()) RecordImageLength(taken);
   }
   if (!s.ok()) MarkFailed(VerifyRemaining, s);
+  else VerifyRemaining.store(0);
   reader.reset();  // a reader reading ahead lets go of the file first
   image->Close();
 }

@@ -72,10 +72,13 @@ Status PassGate() {
   return Status::Ok();
 }
 
-Status TakeWholeImage(ImageReader& reader, uint64_t size, const ImageBlockTaker& take) {
-  uint64_t taken = 0;
+Status TakeWholeImage(ImageReader& reader, const ImageExtent& extent, const ImageBlockTaker& take,
+                      uint64_t* taken) {
+  const uint64_t size = extent.most;
+  uint64_t done = 0;
+  *taken = 0;
   for (;;) {
-    if (taken != size) {
+    if (done != size) {
       Status s = PassGate();
       if (!s.ok()) return s;
     }
@@ -84,19 +87,22 @@ Status TakeWholeImage(ImageReader& reader, uint64_t size, const ImageBlockTaker&
     Status s = reader.Next(&data, &len);
     if (!s.ok()) return s;
     if (len == 0) break;
-    if (len > size - taken) {
-      return Status::Error("the image holds more than the " + std::to_string(size) +
-                           " bytes it was examined at");
+    if (len > size - done) {
+      return Status::Error(extent.exact ? "the image holds more than the " + std::to_string(size) +
+                                              " bytes it was examined at"
+                                        : "the image holds more than the planned " +
+                                              std::to_string(size) + " bytes");
     }
     s = take(data, len);
     if (!s.ok()) return s;
-    taken += len;
+    done += len;
     SleepOneMillisecond();
   }
-  if (taken != size) {
-    return Status::Error("the image ended after " + std::to_string(taken) + " of " +
+  if (done == 0 || (extent.exact && done != size)) {
+    return Status::Error("the image ended after " + std::to_string(done) + " of " +
                          std::to_string(size) + " bytes");
   }
+  *taken = done;
   return Status::Ok();
 }
 

@@ -66,14 +66,26 @@ bool OpenRecoveryImage(std::unique_ptr<ByteStream>* image);
 // (FitImageToPlan). Otherwise nothing is written, and the status says why.
 Status RecoveryLayout(uint64_t image_size, TransferLayout* layout);
 
+// How many bytes the worker takes from the reader: `most`, the layout's image size, and
+// exactly that many (an image of known length; one with a tail planned, whose last bytes
+// belong on the card's last sectors), or, where the length is not known and no tail is
+// planned, up to that many: a shorter image is a good, shorter image.
+struct ImageExtent {
+  uint64_t most = 0;
+  bool exact = true;
+};
+
 // The chunk loop of a worker that reads an image (a recovery, a verification): the check
 // point before each block, `take` for each block in image order, the pause of a millisecond
-// after it, until the reader has given all `size` bytes and found the image whole (its end,
-// engine/image_reader.h). Once every byte has been taken no check point comes: what is left
-// only reads the image's end, and a pause must not hold a worker whose data has all moved.
-// Returns the first failure of the reader or of `take`, or the cancel.
+// after it, until the reader has found the image whole (its end, engine/image_reader.h)
+// after giving the bytes `extent` asks for. Once every byte has been taken no check point
+// comes: what is left only reads the image's end, and a pause must not hold a worker whose
+// data has all moved. A block past extent.most fails before it is taken, and so does an
+// end short of an exact extent. Returns the first failure of the reader or of `take`, or
+// the cancel; *taken is the image's length once it succeeds.
 using ImageBlockTaker = std::function<Status(const uint8_t* data, uint32_t len)>;
-Status TakeWholeImage(ImageReader& reader, uint64_t size, const ImageBlockTaker& take);
+Status TakeWholeImage(ImageReader& reader, const ImageExtent& extent, const ImageBlockTaker& take,
+                      uint64_t* taken);
 
 // The failure end's first act: TransferFailed before the zero counter, in that order.
 void MarkFailed(std::atomic<uint64_t>& counter, const Status& why);

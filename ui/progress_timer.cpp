@@ -8,6 +8,7 @@
 #include "commands/operation_end.h"
 #include "commands/progress_text.h"
 #include "commands/recovery_steps.h"
+#include "engine/examined_image.h"
 #include "engine/transfer_state.h"
 #include "ui/command_support.h"
 #include "ui/control_states.h"
@@ -84,7 +85,7 @@ void MainWindowBehaviour::OnTimer(int timer_id) {
   } else if (timer_id == RecoveryTimer) {
     const uint64_t remaining = RecoveryRemaining.load();
     if (remaining != 0) {
-      ShowProgress(ImageSize.load(), remaining);
+      ShowProgress(ImageCounterTotal(), remaining);
       return;
     }
     if (!WorkerEndedAtZero(*this, RecoveryTimer, RecoveryThread)) return;

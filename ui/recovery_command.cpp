@@ -5,6 +5,7 @@
 #include "commands/drive_texts.h"
 #include "commands/progress_text.h"
 #include "commands/recovery_steps.h"
+#include "engine/examined_image.h"
 #include "engine/transfer_state.h"
 #include "resources/resource_ids.h"
 #include "resources/strings/string_table.h"
@@ -32,7 +33,7 @@ void MainWindowBehaviour::OnRecoveryButton() {
   const DiskDescription disk = DescribeTargetDisk(drive.disk_number, drive.disk);
   const std::string question =
       RecoveryQuestionText(RecoveryDriveName(drive.disk_number, drive.volume, disk),
-                           FormatSizeText(ImageSize.load()));
+                           RecoveryCapacityText());
   if (!AskQuestion(*this, question) ||
       (IsInternalDisk(disk) && !AskQuestion(*this, LoadText(IDS_INTERNAL_DISK_CONFIRM)))) {
     RefreshCommandImages(*this);
@@ -75,7 +76,7 @@ void MainWindowBehaviour::OnRecoveryButton() {
     return;
   }
   SetTimer(RecoveryTimer, kPollMilliseconds);
-  StartProgressStatus("Writing...", ImageSize.load());
+  StartProgressStatus("Writing...", ImageCounterTotal());
   StartClip(*this, IDR_CLIP_RECOVERY);
 }
 

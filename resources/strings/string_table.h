@@ -113,6 +113,11 @@ enum : int {
   IDS_DISK_KIND_LOOP = 321,
   IDS_INTERNAL_DISK_CONFIRM = 322,
   IDS_INTERNAL_DISK_REFUSED = 323,  // %s: the disk as question 111 names it
+  // An image whose length shows only once it is read.
+  IDS_CAPACITY_UNKNOWN_LENGTH = 400,  // %s %s: the file's size, its form
+  IDS_REASON_LEAST_ABOVE_CARD = 401,  // %s %s: the least length's bytes, the card's bytes
+  IDS_REASON_LEAST_LARGER_THAN_PLAN = 402,  // %llu %llu: the least length, the planned size
+  IDS_IMAGE_LENGTH_READ = 403,        // %s %s: the image's length, its bytes
 };
 
 // The language chosen from the user's interface language at process start.

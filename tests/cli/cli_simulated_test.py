@@ -565,9 +565,8 @@ class NotUsableImages(CliTest):
              self.made_by("gzip -1 -c content.bin > g.gz && python3 -c \"b = bytearray(open('g.gz', 'rb')"
                           ".read()); b[3] |= 0x20; open('image.img', 'wb').write(b)\"",
                           "sets flags that this program does not know")),
-            ("xz", self.made_by("xz -0 -c content.bin > image.img", "xz-compressed file (.xz)")),
-            ("zstd", self.made_by("zstd -q -1 -c content.bin > image.img", "zstd-compressed file (.zst)")),
-            ("bzip2", self.made_by("bzip2 -1 -c content.bin > image.img", "bzip2-compressed file (.bz2)")),
+            ("xz cut before its index", self.made_by("xz -0 -c content.bin | head -c 4096 > image.img",
+                                                     "the index at its end")),
         ]
         for kind, make in rows:
             with self.subTest(kind=kind):

@@ -11,6 +11,7 @@
 #include "commands/backup_steps.h"
 #include "commands/card_volumes.h"
 #include "commands/disk_steps.h"
+#include "commands/drive_texts.h"
 #include "commands/recovery_steps.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
@@ -291,6 +292,98 @@ TEST(CommandSteps, RawAndCompressedImagesAreExamined) {
   EXPECT_EQ(ImageSize.load(), 5000u);
   EXPECT_EQ(CompressedSize.load(), 1000u);
   EXPECT_EQ(CompressedOffset.load(), 35u);
+}
+
+// An image whose length shows only once it is read is planned as one that may fill the
+// planned area: only a least length already past the card or the plan refuses it before
+// anything is written. The same figures with a known length show what would have differed.
+struct UnknownLengthCase {
+  const char* name;
+  uint32_t mode;
+  uint64_t startup_size;
+  uint64_t least;
+  int unknown_refusal;  // 0: planned and started
+  const char* unknown_reason;
+  int known_refusal;  // the same length known before reading
+};
+
+const UnknownLengthCase kUnknownLengths[] = {
+    // With a tail a known length must be exactly the plan; an unknown one may still be.
+    {"ShortLeastWithTailIsPlannedAtTheFullPlan", StartupModeSize, 16 * MiB + 512, 1000, 0, nullptr,
+     IDS_INVALID_SIZE},
+    // Nothing known of its length is not an empty image.
+    {"NoLeastLengthIsNotTakenForEmpty", StartupModeAll, 0, 0, 0, nullptr, IDS_INVALID_SIZE},
+    {"LeastWithinThePlanWithoutTail", StartupModeAll, 0, 20 * MiB, 0, nullptr, 0},
+    {"LeastPastThePlanIsRefusedUpFront", StartupModeSize, 16 * MiB, 16 * MiB + 512,
+     IDS_RECOVERY_TOO_LARGE,
+     "The image holds at least 16777728 bytes, more than the 16777216 bytes planned for this "
+     "card. To write a whole-card image, start with MODE=ALL (orvane-cli: --all).",
+     IDS_RECOVERY_TOO_LARGE},
+    {"LeastPastTheCardIsRefusedUpFront", StartupModeAll, 0, 32 * MiB + 512, IDS_RECOVERY_TOO_LARGE,
+     "The image holds at least 33,554,944 bytes, more than the card (33,554,432 bytes).",
+     IDS_RECOVERY_TOO_LARGE},
+};
+
+void PrintTo(const UnknownLengthCase& c, std::ostream* out) { *out << c.name; }
+
+// The checks of the recovery command after the examination, as restore runs them.
+StepResult RecoveryChecks(const ImageClass& image, const UnknownLengthCase& c) {
+  KeepExaminedImage(image);
+  Inputs(CardKindSd, c.mode, c.startup_size, 32 * MiB);
+  StepResult step = CheckImageFitsDrive();
+  if (step.ok()) step = PlanRecovery();
+  if (step.ok()) step = CheckImageFitsPlan();
+  return step;
+}
+
+class UnknownLength : public ::testing::TestWithParam<UnknownLengthCase> {};
+
+TEST_P(UnknownLength, IsRefusedOnlyByItsLeastLength) {
+  const UnknownLengthCase& c = GetParam();
+  SetLanguage(Language::English);
+  SimulatedCards cards(kManifest);
+  ImageClass image;
+  image.kind = ImageKind::Compressed;
+  image.format = ImageFormat::Gzip;
+  image.size_known = false;
+  image.image_size = c.least;
+  image.file_length = 5 * MiB;
+  const StepResult unknown = RecoveryChecks(image, c);
+  EXPECT_EQ(unknown.ok() ? 0 : unknown.string_id, c.unknown_refusal) << unknown.text;
+  if (c.unknown_reason) {
+    EXPECT_EQ(unknown.text, LoadText(c.unknown_refusal) + "\n\n" + c.unknown_reason);
+  }
+  if (unknown.ok()) EXPECT_EQ(ImageSize.load(), c.least) << "the least length was not kept";
+
+  image.size_known = true;
+  const StepResult known = RecoveryChecks(image, c);
+  EXPECT_EQ(known.ok() ? 0 : known.string_id, c.known_refusal) << known.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnknownLength, ::testing::ValuesIn(kUnknownLengths),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandSteps, QuestionNamesTheFileSizeWhereTheLengthIsUnknown) {
+  SimulatedCards cards(kManifest);
+  ImageClass image;
+  image.kind = ImageKind::Compressed;
+  image.format = ImageFormat::Xz;
+  image.size_known = false;
+  image.image_size = 4096;
+  image.file_length = 3 * MiB;
+  KeepExaminedImage(image);
+  SetLanguage(Language::English);
+  EXPECT_EQ(RecoveryCapacityText(),
+            "3.00MB, the size of the xz file; the image's own length shows only once it has "
+            "been read");
+  SetLanguage(Language::Japanese);
+  const std::string japanese = RecoveryCapacityText();
+  SetLanguage(Language::English);
+  EXPECT_NE(japanese.find("3.00MB"), std::string::npos) << japanese;
+  EXPECT_EQ(japanese.find("shows only once"), std::string::npos) << japanese;
+  image.size_known = true;
+  KeepExaminedImage(image);
+  EXPECT_EQ(RecoveryCapacityText(), FormatSizeText(4096));
 }
 
 TEST(CommandSteps, ImageBesideTheCardIsAccepted) {

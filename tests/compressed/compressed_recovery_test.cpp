@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <thread>
 
+#include <zlib.h>
+
+#include "engine/image_file_probe.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
 #include "tests/compressed/compressed_support.h"
@@ -256,6 +259,59 @@ TEST_F(CompressedRecoveryFaults, ArchiveTruncatedAfterTheCommandExaminedItWrites
   EXPECT_EQ(r.counter, 0u);
   EXPECT_NE(r.error.find("no longer a compressed image"), std::string::npos) << r.error;
   EXPECT_TRUE(cards_->ReadWholeFile("target.img") == before);
+}
+
+// A gzip member of `data`, made by zlib.
+std::vector<uint8_t> GzipOf(const std::vector<uint8_t>& data) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 1, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::vector<uint8_t> out(compressBound(static_cast<uLong>(data.size())) + 64);
+  z.next_in = const_cast<Bytef*>(data.data());
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// A gzip image's length shows only once it is read; the worker's own look at the file must
+// find the form, least length and file length the command found, or nothing is written.
+TEST_F(CompressedRecoveryFaults, GzipImageGrownAfterTheCommandExaminedItWritesNothing) {
+  MakeArchive("");
+  const std::vector<uint8_t> data = PatternBytes(3 * MiB, 43);
+  for (const bool grown : {false, true}) {
+    SCOPED_TRACE(grown ? "grown" : "as examined");
+    cards_->WriteFile("target.img", 0, PatternBytes(kDiskSize, 42));
+    std::vector<uint8_t> gz = GzipOf(data);
+    std::remove(cards_->Path("image.gz").c_str());
+    cards_->WriteFile("image.gz", 0, gz);
+    ImageClass image;
+    ASSERT_TRUE(ClassifyImageFile(Storage(), cards_->Path("image.gz"), &image).ok());
+    ASSERT_EQ(image.format, ImageFormat::Gzip);
+    ASSERT_FALSE(image.size_known);
+    ImageSize = image.image_size, CompressedSize = 0, CompressedOffset = 0;
+    ExaminedForm = ImageForm{image.format, image.size_known, image.file_length};
+    if (grown) {
+      const std::vector<uint8_t> more = GzipOf(PatternBytes(4096, 44));
+      cards_->WriteFile("image.gz", gz.size(), more);  // a second member after the command looked
+    }
+    const auto before = cards_->ReadWholeFile("target.img");
+    Outcome r = testing::RunRecovery(2, cards_->Path("image.gz"), true, CardKindCFast,
+                                     StartupModeAll, 0);
+    EXPECT_EQ(r.failed, grown) << r.error;
+    EXPECT_EQ(r.counter, 0u);
+    const auto after = cards_->ReadWholeFile("target.img");
+    if (grown) {
+      EXPECT_NE(r.error.find("changed since it was chosen"), std::string::npos) << r.error;
+      EXPECT_TRUE(after == before) << "the card was written from a file that changed";
+    } else {
+      EXPECT_TRUE(std::equal(data.begin(), data.end(), after.begin())) << "not the gzip's image";
+      EXPECT_EQ(ImageSize.load(), data.size()) << "the length read is what the end names";
+    }
+  }
+  ExaminedForm = ImageForm();
 }
 
 TEST_F(CompressedRecoveryFaults, ImageThatCannotBeOpenedShowsMessage) {

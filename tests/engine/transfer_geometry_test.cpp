@@ -106,5 +106,31 @@ TEST_P(ImageAgainstPlan, FitsOrIsRefused) {
 INSTANTIATE_TEST_SUITE_P(Cases, ImageAgainstPlan, ::testing::ValuesIn(kFits),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An image whose length shows only once read, against the same plans: only a least length
+// past P refuses it before it is read.
+const FitCase kLeastFits[] = {
+    {"LeastOfZeroIsNotEmpty", 0, 32u << 20, 0, ImageFit::Fits},
+    {"ShortLeastWithTailMayYetBeThePlannedSize", 1000, 24u << 20, 512, ImageFit::Fits},
+    {"LeastShorterThanTailMayYetBeThePlannedSize", 100, 24u << 20, 512, ImageFit::Fits},
+    {"LeastOfExactlyThePlanFits", 24u << 20, 24u << 20, 512, ImageFit::Fits},
+    {"LeastPastThePlanWithTailIsRefused", (24u << 20) + 512, 24u << 20, 512,
+     ImageFit::LargerThanPlan},
+    {"LeastPastThePlanWithoutTailIsRefused", (32u << 20) + 1, 32u << 20, 0,
+     ImageFit::LargerThanPlan},
+};
+
+class LeastLengthAgainstPlan : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(LeastLengthAgainstPlan, FitsOrIsRefused) {
+  const FitCase& c = GetParam();
+  TransferPlan plan;
+  plan.planned_size = c.planned;
+  plan.tail_size = c.tail;
+  EXPECT_EQ(FitLeastLengthToPlan(c.image, plan), c.fit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeastLengthAgainstPlan, ::testing::ValuesIn(kLeastFits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace orvane

@@ -254,6 +254,7 @@ void BeginImageOperation(OperationKind kind, int disk, const std::string& image,
     job.image_size = ImageSize.load();
     job.compressed_size = CompressedSize.load();
     job.compressed_offset = CompressedOffset.load();
+    job.form = ExaminedForm;
   } else {
     Storage().FileLength(image, &job.image_size);
   }
