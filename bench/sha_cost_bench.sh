@@ -7,6 +7,8 @@
 #   sudo bench/sha_cost_bench.sh [build-dir]     (ORVANE_BENCH_SIZE_MIB, ORVANE_BENCH_RUNS)
 #     ORVANE_BENCH_BASELINE_CLI  an orvane-cli that does not hash (built from a commit before
 #                                the hash): the backup without the hash is measured with it.
+#     ORVANE_BENCH_DATA          card-like (default) or random: random data has no zero blocks,
+#                                so the image's holes do not hide what the hash costs.
 #
 # The program has no switch that turns the hash off, so the backup without it is measured
 # only with ORVANE_BENCH_BASELINE_CLI; a baseline from before the hash may differ in more
@@ -17,10 +19,11 @@ bench_name=sha_cost_bench
 source "$(dirname "$0")/loop_device_bench_common.sh"
 baseline=${ORVANE_BENCH_BASELINE_CLI:-}
 
-"$driver" make-data "$work/device.img" "$bytes" card-like
+data_kind=${ORVANE_BENCH_DATA:-card-like}
+"$driver" make-data "$work/device.img" "$bytes" "$data_kind"
 attach_loop "$work/device.img"
 image=$work/image.bin
-echo "sha_cost_bench: raw backup of $loop ($bytes bytes of card-like data) into" \
+echo "sha_cost_bench: raw backup of $loop ($bytes bytes of $data_kind data) into" \
   "$(df --output=source "$work" | tail -1), best of $runs runs each"
 
 # timed_backup CLI: one whole-card raw backup without read-back from cold

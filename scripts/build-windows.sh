@@ -39,7 +39,7 @@ fi
 for exe in "$dist"/*.exe; do
   [ -e "$exe" ] || continue
   extra=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' |
-          grep -viE '^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comctl32|comdlg32|shlwapi|winmm|version|msvcrt|ws2_32|uxtheme|imm32|setupapi|api-ms-win-.*)\.dll$' || true)
+          grep -viE '^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comctl32|comdlg32|shlwapi|winmm|version|msvcrt|ws2_32|uxtheme|imm32|setupapi|bcrypt|api-ms-win-.*)\.dll$' || true)
   if [ -n "$extra" ]; then
     echo "build-windows: $exe needs DLLs a bare Windows lacks: $extra" >&2
     exit 1
