@@ -5,7 +5,7 @@
 namespace orvane {
 
 Status MeasureBzip2Image(ByteStream&, ImageClass* image) {
-  *image = RefusedStreamImage(*image, NotUsableReason::Bzip2);
+  *image = NotUsableImage(*image, NotUsableReason::Bzip2);
   return Status::Ok();
 }
 

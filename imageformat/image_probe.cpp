@@ -88,11 +88,6 @@ ImageClass StreamImage(ImageClass c, ImageFormat format) {
   return c;
 }
 
-ImageClass NotUsable(ImageClass c, NotUsableReason reason) {
-  c.kind = ImageKind::NotUsable;
-  c.reason = reason;
-  return c;
-}
 
 // ID1 ID2 and CM 8 (deflate), the only method gzip defines (RFC 1952).
 bool IsGzip(const uint8_t* head, size_t length) {
@@ -103,9 +98,11 @@ bool IsGzip(const uint8_t* head, size_t length) {
 // A gzip file: its length shows only once every member has been read. The last member's
 // ISIZE, at the file's end, is the least it can be (ClassifyImageHandle reads it).
 ImageClass ClassifyGzipHead(ImageClass c, const uint8_t* head, size_t length) {
-  if (length < gzip::kFixedHeaderSize) return NotUsable(c, NotUsableReason::HeaderCut);
+  if (length < gzip::kFixedHeaderSize) return NotUsableImage(c, NotUsableReason::HeaderCut);
   // Flags a reader must refuse: a gzip file of a later format, or a damaged one.
-  if (head[gzip::kFlagsOffset] & gzip::kFlagsReserved) return NotUsable(c, NotUsableReason::Gzip);
+  if (head[gzip::kFlagsOffset] & gzip::kFlagsReserved) {
+    return NotUsableImage(c, NotUsableReason::Gzip);
+  }
   c.kind = ImageKind::Compressed;
   c.format = ImageFormat::Gzip;
   c.size_known = false;
@@ -134,11 +131,11 @@ void ReadFixedFields(const uint8_t* fixed, ZipRecord* r) {
 ImageClass ClassifyEntrySizes(ImageClass c) {
   const ZipRecord& r = c.record;
   if (r.compressed_size == 0 && r.uncompressed_size != 0) {
-    return NotUsable(c, NotUsableReason::Unfinished);
+    return NotUsableImage(c, NotUsableReason::Unfinished);
   }
-  if (r.uncompressed_size == 0) return NotUsable(c, NotUsableReason::EmptyEntry);
+  if (r.uncompressed_size == 0) return NotUsableImage(c, NotUsableReason::EmptyEntry);
   if (r.compressed_size > c.file_length - c.data_offset) {
-    return NotUsable(c, NotUsableReason::Truncated);
+    return NotUsableImage(c, NotUsableReason::Truncated);
   }
   c.kind = ImageKind::Compressed;
   c.format = ImageFormat::Zip;
@@ -150,29 +147,29 @@ ImageClass ClassifyEntrySizes(ImageClass c) {
 // checks go from what the header says about the entry to what the file holds, so that the
 // reason names the entry's kind (an encrypted entry also carries a data descriptor).
 ImageClass ClassifyLocalHeader(ImageClass c, const uint8_t* head, size_t length) {
-  if (length < zip::local::kFixedSize) return NotUsable(c, NotUsableReason::HeaderCut);
+  if (length < zip::local::kFixedSize) return NotUsableImage(c, NotUsableReason::HeaderCut);
   ZipRecord& r = c.record;
   ReadFixedFields(head, &r);
   if (r.flags & (zip::kFlagEncrypted | zip::kFlagStrongEncryption)) {
-    return NotUsable(c, NotUsableReason::Encrypted);
+    return NotUsableImage(c, NotUsableReason::Encrypted);
   }
   if (r.method != zip::kMethodDeflate && r.method != zip::kMethodStored) {
-    return NotUsable(c, NotUsableReason::NotDeflated);
+    return NotUsableImage(c, NotUsableReason::NotDeflated);
   }
   if (r.name_length > zip::kMaxNameLength || r.extra_length > zip::kMaxExtraLength) {
-    return NotUsable(c, NotUsableReason::FieldsTooLong);
+    return NotUsableImage(c, NotUsableReason::FieldsTooLong);
   }
   const size_t header_size = zip::local::kFixedSize + r.name_length + r.extra_length;
-  if (length < header_size) return NotUsable(c, NotUsableReason::HeaderCut);
+  if (length < header_size) return NotUsableImage(c, NotUsableReason::HeaderCut);
   std::memcpy(r.name, head + zip::local::kFixedSize, r.name_length);
   std::memcpy(r.extra, head + zip::local::kFixedSize + r.name_length, r.extra_length);
   c.data_offset = header_size;
   // CRC-32 and sizes follow the data: only the central directory tells them.
-  if (r.flags & zip::kFlagDataDescriptor) return NotUsable(c, NotUsableReason::DataDescriptor);
+  if (r.flags & zip::kFlagDataDescriptor) return NotUsableImage(c, NotUsableReason::DataDescriptor);
 
   if (r.uncompressed_size32 == zip::kSize32Escape || r.compressed_size32 == zip::kSize32Escape) {
     if (!FindZip64Sizes(r.extra, r.extra_length, &r.uncompressed_size, &r.compressed_size)) {
-      return NotUsable(c, NotUsableReason::SizesUnreadable);
+      return NotUsableImage(c, NotUsableReason::SizesUnreadable);
     }
   } else {
     r.uncompressed_size = r.uncompressed_size32;
@@ -192,13 +189,13 @@ Status ClassifyStreamedEntry(ByteStream& file, ImageClass* c) {
     case DirectoryProblem::None:
       break;
     case DirectoryProblem::Split:
-      *c = NotUsable(*c, NotUsableReason::SplitArchive);
+      *c = NotUsableImage(*c, NotUsableReason::SplitArchive);
       return Status::Ok();
     case DirectoryProblem::SizesUnreadable:
-      *c = NotUsable(*c, NotUsableReason::SizesUnreadable);
+      *c = NotUsableImage(*c, NotUsableReason::SizesUnreadable);
       return Status::Ok();
     case DirectoryProblem::NoEntries:
-      *c = NotUsable(*c, NotUsableReason::DirectoryMismatch);
+      *c = NotUsableImage(*c, NotUsableReason::DirectoryMismatch);
       return Status::Ok();
     case DirectoryProblem::NotFound:
       return Status::Ok();  // stays DataDescriptor: its sizes cannot be found
@@ -209,7 +206,7 @@ Status ClassifyStreamedEntry(ByteStream& file, ImageClass* c) {
   // The data, as the directory sizes it, must end before the directory begins.
   if (!same_entry || entry.directory_offset < c->data_offset ||
       entry.compressed_size > entry.directory_offset - c->data_offset) {
-    *c = NotUsable(*c, NotUsableReason::DirectoryMismatch);
+    *c = NotUsableImage(*c, NotUsableReason::DirectoryMismatch);
     return Status::Ok();
   }
   r.crc32 = entry.crc32;
@@ -244,6 +241,12 @@ bool FindZip64Sizes(const uint8_t* extra, uint32_t extra_length, uint64_t* uncom
   return true;
 }
 
+ImageClass NotUsableImage(ImageClass image, NotUsableReason reason) {
+  image.kind = ImageKind::NotUsable;
+  image.reason = reason;
+  return image;
+}
+
 ImageClass ClassifyImageHead(const uint8_t* head, size_t head_length, uint64_t file_length) {
   ImageClass c;
   c.file_length = file_length;
@@ -252,13 +255,13 @@ ImageClass ClassifyImageHead(const uint8_t* head, size_t head_length, uint64_t f
     const uint32_t signature = GetLe32(head);
     if (signature == zip::kLocalHeaderSignature) return ClassifyLocalHeader(c, head, head_length);
     const NotUsableReason zip_record = ZipRecordReason(signature);
-    if (zip_record != NotUsableReason::None) return NotUsable(c, zip_record);
+    if (zip_record != NotUsableReason::None) return NotUsableImage(c, zip_record);
   }
   if (IsGzip(head, head_length)) return ClassifyGzipHead(c, head, head_length);
   const NotUsableReason other = OtherFormatReason(head, head_length);
   ImageFormat stream_format;
   if (StreamFormatOf(other, &stream_format)) return StreamImage(c, stream_format);
-  if (other != NotUsableReason::None) return NotUsable(c, other);
+  if (other != NotUsableReason::None) return NotUsableImage(c, other);
   c.image_size = file_length;
   return c;  // raw
 }

@@ -105,6 +105,10 @@ ImageClass ClassifyImageHead(const uint8_t* head, size_t head_length, uint64_t f
 // seek fails; `file_length` is the file's length as its directory entry gives it.
 Status ClassifyImageHandle(ByteStream& file, uint64_t file_length, ImageClass* result);
 
+// `image` refused for `reason`: a ZIP this program cannot use, a compressed file whose
+// records are damaged, a format this build cannot read.
+ImageClass NotUsableImage(ImageClass image, NotUsableReason reason);
+
 // Finds the ZIP64 extended information block in an extra field and takes both sizes from
 // it. False when the field holds no such block with both sizes.
 bool FindZip64Sizes(const uint8_t* extra, uint32_t extra_length, uint64_t* uncompressed,

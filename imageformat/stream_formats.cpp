@@ -2,14 +2,6 @@
 
 namespace orvane {
 
-ImageClass RefusedStreamImage(ImageClass image, NotUsableReason reason) {
-  image.kind = ImageKind::NotUsable;
-  image.reason = reason;
-  image.size_known = false;
-  image.image_size = 0;
-  return image;
-}
-
 Status MeasureStreamImage(ByteStream& file, ImageClass* image) {
   switch (image->format) {
     case ImageFormat::Xz:

@@ -48,8 +48,5 @@ Status NewXzDecoder(std::unique_ptr<StreamDecoder>* decoder);
 Status NewZstdDecoder(std::unique_ptr<StreamDecoder>* decoder);
 Status NewBzip2Decoder(std::unique_ptr<StreamDecoder>* decoder);
 
-// What a refused stream image is: this build cannot read the format, or (where it can)
-// the file's records are damaged.
-ImageClass RefusedStreamImage(ImageClass image, NotUsableReason reason);
 
 }  // namespace orvane

@@ -143,7 +143,7 @@ Status MeasureXzImage(ByteStream& file, ImageClass* image) {
   Status failure;
   if (!ReadIndex(file, image->file_length, &uncompressed, &failure)) {
     if (!failure.ok()) return failure;
-    *image = RefusedStreamImage(*image, NotUsableReason::XzIndexUnreadable);
+    *image = NotUsableImage(*image, NotUsableReason::XzIndexUnreadable);
     return Status::Ok();
   }
   image->size_known = true;

@@ -5,7 +5,7 @@
 namespace orvane {
 
 Status MeasureXzImage(ByteStream&, ImageClass* image) {
-  *image = RefusedStreamImage(*image, NotUsableReason::Xz);
+  *image = NotUsableImage(*image, NotUsableReason::Xz);
   return Status::Ok();
 }
 

@@ -192,7 +192,7 @@ Status MeasureZstdImage(ByteStream& file, ImageClass* image) {
   Status s = WalkFrames(file, image->file_length, &sizes, &intact);
   if (!s.ok()) return s;
   if (!intact) {
-    *image = RefusedStreamImage(*image, NotUsableReason::ZstdFramesDamaged);
+    *image = NotUsableImage(*image, NotUsableReason::ZstdFramesDamaged);
     return Status::Ok();
   }
   image->size_known = sizes.all_recorded;

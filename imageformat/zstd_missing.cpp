@@ -5,7 +5,7 @@
 namespace orvane {
 
 Status MeasureZstdImage(ByteStream&, ImageClass* image) {
-  *image = RefusedStreamImage(*image, NotUsableReason::Zstd);
+  *image = NotUsableImage(*image, NotUsableReason::Zstd);
   return Status::Ok();
 }
 
