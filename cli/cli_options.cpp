@@ -37,17 +37,20 @@ const std::map<std::string, SubcommandSpec>& Subcommands() {
       {"info", {Subcommand::Info, 1, {"--json"}}},
       {"backup",
        {Subcommand::Backup, 2,
-        {"--compress", "--no-verify", "--card", "--all", "--size", "--yes", "--quiet"}}},
+        {"--compress", "--no-verify", "--card", "--all", "--size", "--yes", "--quiet",
+         "--dry-run", "--progress", "--json"}}},
       {"restore",
        {Subcommand::Restore, 2,
-        {"--no-verify", "--card", "--all", "--size", "--yes", "--internal-ok", "--quiet"}}},
-      {"verify", {Subcommand::Verify, 2, {"--card", "--all", "--size", "--quiet"}}},
+        {"--no-verify", "--card", "--all", "--size", "--yes", "--internal-ok", "--quiet",
+         "--dry-run", "--progress", "--json"}}},
+      {"verify", {Subcommand::Verify, 2, {"--card", "--all", "--size", "--quiet", "--progress", "--json"}}},
   };
   return subcommands;
 }
 
 bool TakesValue(const std::string& option) {
-  return option == "--card" || option == "--size" || option == "--simulate";
+  return option == "--card" || option == "--size" || option == "--simulate" ||
+         option == "--progress";
 }
 
 }  // namespace
@@ -147,6 +150,17 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       options->verify = false;
     } else if (option == "--yes") {
       options->yes = true;
+    } else if (option == "--dry-run") {
+      options->dry_run = true;
+    } else if (option == "--progress") {
+      if (value == "json") {
+        options->progress = ProgressMode::Json;
+      } else if (value == "auto") {
+        options->progress = ProgressMode::Auto;
+      } else {
+        *error = "--progress takes auto or json, not '" + value + "'";
+        return false;
+      }
     } else if (option == "--internal-ok") {
       options->internal_ok = true;
     } else if (option == "--quiet") {
@@ -175,6 +189,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
   if (all && size) {
     *error = "--all and --size exclude each other";
     return false;
+  }
+
+  // A transfer's --json is its JSON progress and result.
+  if (options->json && options->subcommand != Subcommand::Info) {
+    options->progress = ProgressMode::Json;
   }
 
   switch (options->subcommand) {

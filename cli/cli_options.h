@@ -22,6 +22,11 @@ enum ExitCode : int {
 
 enum class Subcommand { Help, List, Info, Backup, Restore, Verify };
 
+// How a transfer shows its progress: Auto draws the updating line on a terminal and a plain
+// line every few seconds otherwise (nothing when quiet); Json prints one JSON object per
+// line on standard output, and a result object at the end.
+enum class ProgressMode { Auto, Json };
+
 struct Options {
   Subcommand subcommand = Subcommand::Help;
   std::string disk;   // a disk number as `list` shows it, or a block device path
@@ -32,6 +37,8 @@ struct Options {
   bool yes = false;
   bool internal_ok = false;  // restore may write one of the computer's own disks
   bool quiet = false;
+  bool dry_run = false;      // backup and restore print their plan and stop
+  ProgressMode progress = ProgressMode::Auto;
   uint8_t card_kind = CardKindSd;              // --card sd|cfast
   uint32_t startup_mode = StartupModeDefault;  // --all: StartupModeAll, --size: StartupModeSize
   uint64_t startup_size = 0;

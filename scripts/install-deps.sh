@@ -2,7 +2,8 @@
 # Installs every Debian package that building, testing, benchmarking and the screenshots
 # need. Safe to run again: only missing packages are installed. fonts-ipafont-gothic is the
 # Japanese font the windows draw their Japanese texts in (a few MB, where fonts-noto-cjk is
-# about 90 MB installed).
+# about 90 MB installed). CLI11 and nlohmann-json are header-only: the Windows cross build
+# takes their headers from here too.
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,8 @@ packages=(
   gzip xz-utils zstd bzip2
   util-linux fdisk dosfstools e2fsprogs kmod time
   python3-fusepy
+  libcli11-dev nlohmann-json3-dev libblkid-dev libsystemd-dev
+  desktop-file-utils appstream dpkg-dev
 )
 
 source "$(dirname "$0")/lib/apt-packages.sh"
