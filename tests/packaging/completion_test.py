@@ -1,0 +1,138 @@
+# Risk: the bash completion offers a command's options to another command, a wrong value
+# for --card or --progress, files where a disk belongs (or disks where an image belongs),
+# loop devices the program would not list, or breaks under bash-completion altogether.
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+COMPLETION = os.path.abspath(sys.argv.pop(1))
+BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"
+
+
+def comp_words(line):
+    """The words bash hands a completion function: blanks separate, and '=' is a word of
+    its own (COMP_WORDBREAKS)."""
+    words = []
+    for word in line.split(" "):
+        if "=" in word and word.startswith("-"):
+            name, value = word.split("=", 1)
+            words += [name, "=", value]
+        else:
+            words.append(word)
+    return words
+
+
+def complete(line, folder, environment=None):
+    """COMPREPLY for the cursor at the end of `line`, run in `folder`."""
+    words = comp_words(line)
+    quoted = " ".join("'" + w.replace("'", "'\\''") + "'" for w in words)
+    script = f"""
+source {BASH_COMPLETION}
+source '{COMPLETION}'
+COMP_WORDS=({quoted})
+COMP_CWORD={len(words) - 1}
+COMP_LINE='{line}'
+COMP_POINT=${{#COMP_LINE}}
+COMPREPLY=()
+_orvane_cli orvane-cli "${{COMP_WORDS[COMP_CWORD]}}" "${{COMP_WORDS[COMP_CWORD-1]}}"
+printf '%s\\n' "${{COMPREPLY[@]}}"
+"""
+    env = dict(os.environ)
+    env.pop("ORVANE_INCLUDE_LOOP", None)
+    env.update(environment or {})
+    done = subprocess.run(["bash", "--norc", "--noprofile", "-c", script], cwd=folder, env=env,
+                          capture_output=True, text=True, timeout=60)
+    if done.returncode != 0 or done.stderr:
+        raise AssertionError(f"bash failed on {line!r}: {done.returncode} {done.stderr}")
+    return sorted(w for w in done.stdout.split("\n") if w)
+
+
+def block_devices(loop):
+    names = sorted(os.listdir("/sys/block"))
+    keep = [n for n in names if not n.startswith(("ram", "zram"))]
+    return sorted("/dev/" + n for n in keep if loop or not n.startswith("loop"))
+
+
+class CompletionTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not os.path.exists(BASH_COMPLETION):
+            raise unittest.SkipTest("bash-completion is not installed")
+        cls.temp = tempfile.TemporaryDirectory()
+        cls.folder = cls.temp.name
+        for name in ("card.img", "card.zip", "other.bin"):
+            open(os.path.join(cls.folder, name), "w").close()
+        os.mkdir(os.path.join(cls.folder, "cards"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.temp.cleanup()
+
+    def test_words_offered_at_each_position(self):
+        backup = ["--all", "--card", "--compress", "--dry-run", "--help", "--include-loop",
+                  "--json", "--no-verify", "--progress", "--quiet", "--simulate", "--size",
+                  "--version", "--yes"]
+        cases = [
+            # (line, expected COMPREPLY)
+            ("orvane-cli ", ["backup", "help", "info", "list", "restore", "verify"]),
+            ("orvane-cli re", ["restore"]),
+            ("orvane-cli --simulate cards ve", ["verify"]),
+            ("orvane-cli help ", ["backup", "help", "info", "list", "restore", "verify"]),
+            ("orvane-cli help backup ", []),
+            ("orvane-cli --", ["--help", "--include-loop", "--simulate", "--version"]),
+            ("orvane-cli list --", ["--help", "--include-loop", "--json", "--simulate", "--version"]),
+            ("orvane-cli backup --", backup),
+            ("orvane-cli backup --c", ["--card", "--compress"]),
+            ("orvane-cli restore --i", ["--include-loop", "--internal-ok"]),
+            # verify writes nothing: nothing of backup's or restore's writing options.
+            ("orvane-cli verify --", ["--all", "--card", "--help", "--include-loop", "--json",
+                                      "--progress", "--quiet", "--simulate", "--size", "--version"]),
+            # Options already given are not offered again; --all and --size exclude each other.
+            ("orvane-cli backup --compress --c", ["--card"]),
+            ("orvane-cli backup --all --s", ["--simulate"]),
+            ("orvane-cli backup -s 4G --a", []),
+            ("orvane-cli backup --card ", ["cfast", "sd"]),
+            ("orvane-cli backup --card c", ["cfast"]),
+            ("orvane-cli backup --card=", ["cfast", "sd"]),
+            ("orvane-cli restore card.img /dev/x --progress ", ["auto", "json"]),
+            ("orvane-cli verify --progress=j", ["json"]),
+            ("orvane-cli backup --size ", []),
+            ("orvane-cli --simulate ", ["cards"]),
+            # IMAGE is a file name; values of options are not operands.
+            ("orvane-cli backup /dev/sdb card.", ["card.img", "card.zip"]),
+            ("orvane-cli restore --card cfast card.", ["card.img", "card.zip"]),
+            ("orvane-cli verify -s 1G o", ["other.bin"]),
+            ("orvane-cli info card.z", ["card.zip"]),
+            # No third operand, and list takes none.
+            ("orvane-cli backup /dev/sdb card.img ca", []),
+            ("orvane-cli list ca", []),
+        ]
+        for line, expected in cases:
+            with self.subTest(line=line):
+                self.assertEqual(complete(line, self.folder), expected)
+
+    def test_disk_operand_offers_block_devices_not_files(self):
+        # The folder holds files starting with "/dev/"-less names; a disk operand must
+        # offer the machine's disks only.
+        without_loop = block_devices(loop=False)
+        with_loop = block_devices(loop=True)
+        cases = [
+            ("orvane-cli backup /dev/", {}, without_loop),
+            ("orvane-cli restore card.img /dev/", {}, without_loop),
+            ("orvane-cli verify --card sd card.img /dev/", {}, without_loop),
+            ("orvane-cli backup c", {}, []),
+            ("orvane-cli --include-loop backup /dev/", {}, with_loop),
+            ("orvane-cli backup --include-loop /dev/", {}, with_loop),
+            ("orvane-cli backup /dev/", {"ORVANE_INCLUDE_LOOP": "1"}, with_loop),
+        ]
+        for line, environment, expected in cases:
+            with self.subTest(line=line, environment=environment):
+                self.assertEqual(complete(line, self.folder, environment), expected)
+        if with_loop == without_loop:
+            self.skipTest("no loop device on this machine: the loop cases compared equal lists")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
