@@ -31,8 +31,11 @@ def texts(action, tag):
 
 
 def main():
-    build_dir, datadir, exec_path = sys.argv[1:4]
+    # The program's path below the prefix: the action must name where this install put it
+    # (a temporary prefix here, /usr in the .deb), whatever prefix the build was given.
+    build_dir, datadir, program = sys.argv[1:4]
     with tempfile.TemporaryDirectory() as prefix:
+        exec_path = os.path.join(prefix, program)
         subprocess.run(["cmake", "--install", build_dir, "--prefix", prefix,
                         "--component", "polkit"], check=True, stdout=subprocess.DEVNULL)
         path = os.path.join(prefix, datadir, "polkit-1", "actions", POLICY)
