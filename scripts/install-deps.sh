@@ -3,7 +3,9 @@
 # need. Safe to run again: only missing packages are installed. fonts-ipafont-gothic is the
 # Japanese font the windows draw their Japanese texts in (a few MB, where fonts-noto-cjk is
 # about 90 MB installed). CLI11 and nlohmann-json are header-only: the Windows cross build
-# takes their headers from here too.
+# takes their headers from here too. groff-base, man-db and bash-completion check the
+# manual pages and the completion; desktop-file-utils, appstream and dpkg-dev the desktop
+# entry, the metainfo and the Debian package.
 set -euo pipefail
 
 packages=(
@@ -19,7 +21,7 @@ packages=(
   util-linux fdisk dosfstools e2fsprogs kmod time
   python3-fusepy
   libcli11-dev nlohmann-json3-dev libblkid-dev libsystemd-dev
-  desktop-file-utils appstream dpkg-dev
+  desktop-file-utils appstream dpkg-dev groff-base man-db bash-completion
 )
 
 source "$(dirname "$0")/lib/apt-packages.sh"
