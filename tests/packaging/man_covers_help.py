@@ -7,6 +7,7 @@
 Exit 0 when every option of every command's help is in the page (in that command's
 section or under GLOBAL OPTIONS), 1 with the missing ones named, 77 (skipped) while the
 program does not know `help` yet."""
+import gzip
 import re
 import subprocess
 import sys
@@ -45,7 +46,8 @@ def run(program, *args):
 
 
 def main(program, man_page):
-    with open(man_page, encoding="utf-8") as f:
+    opener = gzip.open if man_page.endswith(".gz") else open
+    with opener(man_page, "rt", encoding="utf-8") as f:
         page = sections(f.read())
     overall = run(program, "help")
     if overall.returncode != 0:
