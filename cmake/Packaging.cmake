@@ -1,12 +1,12 @@
 # The Debian package `orvane`: everything `cmake --install` puts in place (the programs, the
-# window's desktop entry, icon and polkit action, the manual pages, the bash completion and
-# the metainfo), under /usr. Built from a build folder with `cpack -G DEB`;
+# window's desktop entry, icon and polkit action, the manual pages, the bash completion, the
+# metainfo and the changelog), under /usr. Built from a build folder with `cpack -G DEB`;
 # scripts/test-package.sh installs and removes it.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Orvane)
-set(CPACK_PACKAGE_CONTACT "Orvane <support@orvane.com>")
+set(CPACK_PACKAGE_CONTACT ${ORVANE_PACKAGE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "copy a CFast or SD card into an image file, and an image back onto a card")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -24,7 +24,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link, as dpkg-shlibdeps finds them; pkexec for the window's
 # request for rights.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec | policykit-1")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS pkexec)
 # Every component (the polkit action is one of its own) goes into the one package.
 set(CPACK_DEB_COMPONENT_INSTALL OFF)
 set(CPACK_STRIP_FILES ON)

@@ -66,6 +66,7 @@ expected_files=(
   /usr/share/applications/orvane.desktop
   /usr/share/icons/hicolor/scalable/apps/orvane.svg
   /usr/share/polkit-1/actions/com.orvane.backup-recovery.policy
+  /usr/share/doc/orvane/changelog.gz
 )
 contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}' | sed 's|^\./|/|')
 for file in "${expected_files[@]}"; do
