@@ -73,6 +73,13 @@ for file in "${expected_files[@]}"; do
   grep -qxF "$file" <<<"$contents" || fail "$file is not in the package"
 done
 
+# Lintian's view, shown and not judged: the package has no copyright file until the
+# project's licence is written down.
+if command -v lintian >/dev/null; then
+  step "lintian (shown, not judged)"
+  lintian --info --pedantic "$deb" 2>&1 | grep -v 'running with root privileges' || true
+fi
+
 step "dpkg -i"
 installed=yes
 dpkg -i "$deb"

@@ -114,25 +114,36 @@ class CompletionTest(unittest.TestCase):
                 self.assertEqual(complete(line, self.folder), expected)
 
     def test_disk_operand_offers_block_devices_not_files(self):
-        # The folder holds files starting with "/dev/"-less names; a disk operand must
-        # offer the machine's disks only.
-        without_loop = block_devices(loop=False)
-        with_loop = block_devices(loop=True)
+        # Other programs attach and detach loop devices meanwhile: a loop device counts as
+        # expected when it was there both before and after the completion ran, and as
+        # allowed when it was there at either time.
         cases = [
-            ("orvane-cli backup /dev/", {}, without_loop),
-            ("orvane-cli restore card.img /dev/", {}, without_loop),
-            ("orvane-cli verify --card sd card.img /dev/", {}, without_loop),
-            ("orvane-cli backup c", {}, []),
-            ("orvane-cli --include-loop backup /dev/", {}, with_loop),
-            ("orvane-cli backup --include-loop /dev/", {}, with_loop),
-            ("orvane-cli backup /dev/", {"ORVANE_INCLUDE_LOOP": "1"}, with_loop),
+            ("orvane-cli backup /dev/", {}, False),
+            ("orvane-cli restore card.img /dev/", {}, False),
+            ("orvane-cli verify --card sd card.img /dev/", {}, False),
+            ("orvane-cli --include-loop backup /dev/", {}, True),
+            ("orvane-cli backup --include-loop /dev/", {}, True),
+            ("orvane-cli backup /dev/", {"ORVANE_INCLUDE_LOOP": "1"}, True),
         ]
-        for line, environment, expected in cases:
+        for line, environment, loop in cases:
             with self.subTest(line=line, environment=environment):
-                self.assertEqual(complete(line, self.folder, environment), expected)
-        if with_loop == without_loop:
-            self.skipTest("no loop device on this machine: the loop cases compared equal lists")
-
+                before = block_devices(loop=True)
+                got = complete(line, self.folder, environment)
+                after = block_devices(loop=True)
+                is_loop = lambda path: path.startswith("/dev/loop")
+                self.assertEqual([d for d in got if not is_loop(d)],
+                                 [d for d in after if not is_loop(d)])
+                loops = {d for d in got if is_loop(d)}
+                if loop:
+                    self.assertLessEqual({d for d in before if is_loop(d)} &
+                                         {d for d in after if is_loop(d)}, loops)
+                    self.assertLessEqual(loops, {d for d in before + after if is_loop(d)})
+                else:
+                    self.assertEqual(loops, set(), "loop devices offered without --include-loop")
+        # A disk operand never offers the folder's files.
+        self.assertEqual(complete("orvane-cli backup c", self.folder), [])
+        if not any(d.startswith("/dev/loop") for d in block_devices(loop=True)):
+            self.skipTest("no loop device on this machine: the loop cases compared empty sets")
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
