@@ -77,7 +77,7 @@ done
 # project's licence is written down.
 if command -v lintian >/dev/null; then
   step "lintian (shown, not judged)"
-  lintian --info --pedantic "$deb" 2>&1 | grep -v 'running with root privileges' || true
+  lintian --display-info --pedantic "$deb" 2>&1 | grep -v 'running with root privileges' || true
 fi
 
 step "dpkg -i"
