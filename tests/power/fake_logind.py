@@ -1,7 +1,7 @@
 """A stand-in for logind on a private bus, for logind_inhibit_test.py: owns
 org.freedesktop.login1, records every Inhibit call as a JSON line in a log file, and answers
-as told: "grant" hands back the write end of a pipe and records when the caller has closed
-every copy of it (the read end reaches its end), "refuse" answers with AccessDenied, "silent"
+as told: "grant" hands back the write end of a pipe (its inode recorded) and records when
+every copy of it is closed (the read end reaches its end), "refuse" answers with AccessDenied, "silent"
 never answers.
 
 Usage: fake_logind.py BUS_ADDRESS LOG_FILE grant|refuse|silent
@@ -40,8 +40,9 @@ def main():
         def Inhibit(self, what, who, why, mode, reply, error):
             Manager.calls += 1
             call = Manager.calls
-            record(event="inhibit", call=call, what=str(what), who=str(who), why=str(why),
-                   mode=str(mode))
+            if behaviour != "grant":
+                record(event="inhibit", call=call, what=str(what), who=str(who), why=str(why),
+                       mode=str(mode))
             if behaviour == "refuse":
                 error(dbus.exceptions.DBusException(
                     "Access denied", name="org.freedesktop.DBus.Error.AccessDenied"))
@@ -50,6 +51,9 @@ def main():
                 unanswered.append(reply)
                 return
             read_end, write_end = os.pipe()
+            # The pipe's inode tells the test which of the caller's descriptors is the hold.
+            record(event="inhibit", call=call, what=str(what), who=str(who), why=str(why),
+                   mode=str(mode), pipe=os.fstat(read_end).st_ino)
 
             def on_closed(fd, condition):
                 record(event="released", call=call)

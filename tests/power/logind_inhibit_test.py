@@ -124,6 +124,18 @@ class PrivateSystemBus:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def holds(pid, call):
+    """Whether process `pid` has a descriptor of the pipe logind handed out for `call`."""
+    folder = f"/proc/{pid}/fd"
+    for name in os.listdir(folder):
+        try:
+            if os.readlink(os.path.join(folder, name)) == f"pipe:[{call['pipe']}]":
+                return True
+        except FileNotFoundError:
+            pass
+    return False
+
+
 def environment(address):
     return dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=address)
 
@@ -163,16 +175,16 @@ class HoldTest(unittest.TestCase):
             self.assertEqual(call["mode"], "block")
             self.assertEqual(call["who"], WHO)
             self.assertEqual(call["why"], "Copying a card into an image")
+            self.assertTrue(holds(probe.pid, call), "the hold was let go as soon as it came")
 
-            asked_to_end = time.monotonic()
             probe.stdin.write("end\n")
             probe.stdin.flush()
             self.assertEqual(probe.stdout.readline().strip(), "released")
-            # The process still lives (it waits for its input to end): only the hold's own
-            # end can close logind's descriptor now, and it must not have done so earlier.
-            released = wait_until(lambda: bus.released(call["call"]), "the hold's end")
+            # The process still lives (it waits for its input to end): the hold's end alone
+            # has closed logind's descriptor, and no other copy of it is left anywhere.
+            self.assertFalse(holds(probe.pid, call), "the hold's end kept logind's descriptor")
+            wait_until(lambda: bus.released(call["call"]), "the hold's end")
             self.assertIsNone(probe.poll())
-            self.assertGreaterEqual(released[0]["time"], asked_to_end)
             code, _, err = end_probe(probe, say="")
             self.assertEqual((code, err), (0, ""))
         finally:
@@ -292,7 +304,7 @@ class CliTest(unittest.TestCase):
                     self.assertIn("sleep", calls[0]["what"].split(":"))
                     self.assertEqual(calls[0]["mode"], "block")
                     self.assertEqual(calls[0]["who"], WHO)
-                    self.assertEqual(bus.released(calls[0]["call"]), [])
+                    self.assertTrue(holds(cli.pid, calls[0]), "the copy runs without the hold")
                     os.remove(stalled)
                     out, err = cli.communicate(timeout=120)
                     self.assertEqual(cli.returncode, expected_code, err)
