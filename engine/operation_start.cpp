@@ -5,6 +5,7 @@
 #include "engine/examined_image.h"
 #include "engine/worker_support.h"
 #include "engine/workers.h"
+#include "power/awake_hold.h"
 
 namespace orvane {
 
@@ -18,19 +19,20 @@ struct KindParts {
   WorkerThread* thread;
   void (*raw_worker)();
   void (*compressed_worker)();
+  const char* awake_reason;  // what the system shows as the reason it stays awake
 };
 
 KindParts PartsOf(OperationKind kind) {
   switch (kind) {
     case OperationKind::Backup:
       return {StateBackup, &BackupSize, &BackupRemaining, &BackupThread, RawBackupWorker,
-              CompressedBackupWorker};
+              CompressedBackupWorker, "Copying a card into an image"};
     case OperationKind::Recovery:
       return {StateRecovery, &RecoverySize, &RecoveryRemaining, &RecoveryThread,
-              RawRecoveryWorker, CompressedRecoveryWorker};
+              RawRecoveryWorker, CompressedRecoveryWorker, "Writing an image onto a card"};
     case OperationKind::Verify:
       return {StateVerify, &RecoverySize, &VerifyRemaining, &VerifyThread, RawVerifyWorker,
-              CompressedVerifyWorker};
+              CompressedVerifyWorker, "Comparing an image with a card"};
   }
   std::abort();  // every kind has its parts above
 }
@@ -76,8 +78,15 @@ Status StartOperation(const OperationJob& job) {
   ResetOutcome();
   StoreJob(job, parts);
   parts.counter->store(CounterTotal(job));
-  const Status started =
-      parts.thread->Start(job.compressed ? parts.compressed_worker : parts.raw_worker);
+  void (*const worker)() = job.compressed ? parts.compressed_worker : parts.raw_worker;
+  const char* const reason = parts.awake_reason;
+  // The machine stays awake exactly as long as the worker runs, whatever ends it: the hold
+  // is taken and let go on the worker's own thread (on Windows the state is per thread),
+  // and the front end's end waits for the thread, so the hold is gone when the end is done.
+  const Status started = parts.thread->Start([worker, reason] {
+    const AwakeHold hold(reason);
+    worker();
+  });
   if (!started.ok()) {
     // No worker will ever count the loaded counter down: the operation is over, in the
     // order a failing worker ends it.

@@ -59,7 +59,9 @@ struct OperationJob {
 //    asked for before the start holds the worker at its first check point;
 //  - loads the kind's counter with its total (CounterTotal) before the thread exists, so
 //    that a poll never sees the value of an earlier operation;
-//  - starts the worker (raw or compressed) on the kind's thread.
+//  - starts the worker (raw or compressed) on the kind's thread, which keeps the machine
+//    from sleeping while it runs (power/awake_hold.h: taken before the first chunk, let go
+//    when the worker returns; where the system offers no hold it runs without one).
 // A thread that cannot be started ends the operation as failed at once: the reason becomes
 // the worker's last error, TransferFailed is set, then the counter zeroed, and the reason
 // is returned. The front end then ends the operation as after a failed worker.
