@@ -5,7 +5,8 @@
 # about 90 MB installed). CLI11 and nlohmann-json are header-only: the Windows cross build
 # takes their headers from here too. groff-base, man-db and bash-completion check the
 # manual pages and the completion; desktop-file-utils, appstream and dpkg-dev the desktop
-# entry, the metainfo and the Debian package.
+# entry, the metainfo and the Debian package. dbus-daemon and python3-dbus stand in for the system
+# bus and logind in the test of the hold on sleep.
 set -euo pipefail
 
 packages=(
@@ -22,6 +23,7 @@ packages=(
   python3-fusepy
   libcli11-dev nlohmann-json3-dev libblkid-dev libsystemd-dev
   desktop-file-utils appstream dpkg-dev groff-base man-db bash-completion
+  dbus-daemon python3-dbus
 )
 
 source "$(dirname "$0")/lib/apt-packages.sh"
