@@ -2,6 +2,7 @@
 // what uses each (mounted volumes, devices built on it, swap areas) and the file systems of
 // its volumes; info of an image file: its form and its length, or that the length shows only
 // once it is read. Both run without root rights, showing then what the system publishes.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -109,8 +110,9 @@ std::string KindText(DiskKind kind) {
   return text.empty() ? LoadText(IDS_INFO_UNKNOWN) : text;
 }
 
-// "sdb1: ext4, label "CARD", mounted at /media/card"; empty when nothing is known of it.
-std::string VolumeFactsLine(const DiskEntry& disk, size_t index) {
+// "sdb1: ext4, label "CARD", mounted at /media/card" (the mount points left out where a line
+// shows them already); empty when nothing is known of it.
+std::string VolumeFactsLine(const DiskEntry& disk, size_t index, bool with_mounts) {
   const std::string& volume = disk.volumes[index];
   const VolumeDescription& fs = disk.file_systems[index];
   std::vector<std::string> parts;
@@ -119,7 +121,7 @@ std::string VolumeFactsLine(const DiskEntry& disk, size_t index) {
     parts.push_back(FormatText(LoadText(IDS_LIST_LABEL).c_str(), Printable(fs.label).c_str()));
   }
   for (const MountedVolume& m : disk.use.mounted) {
-    if (m.volume != volume) continue;
+    if (!with_mounts || m.volume != volume) continue;
     parts.push_back(
         FormatText(LoadText(IDS_LIST_MOUNTED_AT).c_str(), Printable(m.mount_point).c_str()));
   }
@@ -149,26 +151,37 @@ std::string InUseText(const DiskEntry& disk) {
   return LoadText(disk.in_use ? IDS_INFO_YES : IDS_INFO_NO);
 }
 
+// One row of the table per disk, its columns as wide as their widest cell, and under it the
+// lines that say what its volumes hold and what uses it.
 void PrintTable(const std::vector<DiskEntry>& disks) {
-  constexpr size_t kIndent = 6;
-  std::printf("%s%s%s%s%s%s\n", Column(LoadText(IDS_LIST_HEAD_DISK), kIndent).c_str(),
-              Column(LoadText(IDS_LIST_HEAD_DEVICE), 23).c_str(),
-              Column(LoadText(IDS_LIST_HEAD_SIZE), 11).c_str(),
-              Column(LoadText(IDS_LIST_HEAD_KIND), 11).c_str(),
-              Column(LoadText(IDS_LIST_HEAD_VOLUMES), 17).c_str(),
-              LoadText(IDS_LIST_HEAD_MODEL).c_str());
-  const std::string indent(kIndent, ' ');
+  using Row = std::vector<std::string>;
+  std::vector<Row> rows = {{LoadText(IDS_LIST_HEAD_DISK), LoadText(IDS_LIST_HEAD_DEVICE),
+                            LoadText(IDS_LIST_HEAD_SIZE), LoadText(IDS_LIST_HEAD_KIND),
+                            LoadText(IDS_LIST_HEAD_VOLUMES), LoadText(IDS_LIST_HEAD_MODEL)}};
   for (const DiskEntry& disk : disks) {
     std::string volumes;
     for (const std::string& v : disk.volumes) volumes += (volumes.empty() ? "" : ",") + v;
-    std::printf("%s%s%s%s%s%s\n", Column(std::to_string(disk.number), kIndent).c_str(),
-                Column(disk.description.device_path, 23).c_str(),
-                Column(disk.size ? FormatSizeText(disk.size) : "?", 11).c_str(),
-                Column(KindText(disk.description.kind), 11).c_str(),
-                Column(volumes.empty() ? LoadText(IDS_LIST_NO_VOLUME) : volumes, 17).c_str(),
-                Printable(disk.description.model).c_str());
+    rows.push_back({std::to_string(disk.number), disk.description.device_path,
+                    disk.size ? FormatSizeText(disk.size) : "?", KindText(disk.description.kind),
+                    volumes.empty() ? LoadText(IDS_LIST_NO_VOLUME) : volumes,
+                    Printable(disk.description.model)});
+  }
+  std::vector<size_t> widths(rows.front().size(), 0);
+  for (const Row& row : rows) {
+    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], DisplayWidth(row[c]) + 2);
+  }
+  auto print_row = [&widths](const Row& row) {
+    std::string line;
+    for (size_t c = 0; c + 1 < row.size(); ++c) line += Column(row[c], widths[c]);
+    std::printf("%s%s\n", line.c_str(), row.back().c_str());
+  };
+  print_row(rows.front());
+  const std::string indent(widths.front(), ' ');
+  for (size_t d = 0; d < disks.size(); ++d) {
+    const DiskEntry& disk = disks[d];
+    print_row(rows[d + 1]);
     for (size_t i = 0; i < disk.volumes.size(); ++i) {
-      const std::string line = VolumeFactsLine(disk, i);
+      const std::string line = VolumeFactsLine(disk, i, true);
       if (!line.empty()) std::printf("%s%s\n", indent.c_str(), line.c_str());
     }
     for (const std::string& line : DiskUseLines(disk)) {
@@ -205,11 +218,21 @@ int RunList(StorageSystem& storage, const Options& options) {
 
 namespace {
 
-constexpr size_t kLabelWidth = 11;
+// The labels of info, whose values stand in one column.
+constexpr int kFactLabels[] = {IDS_INFO_DISK,   IDS_INFO_DEVICE, IDS_INFO_MODEL, IDS_INFO_KIND,
+                               IDS_INFO_REMOVABLE, IDS_INFO_SIZE, IDS_INFO_IN_USE,
+                               IDS_INFO_VOLUMES, IDS_INFO_IMAGE, IDS_INFO_FORM, IDS_INFO_FILE,
+                               IDS_INFO_LENGTH};
+
+size_t FactLabelWidth() {
+  size_t width = 0;
+  for (int label : kFactLabels) width = std::max(width, DisplayWidth(LoadText(label)) + 1);
+  return width;
+}
 
 // "Label:    value" with the values of all labels in one column.
 void PrintFact(int label, const std::string& value) {
-  std::printf("%s%s\n", Column(LoadText(label), kLabelWidth).c_str(), value.c_str());
+  std::printf("%s%s\n", Column(LoadText(label), FactLabelWidth()).c_str(), value.c_str());
 }
 
 std::string BytesText(uint64_t bytes) {
@@ -295,9 +318,9 @@ int RunInfo(StorageSystem& storage, const Options& options) {
     }
   }
   PrintFact(IDS_INFO_VOLUMES, volumes.empty() ? LoadText(IDS_INFO_NONE) : volumes);
-  const std::string indent(kLabelWidth, ' ');
+  const std::string indent(FactLabelWidth(), ' ');
   for (size_t i = 0; i < disk.volumes.size(); ++i) {
-    const std::string line = VolumeFactsLine(disk, i);
+    const std::string line = VolumeFactsLine(disk, i, false);
     if (!line.empty()) std::printf("%s%s\n", indent.c_str(), line.c_str());
   }
   for (const std::string& line : DiskUseLines(disk)) std::printf("%s\n", line.c_str());
