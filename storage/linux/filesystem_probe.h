@@ -18,6 +18,10 @@ struct FilesystemFacts {
   std::string uuid;    // empty when none
 };
 
+// Whether this build names the type, label and UUID (libblkid), or only tells whether a file
+// system is there (the own check).
+extern const bool kProbeNamesFilesystems;
+
 // Looks at the start of the open device or file `fd`. False when its start cannot be read:
 // *facts then says nothing.
 bool ProbeFilesystem(int fd, FilesystemFacts* facts);

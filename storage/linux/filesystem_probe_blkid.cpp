@@ -9,6 +9,8 @@
 
 namespace orvane {
 
+const bool kProbeNamesFilesystems = true;
+
 namespace {
 
 std::string Value(blkid_probe probe, const char* name) {

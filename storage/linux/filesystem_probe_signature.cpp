@@ -7,6 +7,8 @@
 
 namespace orvane {
 
+const bool kProbeNamesFilesystems = false;
+
 bool ProbeFilesystem(int fd, FilesystemFacts* facts) {
   *facts = FilesystemFacts();
   uint8_t start[kSignatureProbeBytes] = {};
