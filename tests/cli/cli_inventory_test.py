@@ -11,7 +11,7 @@ import tempfile
 import shutil
 import unittest
 
-from cli_loop_test import PartitionedCard, sh, skip_or_fail
+from cli_loop_test import LoopDisk, PartitionedCard, sh, skip_or_fail
 
 CLI = None
 MiB = 1024 * 1024
@@ -32,25 +32,23 @@ def text(r):
     return r.stdout.decode("utf-8", "replace") + r.stderr.decode("utf-8", "replace")
 
 
-def fs_name(path):
-    """A path as the program prints it in JSON: bytes that are not UTF-8 become U+FFFD."""
-    return os.fsencode(path).decode("utf-8", "replace")
-
-
 class Inventory(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="orvane-inventory-", dir="/var/tmp")
-        # The backing file's name and the mount point hold a byte that is not UTF-8.
-        cls.card = PartitionedCard(cls.folder, "card\udcff.img", 64 * MiB)
+        cls.card = PartitionedCard(cls.folder, "card.img", 64 * MiB)
         try:
             sh("tune2fs", "-L", LABEL, cls.card.nodes[0])
+            # A backing file whose name holds a byte that is not UTF-8. (Not a mount point:
+            # every other program that reads the mount table as text would trip over it.)
+            cls.odd = LoopDisk(cls.folder, "odd\udcff.img", bytes(8 * MiB))
         except BaseException:
             cls.card.detach()
             raise
 
     @classmethod
     def tearDownClass(cls):
+        cls.odd.detach()
         cls.card.detach()
         shutil.rmtree(cls.folder, ignore_errors=True)
 
@@ -59,16 +57,23 @@ class Inventory(unittest.TestCase):
         self.assertEqual(r.returncode, 0, text(r))
         return r
 
-    def listed(self, rights):
+    def listed(self, rights, device=None):
         """The card's entry in list --json, which must parse as strict UTF-8 JSON."""
         disks = json.loads(self.run_ok("list", "--json", rights=rights).stdout.decode("utf-8"))
-        entries = [d for d in disks if d["device"] == self.card.device]
+        entries = [d for d in disks if d["device"] == (device or self.card.device)]
         self.assertEqual(len(entries), 1, disks)
         return entries[0]
 
+    def test_json_is_utf8_when_a_backing_file_name_is_not(self):
+        for rights in (True, False):
+            with self.subTest(rights=rights):
+                entry = self.listed(rights, self.odd.device)
+                self.assertEqual(entry["size"], 8 * MiB)
+                self.assertEqual(entry["model"], os.path.join(self.folder, "odd?.img"))
+
     def test_list_and_info_json_without_rights_show_size_kind_and_mount_point(self):
         part = self.card.name + "p1"
-        mount = {"volume": part, "mount_point": fs_name(self.card.mount_point)}
+        mount = {"volume": part, "mount_point": self.card.mount_point}
         for command in (["list", "--json"], ["info", self.card.device, "--json"]):
             with self.subTest(command=command):
                 r = self.run_ok(*command, rights=False)
@@ -86,7 +91,7 @@ class Inventory(unittest.TestCase):
                                  [(False, None, None)] * 2)
 
     def test_list_and_info_text_without_rights_show_the_card(self):
-        mount_point = fs_name(self.card.mount_point)
+        mount_point = self.card.mount_point
         for command, expected in (
                 (["list"], [self.card.device, "64.00MB", " loop ",
                             f"{self.card.name}p1: mounted at {mount_point}",
@@ -110,7 +115,7 @@ class Inventory(unittest.TestCase):
         self.assertEqual(entry["in_use"], False)
         out = text(self.run_ok("list"))
         self.assertIn(f'{self.card.name}p1: ext4, label "{LABEL}", mounted at '
-                      f'{fs_name(self.card.mount_point)}', out)
+                      f'{self.card.mount_point}', out)
         self.assertNotIn("Without root rights", out)
 
     def test_rights_change_only_the_facts_that_need_them(self):
