@@ -188,8 +188,12 @@ bool LinuxStorage::DiskAnswers(int number) {
     if (number < 0 || static_cast<size_t>(number) >= disks_.size()) return false;
     record = disks_[static_cast<size_t>(number)];
   }
+  // As OpenDisk would answer: a read-only disk (a write-protected card) refuses the
+  // read/write open, so it is not offered either.
   DeviceNumber now;
-  return topology_.ReadDev(record.name, &now) && now == record.number &&
+  uint64_t read_only = 0;
+  ParseDecimalAttribute(topology_.Attribute(record.name, "ro"), &read_only);
+  return topology_.ReadDev(record.name, &now) && now == record.number && read_only == 0 &&
          topology_.SizeInSectors(record.name) > 0 && NodeIsDevice(record.name, now);
 }
 
