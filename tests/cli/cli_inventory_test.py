@@ -125,6 +125,19 @@ class Inventory(unittest.TestCase):
             with self.subTest(key=key):
                 self.assertEqual(without[key], with_rights[key])
 
+    def test_a_read_only_disk_is_not_offered_to_either_user(self):
+        backing = os.path.join(self.folder, "locked.img")
+        with open(backing, "wb") as f:
+            f.write(bytes(4 * MiB))
+        device = sh("losetup", "--find", "--show", "--read-only", backing).stdout.strip()
+        self.addCleanup(sh, "losetup", "-d", device, check=False)
+        for rights in (True, False):
+            with self.subTest(rights=rights):
+                r = self.run_ok("list", "--json", rights=rights)
+                devices = [d["device"] for d in json.loads(r.stdout.decode("utf-8"))]
+                self.assertIn(self.card.device, devices)
+                self.assertNotIn(device, devices)
+
     def test_transfers_without_rights_exit_4_and_write_nothing(self):
         image = os.path.join(self.folder, "nobody.bin")
         for command in (["backup", self.card.device, image, "--all", "--yes"],
