@@ -35,17 +35,8 @@ int ExitCodeOf(const StepResult& step) {
 }
 
 int ChooseDisk(StorageSystem& storage, const std::string& operand, DiskEntry* disk) {
-  std::string why;
-  switch (ResolveDisk(storage, operand, disk, &why)) {
-    case Resolution::Found:
-      break;
-    case Resolution::SystemDisk:
-      PrintError(why);
-      return ExitRefused;
-    case Resolution::NoSuchDisk:
-      PrintError(why);
-      return ExitUsage;
-  }
+  const int found = FindNamedDisk(storage, operand, disk);
+  if (found != ExitSuccess) return found;
   const DriveMeasurement& m = disk->measurement;
   switch (m.outcome) {
     case MeasureOutcome::Measured:

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "cli/cli_options.h"
+#include "cli/cli_support.h"
 #include "storage/drive_list.h"
 #include "storage/system_disks.h"
 
@@ -17,6 +18,18 @@ DiskEntry MakeEntry(StorageSystem& storage, int number, std::vector<std::string>
   entry.number = number;
   entry.volumes = std::move(volumes);
   storage.DescribeDisk(number, &entry.description);
+  for (const std::string& volume : entry.volumes) {
+    VolumeDescription facts;
+    if (!storage.DescribeVolume(volume, &facts).ok()) facts = VolumeDescription();
+    entry.file_systems.push_back(facts);
+  }
+  entry.with_rights = storage.CheckDiskAccess().ok();
+  if (!entry.with_rights) {
+    // Everything else comes from what the system publishes: no disk is opened or locked.
+    storage.FindDiskUse(number, &entry.use);
+    entry.size = entry.description.size;
+    return entry;
+  }
   DriveEntry selected{number, entry.volumes.empty() ? std::string() : entry.volumes.front()};
   entry.measurement = MeasureDrive(storage, &selected);
   storage.FindDiskUse(number, &entry.use);
@@ -94,6 +107,21 @@ Resolution ResolveDisk(StorageSystem& storage, const std::string& operand, DiskE
   if (!listed) volumes = VolumesOf(storage, number);
   *entry = MakeEntry(storage, number, std::move(volumes));
   return Resolution::Found;
+}
+
+int FindNamedDisk(StorageSystem& storage, const std::string& operand, DiskEntry* entry) {
+  std::string why;
+  switch (ResolveDisk(storage, operand, entry, &why)) {
+    case Resolution::Found:
+      return ExitSuccess;
+    case Resolution::SystemDisk:
+      PrintError(why);
+      return ExitRefused;
+    case Resolution::NoSuchDisk:
+      break;
+  }
+  PrintError(why);
+  return ExitUsage;
 }
 
 }  // namespace orvane::cli

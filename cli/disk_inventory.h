@@ -15,14 +15,19 @@ namespace orvane::cli {
 struct DiskEntry {
   int number = -1;
   std::vector<std::string> volumes;  // in the drive list's order
+  std::vector<VolumeDescription> file_systems;  // one for each of `volumes`
   DiskDescription description;
   DriveMeasurement measurement;      // as the window measures a selected drive
   uint64_t size = 0;                 // the measured size, or the reported one while in use
+  // Whether this process may open disks. Without, nothing is opened or locked: the size is
+  // the one the system reports, `in_use` and use.held_by_other_program are unknown (false
+  // here), and the file systems are not probed.
+  bool with_rights = true;
   bool in_use = false;               // the disk's lock was refused
   DiskUse use;                       // its mounted volumes and holders, as the system tells
 };
 
-// The offered disks in disk-number order.
+// The offered disks in disk-number order. Needs no rights (see DiskEntry::with_rights).
 std::vector<DiskEntry> TakeInventory(StorageSystem& storage);
 
 enum class Resolution { Found, NoSuchDisk, SystemDisk };
@@ -31,5 +36,9 @@ enum class Resolution { Found, NoSuchDisk, SystemDisk };
 // named. *why says what was wrong when the disk is not found.
 Resolution ResolveDisk(StorageSystem& storage, const std::string& operand, DiskEntry* entry,
                        std::string* why);
+
+// ResolveDisk for a command: on failure prints why and returns the exit code (2 no such
+// disk, 3 a disk of the running system); ExitSuccess when *entry holds the disk.
+int FindNamedDisk(StorageSystem& storage, const std::string& operand, DiskEntry* entry);
 
 }  // namespace orvane::cli

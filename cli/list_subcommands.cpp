@@ -1,80 +1,197 @@
-// list and info: the disks that may be copied, as the window's drive list offers them; info
-// of an image file: its form and its length, or that the length shows only once it is read.
+// list and info: the disks that may be copied, as the window's drive list offers them, with
+// what uses each (mounted volumes, devices built on it, swap areas) and the file systems of
+// its volumes; info of an image file: its form and its length, or that the length shows only
+// once it is read. Both run without root rights, showing then what the system publishes.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "cli/cli_support.h"
-#include "cli/subcommands.h"
 #include "cli/disk_inventory.h"
+#include "cli/json_text.h"
+#include "cli/subcommands.h"
 #include "commands/drive_texts.h"
 #include "commands/recovery_steps.h"
 #include "engine/transfer_state.h"
+#include "resources/strings/string_table.h"
 
 namespace orvane::cli {
 
 namespace {
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
+using nlohmann::json;
 
 // How the disk is attached, in words a script can rely on whatever the language.
-std::string AttachmentJson(DiskKind kind) {
+json AttachmentJson(DiskKind kind) {
   switch (kind) {
-    case DiskKind::Usb: return "\"usb\"";
-    case DiskKind::SdMmc: return "\"sd\"";
-    case DiskKind::Internal: return "\"internal\"";
-    case DiskKind::Loop: return "\"loop\"";
+    case DiskKind::Usb: return "usb";
+    case DiskKind::SdMmc: return "sd";
+    case DiskKind::Internal: return "internal";
+    case DiskKind::Loop: return "loop";
     case DiskKind::Unknown: break;
   }
-  return "null";
+  return nullptr;
 }
 
-std::string JsonEntry(const DiskEntry& disk) {
-  std::string volumes = "[";
+json TextOrNull(const std::string& text) { return text.empty() ? json(nullptr) : json(text); }
+
+// A fact that only a process with disk rights can learn: null without them.
+json KnownWithRights(const DiskEntry& disk, bool value) {
+  return disk.with_rights ? json(value) : json(nullptr);
+}
+
+json DiskJson(const DiskEntry& disk) {
+  json mounted = json::array();
+  for (const MountedVolume& m : disk.use.mounted) {
+    mounted.push_back({{"volume", m.volume}, {"mount_point", m.mount_point}});
+  }
+  json file_systems = json::array();
   for (size_t i = 0; i < disk.volumes.size(); ++i) {
-    volumes += (i ? ", " : "") + JsonString(disk.volumes[i]);
+    const VolumeDescription& fs = disk.file_systems[i];
+    file_systems.push_back({{"volume", disk.volumes[i]},
+                            {"probed", fs.probed},
+                            {"type", TextOrNull(fs.filesystem)},
+                            {"label", TextOrNull(fs.label)},
+                            {"uuid", TextOrNull(fs.uuid)}});
   }
-  volumes += "]";
-  std::string mounted = "[";
-  for (size_t i = 0; i < disk.use.mounted.size(); ++i) {
-    mounted += (i ? ", " : "") + std::string("{\"volume\": ") +
-               JsonString(disk.use.mounted[i].volume) +
-               ", \"mount_point\": " + JsonString(disk.use.mounted[i].mount_point) + "}";
+  return {{"disk", disk.number},
+          {"device", disk.description.device_path},
+          {"volumes", disk.volumes},
+          {"mounted", mounted},
+          {"size", disk.size},
+          {"removable", disk.description.removable},
+          {"in_use", KnownWithRights(disk, disk.in_use)},
+          {"model", TextOrNull(disk.description.model)},
+          {"attached", AttachmentJson(disk.description.kind)},
+          {"holders", disk.use.holders},
+          {"swap", disk.use.swap_volumes},
+          {"held_by_other_program", KnownWithRights(disk, disk.use.held_by_other_program)},
+          {"file_systems", file_systems}};
+}
+
+// Control characters of a label, a mount point or a model would break the lines of the
+// table; every other byte is shown as it is.
+std::string Printable(std::string text) {
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
   }
-  mounted += "]";
-  return "{\"disk\": " + std::to_string(disk.number) +
-         ", \"device\": " + JsonString(disk.description.device_path) +
-         ", \"volumes\": " + volumes + ", \"mounted\": " + mounted + ", \"size\": " + std::to_string(disk.size) +
-         ", \"removable\": " + (disk.description.removable ? "true" : "false") +
-         ", \"in_use\": " + (disk.in_use ? "true" : "false") +
-         ", \"model\": " + (disk.description.model.empty() ? "null" : JsonString(disk.description.model)) +
-         ", \"attached\": " + AttachmentJson(disk.description.kind) + "}";
+  return text;
+}
+
+// Columns on a terminal: a character from the East Asian blocks on takes two.
+size_t DisplayWidth(const std::string& text) {
+  size_t width = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    unsigned code = lead;
+    if (length == 3 && i + 2 < text.size()) {
+      code = ((lead & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+             (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+    }
+    width += (length == 4 || (length == 3 && code >= 0x1100)) ? 2 : 1;
+    i += length;
+  }
+  return width;
+}
+
+// `text` and blanks up to `width` columns, and at least one blank.
+std::string Column(const std::string& text, size_t width) {
+  const size_t used = DisplayWidth(text);
+  return text + std::string(used < width ? width - used : 1, ' ');
+}
+
+std::string KindText(DiskKind kind) {
+  const std::string text = DiskKindText(kind);
+  return text.empty() ? LoadText(IDS_INFO_UNKNOWN) : text;
+}
+
+// "sdb1: ext4, label "CARD", mounted at /media/card" (the mount points left out where a line
+// shows them already); empty when nothing is known of it.
+std::string VolumeFactsLine(const DiskEntry& disk, size_t index, bool with_mounts) {
+  const std::string& volume = disk.volumes[index];
+  const VolumeDescription& fs = disk.file_systems[index];
+  std::vector<std::string> parts;
+  if (!fs.filesystem.empty()) parts.push_back(Printable(fs.filesystem));
+  if (!fs.label.empty()) {
+    parts.push_back(FormatText(LoadText(IDS_LIST_LABEL).c_str(), Printable(fs.label).c_str()));
+  }
+  for (const MountedVolume& m : disk.use.mounted) {
+    if (!with_mounts || m.volume != volume) continue;
+    parts.push_back(
+        FormatText(LoadText(IDS_LIST_MOUNTED_AT).c_str(), Printable(m.mount_point).c_str()));
+  }
+  if (parts.empty()) return std::string();
+  std::string line = volume + ":";
+  for (size_t i = 0; i < parts.size(); ++i) line += (i ? ", " : " ") + parts[i];
+  return line;
+}
+
+// What holds the disk besides its mounted volumes: one line each.
+std::vector<std::string> DiskUseLines(const DiskEntry& disk) {
+  std::vector<std::string> lines;
+  if (!disk.use.holders.empty()) {
+    std::string names;
+    for (const std::string& h : disk.use.holders) names += (names.empty() ? "" : ", ") + h;
+    lines.push_back(FormatText(LoadText(IDS_HELD_BY_DEVICES).c_str(), names.c_str()));
+  }
+  for (const std::string& swap : disk.use.swap_volumes) {
+    lines.push_back(FormatText(LoadText(IDS_HELD_AS_SWAP).c_str(), swap.c_str()));
+  }
+  if (disk.use.held_by_other_program) lines.push_back(LoadText(IDS_HELD_BY_OTHER_PROGRAM));
+  return lines;
+}
+
+std::string InUseText(const DiskEntry& disk) {
+  if (!disk.with_rights) return LoadText(IDS_INFO_NEEDS_ROOT);
+  return LoadText(disk.in_use ? IDS_INFO_YES : IDS_INFO_NO);
+}
+
+// One row of the table per disk, its columns as wide as their widest cell, and under it the
+// lines that say what its volumes hold and what uses it.
+void PrintTable(const std::vector<DiskEntry>& disks) {
+  using Row = std::vector<std::string>;
+  std::vector<Row> rows = {{LoadText(IDS_LIST_HEAD_DISK), LoadText(IDS_LIST_HEAD_DEVICE),
+                            LoadText(IDS_LIST_HEAD_SIZE), LoadText(IDS_LIST_HEAD_KIND),
+                            LoadText(IDS_LIST_HEAD_VOLUMES), LoadText(IDS_LIST_HEAD_MODEL)}};
+  for (const DiskEntry& disk : disks) {
+    std::string volumes;
+    for (const std::string& v : disk.volumes) volumes += (volumes.empty() ? "" : ",") + v;
+    rows.push_back({std::to_string(disk.number), disk.description.device_path,
+                    disk.size ? FormatSizeText(disk.size) : "?", KindText(disk.description.kind),
+                    volumes.empty() ? LoadText(IDS_LIST_NO_VOLUME) : volumes,
+                    Printable(disk.description.model)});
+  }
+  std::vector<size_t> widths(rows.front().size(), 0);
+  for (const Row& row : rows) {
+    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], DisplayWidth(row[c]) + 2);
+  }
+  auto print_row = [&widths](const Row& row) {
+    std::string line;
+    for (size_t c = 0; c + 1 < row.size(); ++c) line += Column(row[c], widths[c]);
+    std::printf("%s%s\n", line.c_str(), row.back().c_str());
+  };
+  print_row(rows.front());
+  const std::string indent(widths.front(), ' ');
+  for (size_t d = 0; d < disks.size(); ++d) {
+    const DiskEntry& disk = disks[d];
+    print_row(rows[d + 1]);
+    for (size_t i = 0; i < disk.volumes.size(); ++i) {
+      const std::string line = VolumeFactsLine(disk, i, true);
+      if (!line.empty()) std::printf("%s%s\n", indent.c_str(), line.c_str());
+    }
+    for (const std::string& line : DiskUseLines(disk)) {
+      std::printf("%s%s\n", indent.c_str(), line.c_str());
+    }
+    if (disk.in_use) {
+      std::printf("%s%s %s\n", indent.c_str(), LoadText(IDS_INFO_IN_USE).c_str(),
+                  LoadText(IDS_INFO_YES).c_str());
+    }
+  }
 }
 
 }  // namespace
@@ -82,32 +199,46 @@ std::string JsonEntry(const DiskEntry& disk) {
 int RunList(StorageSystem& storage, const Options& options) {
   const std::vector<DiskEntry> disks = TakeInventory(storage);
   if (options.json) {
-    std::printf("[");
-    for (size_t i = 0; i < disks.size(); ++i) {
-      std::printf("%s\n  %s", i ? "," : "", JsonEntry(disks[i]).c_str());
-    }
-    std::printf("%s]\n", disks.empty() ? "" : "\n");
+    json list = json::array();
+    for (const DiskEntry& disk : disks) list.push_back(DiskJson(disk));
+    std::printf("%s\n", JsonText(list).c_str());
     return ExitSuccess;
   }
   if (disks.empty()) {
-    std::fprintf(stderr, "No disk that may be copied was found.\n");
-    return ExitSuccess;
+    std::fprintf(stderr, "%s\n", LoadText(IDS_LIST_NO_DISK).c_str());
+  } else {
+    PrintTable(disks);
   }
-  std::printf("%-5s %-22s %-10s %-10s %-16s %s\n", "DISK", "DEVICE", "SIZE", "KIND", "VOLUMES",
-              "MODEL");
-  for (const DiskEntry& disk : disks) {
-    std::string volumes;
-    for (const std::string& v : disk.volumes) volumes += (volumes.empty() ? "" : ",") + v;
-    std::printf("%-5d %-22s %-10s %-10s %-16s %s\n", disk.number,
-                disk.description.device_path.c_str(),
-                disk.size ? FormatSizeText(disk.size).c_str() : "?",
-                disk.in_use ? "in use" : disk.description.removable ? "removable" : "fixed",
-                volumes.empty() ? "Unknown" : volumes.c_str(), disk.description.model.c_str());
+  // Said once under the table rather than as a blank in every row.
+  if (!storage.CheckDiskAccess().ok()) {
+    std::fprintf(stderr, "%s\n", LoadText(IDS_LIST_FACTS_NEED_ROOT).c_str());
   }
   return ExitSuccess;
 }
 
 namespace {
+
+// The labels of info, whose values stand in one column.
+constexpr int kFactLabels[] = {IDS_INFO_DISK,   IDS_INFO_DEVICE, IDS_INFO_MODEL, IDS_INFO_KIND,
+                               IDS_INFO_REMOVABLE, IDS_INFO_SIZE, IDS_INFO_IN_USE,
+                               IDS_INFO_VOLUMES, IDS_INFO_IMAGE, IDS_INFO_FORM, IDS_INFO_FILE,
+                               IDS_INFO_LENGTH};
+
+size_t FactLabelWidth() {
+  size_t width = 0;
+  for (int label : kFactLabels) width = std::max(width, DisplayWidth(LoadText(label)) + 1);
+  return width;
+}
+
+// "Label:    value" with the values of all labels in one column.
+void PrintFact(int label, const std::string& value) {
+  std::printf("%s%s\n", Column(LoadText(label), FactLabelWidth()).c_str(), value.c_str());
+}
+
+std::string BytesText(uint64_t bytes) {
+  return FormatText(LoadText(IDS_INFO_BYTES).c_str(), static_cast<unsigned long long>(bytes),
+                    FormatSizeText(bytes).c_str());
+}
 
 // Whether the operand of info names an image file: not a disk, and a file that exists.
 bool NamesImageFile(StorageSystem& storage, const std::string& operand) {
@@ -129,25 +260,23 @@ int RunImageInfo(const Options& options) {
     return ExitCodeOf(step);
   }
   const ImageForm form = ExaminedForm;
-  const auto length = static_cast<unsigned long long>(ImageSize.load());
-  const auto file = static_cast<unsigned long long>(form.file_length);
+  const uint64_t length = ImageSize.load();
   if (options.json) {
-    std::printf("{\"image\": %s, \"form\": \"%s\", \"file_length\": %llu, "
-                "\"length_known\": %s, \"%s\": %llu}\n",
-                JsonString(options.disk).c_str(), ImageFormatName(form.format), file,
-                form.size_known ? "true" : "false",
-                form.size_known ? "length" : "least_length", length);
+    const json info = {{"image", options.disk},
+                       {"form", ImageFormatName(form.format)},
+                       {"file_length", form.file_length},
+                       {"length_known", form.size_known},
+                       {form.size_known ? "length" : "least_length", length}};
+    std::printf("%s\n", JsonText(info).c_str());
     return ExitSuccess;
   }
-  std::printf("Image:     %s\n", options.disk.c_str());
-  std::printf("Form:      %s\n", ImageFormatName(form.format));
-  std::printf("File:      %llu bytes (%s)\n", file, FormatSizeText(form.file_length).c_str());
-  if (form.size_known) {
-    std::printf("Length:    %llu bytes (%s)\n", length, FormatSizeText(length).c_str());
-  } else {
-    std::printf("Length:    known only once the image has been read (at least %llu bytes)\n",
-                length);
-  }
+  PrintFact(IDS_INFO_IMAGE, options.disk);
+  PrintFact(IDS_INFO_FORM, ImageFormatName(form.format));
+  PrintFact(IDS_INFO_FILE, BytesText(form.file_length));
+  PrintFact(IDS_INFO_LENGTH, form.size_known
+                                 ? BytesText(length)
+                                 : FormatText(LoadText(IDS_INFO_LENGTH_UNKNOWN).c_str(),
+                                              static_cast<unsigned long long>(length)));
   return ExitSuccess;
 }
 
@@ -156,29 +285,45 @@ int RunImageInfo(const Options& options) {
 int RunInfo(StorageSystem& storage, const Options& options) {
   if (NamesImageFile(storage, options.disk)) return RunImageInfo(options);
   DiskEntry disk;
-  const int code = ChooseDisk(storage, options.disk, &disk);
+  const int code = FindNamedDisk(storage, options.disk, &disk);
   if (code != ExitSuccess) return code;
+  // A disk in use is described, with what uses it; one that cannot be opened or measured
+  // with rights is a failure, as for every command.
+  const MeasureOutcome outcome = disk.measurement.outcome;
+  if (disk.with_rights && outcome != MeasureOutcome::Measured &&
+      outcome != MeasureOutcome::LockRefused) {
+    return ChooseDisk(storage, options.disk, &disk);
+  }
   if (options.json) {
-    std::printf("%s\n", JsonEntry(disk).c_str());
+    std::printf("%s\n", JsonText(DiskJson(disk)).c_str());
     return ExitSuccess;
   }
-  std::printf("Disk:      %d\n", disk.number);
-  std::printf("Device:    %s\n", disk.description.device_path.c_str());
-  std::printf("Model:     %s\n", disk.description.model.empty() ? "(unknown)"
-                                                               : disk.description.model.c_str());
-  std::printf("Removable: %s\n", disk.description.removable ? "yes" : "no");
-  std::printf("Size:      %llu bytes (%s)\n", static_cast<unsigned long long>(disk.size),
-              FormatSizeText(disk.size).c_str());
-  std::printf("Volumes:  ");
-  if (disk.volumes.empty()) std::printf(" none");
+  PrintFact(IDS_INFO_DISK, std::to_string(disk.number));
+  PrintFact(IDS_INFO_DEVICE, disk.description.device_path);
+  PrintFact(IDS_INFO_MODEL, disk.description.model.empty() ? LoadText(IDS_INFO_UNKNOWN)
+                                                           : Printable(disk.description.model));
+  PrintFact(IDS_INFO_KIND, KindText(disk.description.kind));
+  PrintFact(IDS_INFO_REMOVABLE, LoadText(disk.description.removable ? IDS_INFO_YES : IDS_INFO_NO));
+  PrintFact(IDS_INFO_SIZE, BytesText(disk.size));
+  PrintFact(IDS_INFO_IN_USE, InUseText(disk));
+  std::string volumes;
   for (const std::string& v : disk.volumes) {
-    std::printf(" %s", v.c_str());
+    volumes += (volumes.empty() ? "" : " ") + v;
     // Where the system has it mounted: a backup or restore unmounts it first.
     for (const MountedVolume& m : disk.use.mounted) {
-      if (m.volume == v) std::printf(" (mounted at %s)", m.mount_point.c_str());
+      if (m.volume != v) continue;
+      volumes += " (" +
+                 FormatText(LoadText(IDS_LIST_MOUNTED_AT).c_str(), Printable(m.mount_point).c_str()) +
+                 ")";
     }
   }
-  std::printf("\n");
+  PrintFact(IDS_INFO_VOLUMES, volumes.empty() ? LoadText(IDS_INFO_NONE) : volumes);
+  const std::string indent(FactLabelWidth(), ' ');
+  for (size_t i = 0; i < disk.volumes.size(); ++i) {
+    const std::string line = VolumeFactsLine(disk, i, false);
+    if (!line.empty()) std::printf("%s%s\n", indent.c_str(), line.c_str());
+  }
+  for (const std::string& line : DiskUseLines(disk)) std::printf("%s\n", line.c_str());
   return ExitSuccess;
 }
 

@@ -60,9 +60,12 @@ int main(int argc, char** argv) {
   std::unique_ptr<orvane::StorageSystem> storage;
   const int code = OpenStorage(options, &storage);
   if (code != ExitSuccess) return code;
-  // Without rights every disk would be left out: that must never pass for "no card here".
+  // list and info show what the system publishes and open nothing for writing, so they need
+  // no rights. The transfers do: refused here rather than as a disk that cannot be opened.
+  const bool needs_disk_rights =
+      options.subcommand != Subcommand::List && options.subcommand != Subcommand::Info;
   const orvane::Status access = storage->CheckDiskAccess();
-  if (!access.ok()) {
+  if (needs_disk_rights && !access.ok()) {
     PrintError(access.message());
     return ExitNoAccess;
   }

@@ -12,12 +12,7 @@ std::vector<DriveEntry> DriveTable;
 std::string ActiveDriveLetter;
 
 int DiskOfVolume(StorageSystem& storage, const std::string& volume) {
-  std::unique_ptr<DeviceHandle> handle;
-  if (!storage.OpenVolume(volume, Access::ReadWrite, &handle).ok()) return -1;
-  int disk = -1;
-  if (!handle->GetVolumeDiskNumber(&disk).ok()) disk = -1;
-  handle->Close();
-  return disk;
+  return storage.DiskOfVolume(volume);
 }
 
 std::vector<DriveEntry> BuildDriveTable(StorageSystem& storage) {
@@ -34,13 +29,8 @@ std::vector<DriveEntry> BuildDriveTable(StorageSystem& storage) {
 
   std::vector<DriveEntry> named, unnamed;
   for (int n = 0; n <= kHighestListedDisk; ++n) {
-    std::unique_ptr<DeviceHandle> disk;
     if (withheld.count(n)) continue;
-    if (!storage.OpenDisk(n, &disk).ok()) continue;
-    DiskGeometry geometry;
-    const bool present = disk->GetDriveGeometry(&geometry).ok();
-    disk->Close();
-    if (!present) continue;
+    if (!storage.DiskAnswers(n)) continue;
 
     DiskDescription description;
     if (!storage.DescribeDisk(n, &description).ok()) description = DiskDescription();

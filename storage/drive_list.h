@@ -39,13 +39,13 @@ extern std::vector<DriveEntry> DriveTable;
 // eject).
 extern std::string ActiveDriveLetter;
 
-// The disk that holds `volume` by its first extent, or -1 when the volume cannot be opened
-// or that extent not read (such a volume is listed under no disk).
+// The disk that holds `volume` by its first extent, or -1 when the volume cannot be reached
+// or that extent not read (such a volume is listed under no disk): StorageSystem::DiskOfVolume.
 int DiskOfVolume(StorageSystem& storage, const std::string& volume);
 
 // The entries of disks 0 to 9 in list order, each with its disk's description: named
 // entries by volume order, then the disks without a volume by disk number. A disk that
-// cannot be opened or measured is left out, and so is every disk that holds the running
+// does not answer (StorageSystem::DiskAnswers) is left out, and so is every disk that holds the running
 // system (HoldsRunningSystem), including its volumes that come before the excluded one.
 std::vector<DriveEntry> BuildDriveTable(StorageSystem& storage);
 

@@ -46,6 +46,29 @@ Status StorageSystem::FindDiskUse(int, DiskUse* use) {
   return Status::Ok();
 }
 
+int StorageSystem::DiskOfVolume(const std::string& name) {
+  std::unique_ptr<DeviceHandle> handle;
+  if (!OpenVolume(name, Access::ReadWrite, &handle).ok()) return -1;
+  int disk = -1;
+  if (!handle->GetVolumeDiskNumber(&disk).ok()) disk = -1;
+  handle->Close();
+  return disk;
+}
+
+bool StorageSystem::DiskAnswers(int number) {
+  std::unique_ptr<DeviceHandle> disk;
+  if (!OpenDisk(number, &disk).ok()) return false;
+  DiskGeometry geometry;
+  const bool present = disk->GetDriveGeometry(&geometry).ok();
+  disk->Close();
+  return present;
+}
+
+Status StorageSystem::DescribeVolume(const std::string&, VolumeDescription* description) {
+  *description = VolumeDescription();
+  return Status::Ok();
+}
+
 Status StorageSystem::FindVolumeUsers(const std::string&, std::vector<VolumeUser>* users) {
   users->clear();
   return Status::Ok();

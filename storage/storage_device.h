@@ -118,6 +118,16 @@ struct DiskUse {
   bool held_by_other_program = false;
 };
 
+// What a volume's superblock says, as far as a list shows it.
+struct VolumeDescription {
+  // False when the volume's start could not be read (no rights, no medium) or the backend
+  // cannot look: the fields below are then unknown, not empty.
+  bool probed = false;
+  std::string filesystem;  // "ext4", "vfat", "exfat"; empty when no file system was recognised
+  std::string label;       // as the file system stores it; empty when it has none
+  std::string uuid;        // the file system's UUID or serial as text; empty when it has none
+};
+
 // A running program that keeps a volume's file system busy (an open file, its current or
 // root directory, or the program or a library it runs from lies there).
 struct VolumeUser {
@@ -213,6 +223,20 @@ class StorageSystem {
   // rights, the command line refuses, instead of an empty drive list, which would look as
   // if no card were there.
   virtual Status CheckDiskAccess() = 0;
+
+  // The disk that volume `name` lies on by its first extent, or -1 when the volume cannot be
+  // reached or that extent not read (the drive list then counts the volume for no disk). By
+  // default the volume is opened for reading and writing and asked; a backend that knows
+  // where its volumes lie without opening anything (Linux: sysfs) answers the same way with
+  // or without rights, so that a list needs none.
+  virtual int DiskOfVolume(const std::string& name);
+  // Whether disk `number` is there with a medium that answers the geometry request. By
+  // default the disk is opened and asked; the Linux backend answers from sysfs, without
+  // opening anything.
+  virtual bool DiskAnswers(int number);
+  // The file system on volume `name`, read from its superblock without writing or locking
+  // anything. A backend that cannot look answers probed = false.
+  virtual Status DescribeVolume(const std::string& name, VolumeDescription* description);
 
   // The image path the window proposes at start.
   virtual std::string DefaultImagePath() = 0;

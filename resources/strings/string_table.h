@@ -118,6 +118,37 @@ enum : int {
   IDS_REASON_LEAST_ABOVE_CARD = 401,  // %s %s: the least length's bytes, the card's bytes
   IDS_REASON_LEAST_LARGER_THAN_PLAN = 402,  // %llu %llu: the least length, the planned size
   IDS_IMAGE_LENGTH_READ = 403,        // %s %s: the image's length, its bytes
+  // orvane-cli list and info: the table's heads and the labels of the facts shown.
+  IDS_LIST_NO_DISK = 480,
+  IDS_LIST_HEAD_DISK = 481,
+  IDS_LIST_HEAD_DEVICE = 482,
+  IDS_LIST_HEAD_SIZE = 483,
+  IDS_LIST_HEAD_KIND = 484,
+  IDS_LIST_HEAD_VOLUMES = 485,
+  IDS_LIST_HEAD_MODEL = 486,
+  IDS_LIST_NO_VOLUME = 487,
+  IDS_LIST_FACTS_NEED_ROOT = 488,
+  IDS_INFO_LENGTH_UNKNOWN = 489,      // %llu: the least length in bytes
+  IDS_LIST_MOUNTED_AT = 490,          // %s: the mount point
+  IDS_LIST_LABEL = 491,               // %s: the file system's label
+  IDS_INFO_DISK = 492,
+  IDS_INFO_DEVICE = 493,
+  IDS_INFO_MODEL = 494,
+  IDS_INFO_KIND = 495,
+  IDS_INFO_REMOVABLE = 496,
+  IDS_INFO_SIZE = 497,
+  IDS_INFO_IN_USE = 498,
+  IDS_INFO_VOLUMES = 499,
+  IDS_INFO_UNKNOWN = 500,
+  IDS_INFO_YES = 501,
+  IDS_INFO_NO = 502,
+  IDS_INFO_NONE = 503,
+  IDS_INFO_NEEDS_ROOT = 504,
+  IDS_INFO_BYTES = 505,               // %llu %s: a byte count, its size text
+  IDS_INFO_IMAGE = 506,
+  IDS_INFO_FORM = 507,
+  IDS_INFO_FILE = 508,
+  IDS_INFO_LENGTH = 509,
 };
 
 // The language chosen from the user's interface language at process start.

@@ -1,5 +1,8 @@
 #include "storage/linux/filesystem_signature.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 namespace orvane {
@@ -45,6 +48,17 @@ bool HasFilesystemSignature(const uint8_t* p, size_t len) {
   if (HasFatBootSector(p, len)) return true;
   if (kExtMagic + 2 <= len && p[kExtMagic] == 0x53 && p[kExtMagic + 1] == 0xEF) return true;
   return Has(p, len, 0, "XFSB");
+}
+
+bool ReadDeviceStart(int fd, uint8_t* start, size_t len, size_t* got) {
+  *got = 0;
+  while (*got < len) {
+    const ssize_t n = ::pread(fd, start + *got, len - *got, static_cast<off_t>(*got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    *got += static_cast<size_t>(n);
+  }
+  return *got > 0;
 }
 
 }  // namespace orvane

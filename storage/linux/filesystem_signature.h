@@ -14,4 +14,8 @@ inline constexpr size_t kSignatureProbeBytes = 4096;
 // ext2/3/4 or XFS superblock. A partition table alone (an MBR's 55 AA) is not a file system.
 bool HasFilesystemSignature(const uint8_t* start, size_t len);
 
+// Reads up to `len` bytes from the start of the open device or file `fd` into `start`;
+// *got says how many. False when nothing can be read.
+bool ReadDeviceStart(int fd, uint8_t* start, size_t len, size_t* got);
+
 }  // namespace orvane

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "storage/linux/disk_use.h"
-#include "storage/linux/filesystem_signature.h"
+#include "storage/linux/filesystem_probe.h"
 #include "storage/linux/linux_block_device.h"
 #include "storage/linux/proc_parse.h"
 #include "storage/linux/volume_users.h"
@@ -157,13 +157,70 @@ bool LinuxStorage::HasWholeDiskFilesystem(const std::string& disk,
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
-  uint8_t start[kSignatureProbeBytes] = {};
-  ssize_t got = -1;
-  if (::fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) && FromDevT(st.st_rdev) == number) {
-    got = ::pread(fd, start, sizeof(start), 0);
+  FilesystemFacts facts;
+  const bool probed = ::fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) &&
+                      FromDevT(st.st_rdev) == number && ProbeFilesystem(fd, &facts);
+  ::close(fd);
+  return probed && facts.found;
+}
+
+bool LinuxStorage::NodeIsDevice(const std::string& name, DeviceNumber number) const {
+  struct stat st;
+  const std::string path = options_.dev_root + "/" + name;
+  return ::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode) && FromDevT(st.st_rdev) == number;
+}
+
+int LinuxStorage::DiskOfVolume(const std::string& name) {
+  VolumeRecord record;
+  DeviceNumber number;
+  if (!FindVolume(name, &record) || !topology_.ReadDev(name, &number) ||
+      !NodeIsDevice(name, number)) {
+    return -1;
+  }
+  return record.disk_number;
+}
+
+bool LinuxStorage::DiskAnswers(int number) {
+  EnsureScanned();
+  DiskRecord record;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (number < 0 || static_cast<size_t>(number) >= disks_.size()) return false;
+    record = disks_[static_cast<size_t>(number)];
+  }
+  // As OpenDisk would answer: a read-only disk (a write-protected card) refuses the
+  // read/write open, so it is not offered either.
+  DeviceNumber now;
+  uint64_t read_only = 0;
+  ParseDecimalAttribute(topology_.Attribute(record.name, "ro"), &read_only);
+  return topology_.ReadDev(record.name, &now) && now == record.number && read_only == 0 &&
+         topology_.SizeInSectors(record.name) > 0 && NodeIsDevice(record.name, now);
+}
+
+Status LinuxStorage::DescribeVolume(const std::string& name, VolumeDescription* description) {
+  *description = VolumeDescription();
+  VolumeRecord record;
+  DeviceNumber number;
+  if (!FindVolume(name, &record) || !topology_.ReadDev(name, &number)) {
+    return Status::Error("there is no volume " + name);
+  }
+  const std::string path = options_.dev_root + "/" + name;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Status::Ok();  // no rights to read it: its file system stays unknown
+  struct stat st;
+  FilesystemFacts facts;
+  if (::fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) && FromDevT(st.st_rdev) == number &&
+      ProbeFilesystem(fd, &facts)) {
+    description->probed = true;
+    description->filesystem = facts.type;
+    description->label = facts.label;
+    description->uuid = facts.uuid;
   }
   ::close(fd);
-  return got > 0 && HasFilesystemSignature(start, static_cast<size_t>(got));
+  return Status::Ok();
 }
 
 std::vector<LinuxStorage::VolumeRecord> LinuxStorage::ListVolumes() {
@@ -440,6 +497,7 @@ Status LinuxStorage::FindDiskUse(int number, DiskUse* use) {
     swap_devices.push_back(name);
   }
   *use = DiskUseOf(devices, Mounts(), swap_devices);
+  if (!CheckDiskAccess().ok()) return Status::Ok();
   bool some_partition_used = false;
   for (size_t i = 1; i < devices.size(); ++i) {
     if (DeviceInUse(*use, devices[i])) {

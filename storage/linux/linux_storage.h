@@ -50,6 +50,14 @@ class LinuxStorage : public StorageSystem {
   Status OpenImageFile(const std::string& path, FileMode mode,
                        std::unique_ptr<ByteStream>* file) override;
 
+  // From the numbering and sysfs, with the /dev node checked by stat: nothing is opened, so
+  // a list needs no rights.
+  int DiskOfVolume(const std::string& name) override;
+  bool DiskAnswers(int number) override;
+  // libblkid's superblock probe (or the own check) through a read-only open; without the
+  // rights to read the volume, probed is false.
+  Status DescribeVolume(const std::string& name, VolumeDescription* description) override;
+
   std::vector<std::string> VolumeNames() override;
   std::vector<std::string> ExcludedVolumeNames() override;
   // The numbers of SystemDisks() in the current numbering.
@@ -73,7 +81,8 @@ class LinuxStorage : public StorageSystem {
   // From the mount table, sysfs holders/ and /proc/swaps; a partition (or, with nothing of
   // it in use, the disk) that none of them names but that refuses an exclusive open is held
   // by another program. A mounted volume keeps any other program from holding the disk
-  // exclusively, so the disk itself is then not tried.
+  // exclusively, so the disk itself is then not tried. Without root rights no exclusive open
+  // is tried at all (it would tell nothing), and held_by_other_program stays false.
   Status FindDiskUse(int number, DiskUse* use) override;
   // The processes whose directories, program, open or mapped files lie on the volume.
   Status FindVolumeUsers(const std::string& name, std::vector<VolumeUser>* users) override;
@@ -103,6 +112,8 @@ class LinuxStorage : public StorageSystem {
   bool IsRemovable(const std::string& disk) const;
   std::vector<MountEntry> Mounts() const;
   bool HasWholeDiskFilesystem(const std::string& disk, const std::vector<MountEntry>& mounts);
+  // Whether dev_root/NAME is the block device node of the kernel's `number` (stat only).
+  bool NodeIsDevice(const std::string& name, DeviceNumber number) const;
   Status OpenBlockDevice(const std::string& name, const std::string& whole_disk, bool is_volume,
                          int disk_number, Access access, std::unique_ptr<DeviceHandle>* out);
 
