@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <iterator>
 
 #include "cli/command_line.h"
 #include "cli/did_you_mean.h"
@@ -223,8 +224,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     }
   }
 
+  // The words after "--" are operands whatever they look like; CLI11 sees the rest.
+  const auto options_end = std::find(args.begin(), args.end(), std::string("--"));
+  const std::vector<std::string> after_end(
+      options_end == args.end() ? args.end() : options_end + 1, args.end());
   std::unique_ptr<CLI::App> app = BuildCommandLine();
-  std::vector<std::string> reversed(args.rbegin(), args.rend());  // as CLI11 takes them
+  std::vector<std::string> reversed(std::make_reverse_iterator(options_end),
+                                    args.rend());  // as CLI11 takes them
   try {
     app->parse(reversed);
   } catch (const CLI::ExcludesError&) {
@@ -255,7 +261,6 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     const std::vector<std::string> more = sub->remaining();
     extras.insert(extras.end(), more.begin(), more.end());
   }
-  extras.erase(std::remove(extras.begin(), extras.end(), "--"), extras.end());
   std::vector<std::string> operands;
   if (sub) operands = sub->get_option("operands")->results();
   for (const std::string& word : extras) {
@@ -266,6 +271,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     *error = UnknownOption(OptionName(word), command);
     return false;
   }
+  operands.insert(operands.end(), after_end.begin(), after_end.end());
 
   if (app->count("--version")) {
     options->subcommand = Subcommand::Version;
