@@ -55,21 +55,44 @@ std::string UnknownCommand(const std::string& word) {
                         NearestWord(word, names));
 }
 
-bool KnownByAnotherCommand(const std::string& name) {
-  for (const CommandSpec& command : Commands()) {
-    for (const OptionSpec& spec : command.options) {
-      const std::string names = std::string(",") + spec.names + ",";
-      if (names.find("," + name + ",") != std::string::npos) return true;
+bool IsFlag(const std::string& name) {
+  const OptionSpec* spec = FindOption(name);
+  return spec && !spec->value_name;
+}
+
+bool TakesValue(const std::string& name) {
+  const OptionSpec* spec = FindOption(name);
+  return spec && spec->value_name;
+}
+
+bool IsCommandWord(const std::string& word) { return word == "help" || FindCommand(word); }
+
+// The line with its command word first, where only options (and their values) stand before
+// it: CLI11 gives the words before a command to the program, not to the command, and a
+// command's option should count wherever it stands, as the global ones do.
+std::vector<std::string> CommandFirst(std::vector<std::string> words) {
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (IsCommandWord(words[i])) {
+      std::rotate(words.begin(), words.begin() + i, words.begin() + i + 1);
+      break;
+    }
+    if (!IsOptionWord(words[i]) || words[i] == "--") break;
+    const std::string name = OptionName(words[i]);
+    if (name.size() == words[i].size() && TakesValue(name) && i + 1 < words.size() &&
+        !IsOptionWord(words[i + 1])) {
+      // A value option's value, unless it is spelt "--name" without one and the command
+      // follows: "--card backup" is taken as "--card" lacking its value.
+      if (!IsCommandWord(words[i + 1])) ++i;
     }
   }
-  return false;
+  return words;
 }
 
 // An option the command does not have: one of another command's, a word that names what
 // is on by default (the "--verify" of a command with --no-verify), or a typing slip.
 std::string UnknownOption(const std::string& name, const CommandSpec* command) {
   const std::string owner = command ? command->name : "orvane-cli";
-  if (command && KnownByAnotherCommand(name)) {
+  if (command && FindOption(name)) {
     return FormatText(Text(IDS_CLI_NOT_FOR_COMMAND).c_str(), name.c_str(), owner.c_str());
   }
   const std::string message =
@@ -229,8 +252,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
   const std::vector<std::string> after_end(
       options_end == args.end() ? args.end() : options_end + 1, args.end());
   std::unique_ptr<CLI::App> app = BuildCommandLine();
-  std::vector<std::string> reversed(std::make_reverse_iterator(options_end),
-                                    args.rend());  // as CLI11 takes them
+  const std::vector<std::string> words = CommandFirst({args.begin(), options_end});
+  std::vector<std::string> reversed(words.rbegin(), words.rend());  // as CLI11 takes them
   try {
     app->parse(reversed);
   } catch (const CLI::ExcludesError&) {
@@ -255,21 +278,23 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     return true;
   }
 
-  // The words that are neither an option the line may hold nor an operand the command took.
-  std::vector<std::string> extras = app->remaining();
-  if (sub) {
-    const std::vector<std::string> more = sub->remaining();
-    extras.insert(extras.end(), more.begin(), more.end());
-  }
+  // The words that are neither an option the line may hold nor an operand the command
+  // took. A word before the command that is no option stood where the command belongs.
   std::vector<std::string> operands;
   if (sub) operands = sub->get_option("operands")->results();
-  for (const std::string& word : extras) {
-    if (!IsOptionWord(word)) {
-      operands.push_back(word);
-      continue;
-    }
-    *error = UnknownOption(OptionName(word), command);
+  for (const std::string& word : app->remaining()) {
+    *error = IsOptionWord(word) ? UnknownOption(OptionName(word), command) : UnknownCommand(word);
     return false;
+  }
+  if (sub) {
+    for (const std::string& word : sub->remaining()) {
+      if (!IsOptionWord(word)) {
+        operands.push_back(word);
+        continue;
+      }
+      *error = UnknownOption(OptionName(word), command);
+      return false;
+    }
   }
   operands.insert(operands.end(), after_end.begin(), after_end.end());
 
@@ -279,7 +304,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
   }
   if (sub && !command) return TakeHelpTopic(operands, options, error);
   if (!command) {
-    *error = operands.empty() ? Text(IDS_CLI_NO_COMMAND) : UnknownCommand(operands[0]);
+    *error = Text(IDS_CLI_NO_COMMAND);
     return false;
   }
   options->subcommand = command->subcommand;

@@ -38,6 +38,14 @@ void AddOption(CLI::App* app, const OptionSpec& spec) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
+// The words that are not options, as many as stand on the line: the parser counts them.
+void AddOperands(CLI::App* app) {
+  app->add_option("operands")
+      ->allow_extra_args()
+      ->type_size(1)
+      ->expected(0, CLI::detail::expected_max_vector_size);
+}
+
 }  // namespace
 
 const std::vector<CommandSpec>& Commands() {
@@ -88,7 +96,7 @@ std::unique_ptr<CLI::App> BuildCommandLine() {
     sub->set_help_flag();
     sub->allow_extras();
     sub->fallthrough();  // the global options may follow the command
-    sub->add_option("operands")->expected(0, -1);
+    AddOperands(sub);
     for (const OptionSpec& spec : command.options) AddOption(sub, spec);
     CLI::Option* all = sub->get_option_no_throw("--all");
     CLI::Option* size = sub->get_option_no_throw("--size");
@@ -98,7 +106,7 @@ std::unique_ptr<CLI::App> BuildCommandLine() {
   help->set_help_flag();
   help->allow_extras();
   help->fallthrough();
-  help->add_option("operands")->expected(0, -1);
+  AddOperands(help);
   return app;
 }
 
@@ -116,20 +124,20 @@ std::vector<std::string> OptionNamesOf(const CommandSpec* command) {
   return names;
 }
 
-bool IsFlag(const std::string& name) {
-  auto names_it = [&name](const OptionSpec& spec) {
+const OptionSpec* FindOption(const std::string& name) {
+  auto named = [&name](const OptionSpec& spec) {
     const std::string names = std::string(",") + spec.names + ",";
     return names.find("," + name + ",") != std::string::npos;
   };
   for (const OptionSpec& spec : GlobalOptions()) {
-    if (names_it(spec)) return spec.value_name == nullptr;
+    if (named(spec)) return &spec;
   }
   for (const CommandSpec& command : Commands()) {
     for (const OptionSpec& spec : command.options) {
-      if (names_it(spec)) return spec.value_name == nullptr;
+      if (named(spec)) return &spec;
     }
   }
-  return false;
+  return nullptr;
 }
 
 }  // namespace orvane::cli

@@ -45,7 +45,8 @@ std::unique_ptr<CLI::App> BuildCommandLine();
 // The option names a command accepts, long names first, then the global ones.
 std::vector<std::string> OptionNamesOf(const CommandSpec* command);
 
-// Whether the option (by any of its names, without "=value") is a flag.
-bool IsFlag(const std::string& name);
+// The option of that name (any of its names, without "=value") in any command or among the
+// global ones; nullptr for a name no command knows.
+const OptionSpec* FindOption(const std::string& name);
 
 }  // namespace orvane::cli

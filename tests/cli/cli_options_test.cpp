@@ -65,6 +65,9 @@ TEST_F(CliOptions, CommandLinesFillTheirFields) {
       // "--" ends the options: an image whose name starts with a dash.
       {{"backup", "1", "--", "-a.img"}, Subcommand::Backup, "1", "-a.img", CardKindSd,
        StartupModeDefault, 0},
+      // A command's options before the command's name count as after it.
+      {{"--card", "cfast", "-a", "--simulate", "d", "verify", "a.img", "2"}, Subcommand::Verify,
+       "2", "a.img", CardKindCFast, StartupModeAll, 0},
       {{"info", "3"}, Subcommand::Info, "3", "", CardKindSd, StartupModeDefault, 0},
       {{"list"}, Subcommand::List, "", "", CardKindSd, StartupModeDefault, 0},
   };
@@ -142,6 +145,9 @@ TEST_F(CliOptions, UsageErrorsSayWhatIsWrongAndSuggestTheNearestWord) {
       {{"bakup", "1", "a.img"}, "unknown command 'bakup'; did you mean 'backup'?", ""},
       {{"help", "restroe"}, "unknown command 'restroe'; did you mean 'restore'?", ""},
       {{"frobnicate"}, "unknown command 'frobnicate'", ""},
+      // A word before the command is never taken for one of its operands.
+      {{"--simulate", "d", "1", "backup", "a.img"}, "unknown command '1'", "backup"},
+      {{"a.img", "restore", "2"}, "unknown command 'a.img'", "restore"},
       {{"backup", "1", "a.img", "--compres"}, "did you mean '--compress'?", "backup"},
       {{"backup", "1", "a.img", "--szie", "1M"}, "did you mean '--size'?", "backup"},
       {{"list", "--jsno"}, "'--jsno' is not an option of list; did you mean '--json'?", "list"},
