@@ -76,7 +76,7 @@ std::vector<std::string> CommandFirst(std::vector<std::string> words) {
       std::rotate(words.begin(), words.begin() + i, words.begin() + i + 1);
       break;
     }
-    if (!IsOptionWord(words[i]) || words[i] == "--") break;
+    if (!IsOptionWord(words[i])) break;
     const std::string name = OptionName(words[i]);
     if (name.size() == words[i].size() && TakesValue(name) && i + 1 < words.size() &&
         !IsOptionWord(words[i + 1])) {
