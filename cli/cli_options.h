@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/byte_count.h"
 #include "engine/transfer_state.h"
 
 namespace orvane::cli {
@@ -20,7 +21,7 @@ enum ExitCode : int {
   ExitInterrupted = 130,
 };
 
-enum class Subcommand { Help, List, Info, Backup, Restore, Verify };
+enum class Subcommand { Help, List, Info, Backup, Restore, Verify, Version };
 
 // How a transfer shows its progress: Auto draws the updating line on a terminal and a plain
 // line every few seconds otherwise (nothing when quiet); Json prints one JSON object per
@@ -29,6 +30,9 @@ enum class ProgressMode { Auto, Json };
 
 struct Options {
   Subcommand subcommand = Subcommand::Help;
+  // The command the help is asked for (empty: the overview). After a usage error, the
+  // command the line named, so that the error can point to its help.
+  std::string help_topic;
   std::string disk;   // a disk number as `list` shows it, or a block device path
   std::string image;
   bool json = false;
@@ -46,13 +50,9 @@ struct Options {
   bool include_loop = false;
 };
 
-// Parses the arguments after the program name. False with a one-line reason for a usage
-// error.
+// Parses the arguments after the program name, in the current language. False with a
+// one-line reason for a usage error (a "did you mean" where a known word is near).
+// -h or --help anywhere asks for help, which wins over any error on the line.
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
-
-// A decimal byte count: digits only, within 64 bits.
-bool ParseByteCount(const std::string& text, uint64_t* value);
-
-extern const char* const kUsageText;
 
 }  // namespace orvane::cli

@@ -53,7 +53,8 @@ int ChooseDisk(StorageSystem& storage, const std::string& operand, DiskEntry* di
     case MeasureOutcome::NoSelection:
       break;
   }
-  PrintError("disk " + std::to_string(disk->number) + " cannot be opened: " + m.error.message());
+  PrintError(FormatText(LoadText(IDS_CLI_DISK_NOT_OPENED).c_str(),
+                        std::to_string(disk->number).c_str(), m.error.message().c_str()));
   return FailureOfOpen(m.error) == StepFailure::Failed ? ExitFailed : ExitNoAccess;
 }
 

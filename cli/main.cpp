@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_help.h"
 #include "cli/cli_options.h"
 #include "cli/cli_support.h"
 #include "cli/subcommands.h"
 #include "cli/system_services.h"
 #include "commands/stop_reasons.h"
 #include "engine/transfer_state.h"
+#include "resources/strings/string_table.h"
 #include "storage/machine_storage.h"
 #include "storage/simulated/simulated_storage.h"
 
@@ -22,7 +24,8 @@ int OpenStorage(const Options& options, std::unique_ptr<StorageSystem>* storage)
   if (!options.simulate_dir.empty()) {
     const Status s = OpenSimulatedStorage(options.simulate_dir, storage);
     if (!s.ok()) {
-      PrintError("the simulated disks cannot be opened: " + s.message());
+      PrintError(orvane::FormatText(orvane::LoadText(orvane::IDS_CLI_SIMULATED_NOT_OPENED).c_str(),
+                                    s.message().c_str()));
       return ExitUsage;
     }
     return ExitSuccess;
@@ -47,11 +50,16 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseOptions(args, &options, &error)) {
     PrintError(error);
-    std::fputs(kUsageText, stderr);
+    std::fputs(TryHelpLine(options.help_topic).c_str(), stderr);
     return ExitUsage;
   }
+  // Help and the version touch no disk and need no rights.
   if (options.subcommand == Subcommand::Help) {
-    std::fputs(kUsageText, stdout);
+    std::fputs(HelpText(options.help_topic).c_str(), stdout);
+    return ExitSuccess;
+  }
+  if (options.subcommand == Subcommand::Version) {
+    std::fputs(VersionLine().c_str(), stdout);
     return ExitSuccess;
   }
   // A reason line names the options of this command line, not the window's argument.
@@ -89,6 +97,7 @@ int main(int argc, char** argv) {
       result = RunVerify(*storage, options);
       break;
     case Subcommand::Help:
+    case Subcommand::Version:
       break;
   }
   orvane::ResetTransferState();

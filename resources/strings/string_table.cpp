@@ -257,6 +257,222 @@ const Entry kTable[] = {
         "ファイル:"},
   {509, "Length:",
         "長さ:"},
+  {440, "Try '%s'.",
+        "詳しくは '%s' を実行してください。"},
+  {441, "Copies a memory card (SD or CFast) sector by sector into an image file\n"
+        "(backup) and writes such an image back onto a card (restore), raw or as a\n"
+        "ZIP archive holding one entry, reading back and comparing what it wrote.\n"
+        "\n"
+        "Commands:",
+        "メモリカード(SDまたはCFast)をセクター単位でイメージファイルに\n"
+        "コピーし(バックアップ)、そのイメージをカードに書き戻します\n"
+        "(リストア)。イメージは無圧縮、または1エントリのZIPアーカイブで、\n"
+        "書き込んだ内容は読み戻して比較します。\n"
+        "\n"
+        "コマンド:"},
+  {442, "Usage: %s",
+        "使い方: %s"},
+  {443, "Options:",
+        "オプション:"},
+  {444, "Global options may stand anywhere on the line.\n"
+        "'orvane-cli help COMMAND' (or 'orvane-cli COMMAND --help') tells what a\n"
+        "command does, its operands, and its options with their defaults.",
+        "グローバルオプションはコマンドラインのどこに置いてもかまいません。\n"
+        "各コマンドの働き、オペランド、オプションとその既定値は\n"
+        "'orvane-cli help COMMAND' (または 'orvane-cli COMMAND --help')\n"
+        "で確認できます。"},
+  {445, "Exit codes: 0 success, 1 failed, 2 usage error, 3 refused before writing,\n"
+        "4 no rights, or the disk or the image file in use, 130 interrupted.",
+        "終了コード: 0 成功、1 失敗、2 使い方の誤り、3 書き込み前に拒否、\n"
+        "4 権限がない、またはディスクかイメージファイルが使用中、130 中断。"},
+  {446, "Lists the disks that may be copied, with their numbers.\n"
+        "\n"
+        "Shows each disk the other commands may take, with the number that names it,\n"
+        "its device, capacity, state, volumes and model.",
+        "コピーできるディスクを番号付きで一覧表示します。\n"
+        "\n"
+        "ほかのコマンドで指定できるディスクを、その番号、デバイス、容量、\n"
+        "状態、ボリューム、モデルとともに表示します。"},
+  {447, "Tells what a disk or an image file holds.\n"
+        "\n"
+        "For a disk: its number, device, capacity, model and volumes. For an image\n"
+        "file: its form (raw or ZIP) and the length of the image it holds.\n"
+        "\n"
+        "Operands:\n"
+        "  DISK   a disk number as 'orvane-cli list' shows it, or a block device\n"
+        "         path (/dev/sdb)\n"
+        "  IMAGE  an image file",
+        "ディスクまたはイメージファイルの情報を表示します。\n"
+        "\n"
+        "ディスクでは番号、デバイス、容量、モデル、ボリュームを、\n"
+        "イメージファイルでは形式(無圧縮またはZIP)とイメージの長さを表示します。\n"
+        "\n"
+        "オペランド:\n"
+        "  DISK   'orvane-cli list' が示すディスク番号、またはブロックデバイスの\n"
+        "         パス (/dev/sdb)\n"
+        "  IMAGE  イメージファイル"},
+  {448, "Copies a card into an image file.\n"
+        "\n"
+        "Reads the disk DISK sector by sector into the file IMAGE, then reads the\n"
+        "image back and compares it. How much of the card is copied follows --card,\n"
+        "--all and --size.\n"
+        "\n"
+        "Operands:\n"
+        "  DISK   the card: a disk number as 'orvane-cli list' shows it, or a block\n"
+        "         device path (/dev/sdb)\n"
+        "  IMAGE  the image file to write: raw, or a ZIP archive with --compress",
+        "カードをイメージファイルにコピーします。\n"
+        "\n"
+        "ディスク DISK をセクター単位で読み込んでファイル IMAGE に書き込み、\n"
+        "イメージを読み戻して比較します。カードのどこまでをコピーするかは\n"
+        "--card、--all、--size で決まります。\n"
+        "\n"
+        "オペランド:\n"
+        "  DISK   カード: 'orvane-cli list' が示すディスク番号、または\n"
+        "         ブロックデバイスのパス (/dev/sdb)\n"
+        "  IMAGE  書き込むイメージファイル: 無圧縮、--compress ではZIP"},
+  {449, "Writes an image file onto a card.\n"
+        "\n"
+        "Writes the image IMAGE (raw, or a ZIP archive holding one entry) onto the\n"
+        "disk DISK, then reads the card back and compares it. What the written part\n"
+        "of the card held is lost. How much of the card is written follows --card,\n"
+        "--all and --size, as for the backup that made the image.\n"
+        "\n"
+        "Operands:\n"
+        "  IMAGE  the image file to write onto the card\n"
+        "  DISK   the card: a disk number as 'orvane-cli list' shows it, or a block\n"
+        "         device path (/dev/sdb)",
+        "イメージファイルをカードに書き込みます。\n"
+        "\n"
+        "イメージ IMAGE (無圧縮、または1エントリのZIPアーカイブ) をディスク\n"
+        "DISK に書き込み、カードを読み戻して比較します。書き込んだ範囲の\n"
+        "カードの内容は失われます。カードのどこまでを書き込むかは、\n"
+        "イメージを作ったバックアップと同じく --card、--all、--size で決まります。\n"
+        "\n"
+        "オペランド:\n"
+        "  IMAGE  カードに書き込むイメージファイル\n"
+        "  DISK   カード: 'orvane-cli list' が示すディスク番号、または\n"
+        "         ブロックデバイスのパス (/dev/sdb)"},
+  {450, "Compares an image file with a card.\n"
+        "\n"
+        "Reads the image IMAGE and the disk DISK and compares them over the part of\n"
+        "the card that --card, --all and --size choose. Nothing is written.\n"
+        "\n"
+        "Operands:\n"
+        "  IMAGE  the image file\n"
+        "  DISK   the card: a disk number as 'orvane-cli list' shows it, or a block\n"
+        "         device path (/dev/sdb)",
+        "イメージファイルとカードを比較します。\n"
+        "\n"
+        "イメージ IMAGE とディスク DISK を読み込み、--card、--all、--size で\n"
+        "選んだ範囲を比較します。何も書き込みません。\n"
+        "\n"
+        "オペランド:\n"
+        "  IMAGE  イメージファイル\n"
+        "  DISK   カード: 'orvane-cli list' が示すディスク番号、または\n"
+        "         ブロックデバイスのパス (/dev/sdb)"},
+  {451, "Show this help and exit.",
+        "このヘルプを表示して終了します。"},
+  {452, "Print the program's name and version and exit.",
+        "プログラム名とバージョンを表示して終了します。"},
+  {453, "Use the simulated disks that DIR/disks.conf describes\n"
+        "instead of the computer's disks (for tests).",
+        "コンピューターのディスクの代わりに、\n"
+        "DIR/disks.conf に書かれた模擬ディスクを使います\n"
+        "(テスト用)。"},
+  {454, "List loop devices as disks too (as does\n"
+        "ORVANE_INCLUDE_LOOP=1). Default: left out.",
+        "ループデバイスもディスクとして扱います\n"
+        "(ORVANE_INCLUDE_LOOP=1 と同じ)。既定: 含めない。"},
+  {455, "Print the answer as JSON. Default: text.",
+        "結果をJSONで出力します。既定: テキスト。"},
+  {456, "The same as --progress json.",
+        "--progress json と同じです。"},
+  {457, "Write the image as a ZIP archive holding one\n"
+        "deflated entry. Default: off, a raw image.",
+        "イメージを1エントリのZIPアーカイブ(deflate)で\n"
+        "書き込みます。既定: オフ(無圧縮イメージ)。"},
+  {458, "Do not read back and compare what was written.\n"
+        "Default: verification on.",
+        "書き込んだ内容を読み戻して比較しません。\n"
+        "既定: 比較する。"},
+  {459, "The card kind: sd or cfast. Default: sd.\n"
+        "Without --all or --size the kind's plan is copied,\n"
+        "not the whole card: for sd the card's first\n"
+        "1,019,215,872 bytes and its last 512 bytes; for\n"
+        "cfast its first 31,142,264,832 bytes (15,804,137,472\n"
+        "on a smaller card).",
+        "カードの種類: sd または cfast。既定: sd。\n"
+        "--all も --size もなければ、カード全体ではなく\n"
+        "種類ごとの範囲をコピーします: sd ではカードの先頭\n"
+        "1,019,215,872バイトと末尾512バイト、cfast では\n"
+        "先頭31,142,264,832バイト(小さいカードでは\n"
+        "15,804,137,472バイト)。"},
+  {460, "Copy the whole card. Default: the card kind's plan.",
+        "カード全体をコピーします。既定: 種類ごとの範囲。"},
+  {461, "Copy SIZE bytes (for sd, the last 512 of them are\n"
+        "the card's last 512). SIZE is a byte count with an\n"
+        "optional suffix: K, M, G, T or KiB, MiB, GiB, TiB\n"
+        "(powers of 1024); KB, MB, GB, TB (powers of 1000).\n"
+        "Suffixes are case-sensitive. Default: the card\n"
+        "kind's plan.",
+        "SIZEバイトをコピーします(sd ではその最後の512\n"
+        "バイトがカード末尾の512バイト)。SIZE はバイト数で、\n"
+        "単位を付けられます: K、M、G、T、KiB、MiB、GiB、TiB\n"
+        "(1024の累乗)、KB、MB、GB、TB(1000の累乗)。\n"
+        "単位の大文字と小文字は区別します。\n"
+        "既定: 種類ごとの範囲。"},
+  {462, "Answer yes to the questions: overwrite an existing\n"
+        "image, write the card. Needed without a terminal.\n"
+        "Default: ask.",
+        "確認にすべて「はい」と答えます(既存のイメージの\n"
+        "上書き、カードへの書き込み)。端末がないときは\n"
+        "必要です。既定: 確認する。"},
+  {463, "Allow writing one of the computer's own (internal)\n"
+        "disks; --yes alone does not. Default: refused.",
+        "コンピューター内蔵のディスクへの書き込みを許可します。\n"
+        "--yes だけでは許可されません。既定: 拒否。"},
+  {464, "Show no progress, only the result and errors.\n"
+        "Default: progress on standard error.",
+        "進行状況を表示せず、結果とエラーだけを表示します。\n"
+        "既定: 標準エラーに進行状況を表示。"},
+  {465, "Print the plan (what would be read and written)\n"
+        "and stop before anything is written. Default: off.",
+        "計画(読み書きする範囲)を表示し、何も書き込まずに\n"
+        "終了します。既定: オフ。"},
+  {466, "How progress is shown: auto, a line on standard\n"
+        "error (updated in place on a terminal), or json,\n"
+        "one JSON object per line on standard output.\n"
+        "Default: auto.",
+        "進行状況の表示方法: auto は標準エラーに1行\n"
+        "(端末ではその場で更新)、json は標準出力に1行に\n"
+        "1つのJSONオブジェクト。既定: auto。"},
+  {467, "no command given",
+        "コマンドが指定されていません"},
+  {468, "unknown command '%s'",
+        "'%s' というコマンドはありません"},
+  {469, "'%s' is not an option of %s",
+        "'%s' は %s のオプションではありません"},
+  {470, "%s; did you mean '%s'?",
+        "%s。'%s' のことですか?"},
+  {471, "%s does not apply to %s",
+        "%s は %s には使えません"},
+  {472, "%s needs a value",
+        "%s には値が必要です"},
+  {473, "%s takes no value",
+        "%s に値は指定できません"},
+  {474, "the command line does not fit the usage: %s",
+        "コマンドラインが使い方に合っていません: %s"},
+  {475, "%s and %s exclude each other",
+        "%s と %s は同時に指定できません"},
+  {476, "%s takes %s, not '%s'",
+        "%s には %s を指定してください('%s' は使えません)"},
+  {477, "%s; that is on by default, and %s turns it off",
+        "%s。既定でオンになっており、%s でオフにできます"},
+  {478, "the simulated disks cannot be opened: %s",
+        "模擬ディスクを開けません: %s"},
+  {479, "disk %s cannot be opened: %s",
+        "ディスク %s を開けません: %s"},
 };
 // clang-format on
 

@@ -149,6 +149,51 @@ enum : int {
   IDS_INFO_FORM = 507,
   IDS_INFO_FILE = 508,
   IDS_INFO_LENGTH = 509,
+  // orvane-cli: its help, its usage errors and its own messages.
+  IDS_CLI_TRY_HELP = 440,           // %s: the help command to run
+  IDS_CLI_HELP_INTRO = 441,         // the overview: what the program does, "Commands:"
+  IDS_CLI_USAGE = 442,              // %s: a synopsis
+  IDS_CLI_OPTIONS_HEADING = 443,
+  IDS_CLI_HELP_FOOT = 444,          // the overview's pointer to each command's help
+  IDS_CLI_EXIT_CODES = 445,
+  // A command's help: its one-line summary, a blank line, what it does and its operands.
+  IDS_CLI_COMMAND_LIST = 446,
+  IDS_CLI_COMMAND_INFO = 447,
+  IDS_CLI_COMMAND_BACKUP = 448,
+  IDS_CLI_COMMAND_RESTORE = 449,
+  IDS_CLI_COMMAND_VERIFY = 450,
+  // An option's help: what it does and its default, in lines of at most 55 columns.
+  IDS_CLI_OPTION_HELP = 451,
+  IDS_CLI_OPTION_VERSION = 452,
+  IDS_CLI_OPTION_SIMULATE = 453,
+  IDS_CLI_OPTION_INCLUDE_LOOP = 454,
+  IDS_CLI_OPTION_JSON_ANSWER = 455,
+  IDS_CLI_OPTION_JSON_PROGRESS = 456,
+  IDS_CLI_OPTION_COMPRESS = 457,
+  IDS_CLI_OPTION_NO_VERIFY = 458,
+  IDS_CLI_OPTION_CARD = 459,
+  IDS_CLI_OPTION_ALL = 460,
+  IDS_CLI_OPTION_SIZE = 461,
+  IDS_CLI_OPTION_YES = 462,
+  IDS_CLI_OPTION_INTERNAL_OK = 463,
+  IDS_CLI_OPTION_QUIET = 464,
+  IDS_CLI_OPTION_DRY_RUN = 465,
+  IDS_CLI_OPTION_PROGRESS = 466,
+  // Usage errors, one line each.
+  IDS_CLI_NO_COMMAND = 467,
+  IDS_CLI_UNKNOWN_COMMAND = 468,    // %s: the word
+  IDS_CLI_UNKNOWN_OPTION = 469,     // %s %s: the option, the command
+  IDS_CLI_DID_YOU_MEAN = 470,       // %s %s: the error, the nearest known word
+  IDS_CLI_NOT_FOR_COMMAND = 471,    // %s %s: the option, the command
+  IDS_CLI_NEEDS_VALUE = 472,        // %s: the option
+  IDS_CLI_TAKES_NO_VALUE = 473,     // %s: the option
+  IDS_CLI_NOT_THE_USAGE = 474,      // %s: the synopsis
+  IDS_CLI_EXCLUSIVE = 475,          // %s %s: the two options
+  IDS_CLI_BAD_VALUE = 476,          // %s %s %s: the option, what it takes, what was given
+  IDS_CLI_ON_BY_DEFAULT = 477,      // %s %s: the error, the option that turns it off
+  // Disks that cannot be opened.
+  IDS_CLI_SIMULATED_NOT_OPENED = 478,  // %s: why
+  IDS_CLI_DISK_NOT_OPENED = 479,       // %s %s: the disk's number, why
 };
 
 // The language chosen from the user's interface language at process start.
