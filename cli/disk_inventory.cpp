@@ -72,11 +72,19 @@ std::vector<DiskEntry> TakeInventory(StorageSystem& storage) {
   return inventory;
 }
 
+bool ParseDiskNumber(const std::string& operand, uint64_t* number) {
+  if (operand.empty()) return false;
+  for (const char c : operand) {
+    if (c < '0' || c > '9') return false;
+  }
+  return ParseByteCount(operand, number);  // digits alone: a plain decimal count
+}
+
 Resolution ResolveDisk(StorageSystem& storage, const std::string& operand, DiskEntry* entry,
                        std::string* why) {
   uint64_t wanted = 0;
   int number = -1;
-  const bool by_number = ParseByteCount(operand, &wanted);
+  const bool by_number = ParseDiskNumber(operand, &wanted);
   if (by_number) {
     if (wanted <= static_cast<uint64_t>(kHighestListedDisk)) number = static_cast<int>(wanted);
   } else {

@@ -30,6 +30,10 @@ struct DiskEntry {
 // The offered disks in disk-number order. Needs no rights (see DiskEntry::with_rights).
 std::vector<DiskEntry> TakeInventory(StorageSystem& storage);
 
+// A DISK operand that is a disk number as `list` shows it: decimal digits only, so that a
+// word that merely looks like a size ("1K") is never taken for disk 1024.
+bool ParseDiskNumber(const std::string& operand, uint64_t* number);
+
 enum class Resolution { Found, NoSuchDisk, SystemDisk };
 // Finds the disk that `operand` names: a disk number the list offers, or a device path.
 // A disk that holds the running system (HoldsRunningSystem) is SystemDisk however it is

@@ -243,7 +243,7 @@ std::string BytesText(uint64_t bytes) {
 // Whether the operand of info names an image file: not a disk, and a file that exists.
 bool NamesImageFile(StorageSystem& storage, const std::string& operand) {
   uint64_t number = 0;
-  if (operand.empty() || ParseByteCount(operand, &number)) return false;
+  if (operand.empty() || ParseDiskNumber(operand, &number)) return false;
   DiskEntry entry;
   std::string why;
   if (ResolveDisk(storage, operand, &entry, &why) != Resolution::NoSuchDisk) return false;
