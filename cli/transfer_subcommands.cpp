@@ -123,8 +123,9 @@ int Backup(StorageSystem& storage, const Options& options) {
   StepResult step = CheckSameDrive(ImagePath, disk.number, disk.volumes);
   if (step.ok()) step = CheckFreeSpace(ImagePath);
   if (step.ok()) step = PlanBackup();
-  // The real run asks this once it has created the image file; a dry run creates nothing.
-  if (step.ok() && options.dry_run) step = CheckRunningSystemDisk(disk.number, IDS_BACKUP_FAILED);
+  // The real run judges the disk as it takes it, once it has created the image file; a dry
+  // run creates and takes nothing.
+  if (step.ok() && options.dry_run) step = CheckDiskForBackup(disk.number);
   if (!step.ok()) {
     PrintStep(step);
     return ExitCodeOf(step);
@@ -203,8 +204,10 @@ int Restore(StorageSystem& storage, const Options& options) {
   if (step.ok()) step = CheckSameDrive(ImagePath, disk.number, disk.volumes);
   if (step.ok()) step = PlanRecovery();
   if (step.ok()) step = CheckImageFitsPlan();
-  // The real run asks this after the question; a dry run asks nothing.
+  // The real run judges the disk after the question, as it lets go of the volumes; a dry
+  // run asks and releases nothing.
   if (step.ok() && options.dry_run) step = CheckRunningSystemDisk(disk.number, IDS_RECOVERY_FAILED);
+  if (step.ok() && options.dry_run) step = CheckCardVolumesFree(disk.number, IDS_RECOVERY_FAILED);
   if (!step.ok()) {
     PrintStep(step);
     return ExitCodeOf(step);
