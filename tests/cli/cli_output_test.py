@@ -288,6 +288,19 @@ class DryRun(OutputTest):
                                  size if tail else first)
                 self.assertEqual(snapshot(self.sim), before, "a dry run changed a file")
 
+    def test_dry_run_neither_locks_nor_unmounts_the_cards_volume(self):
+        # Another program holds the target card's volume: the real restore fails as it
+        # takes the volume, after the question; a dry run, which never takes it, does not.
+        self.sim.set_faults("volume F disk=2 held=yes")
+        self.sim.write("card.bin", self.source)
+        args = ["restore", self.image, "2", "--all", "--yes"]
+        dry = run(self.sim, *args, "--dry-run")
+        self.assertEqual(dry.returncode, 0, dry.stderr)
+        self.assertIn("volumes: F", dry.stderr)
+        real = run(self.sim, *args)
+        self.assertEqual(real.returncode, 4, real.stderr)
+        self.assertEqual(self.sim.read("target.img"), bytes(self.sim.size))
+
     def test_dry_run_refuses_where_the_real_run_would(self):
         self.sim.write("card.bin", self.source)
         self.sim.write("big.bin", bytes(self.sim.size + 512))
