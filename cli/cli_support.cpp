@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/system_services.h"
+#include "cli/transfer_report.h"
 #include "commands/disk_use_text.h"
 #include "commands/drive_texts.h"
 #include "engine/transfer_state.h"
@@ -12,11 +13,13 @@ namespace orvane::cli {
 
 void PrintError(const std::string& text) {
   std::fprintf(stderr, "orvane-cli: %s\n", text.c_str());
+  NoteMessage(text);
 }
 
 void PrintStep(const StepResult& step) {
   // The text holds the system's reason already, as the window's box shows it.
   std::fprintf(stderr, "%s: %s\n", BoxCaption(step.box), step.text.c_str());
+  NoteMessage(step.text);
 }
 
 int ExitCodeOf(const StepResult& step) {

@@ -10,7 +10,8 @@
 
 namespace orvane::cli {
 
-// Prints "orvane-cli: TEXT" on standard error.
+// Prints "orvane-cli: TEXT" on standard error. Both note the text as the reason a transfer
+// stopped (NoteMessage), for its JSON result.
 void PrintError(const std::string& text);
 
 // Prints a stopped step's text (as its box would show it) and the system's reason.

@@ -1,6 +1,7 @@
 // The backup and restore subcommands: the checks and preparations of the window's two
-// commands, in the order of a script (every refusal before the first write), then the
-// worker, watched until its counter reaches zero or the user interrupts.
+// commands, in the order of a script (every refusal before the first write), the plan said
+// before the question, then the worker, watched until its counter reaches zero or the user
+// interrupts. A dry run stops after the plan, with nothing created, locked or unmounted.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include "cli/subcommands.h"
 #include "cli/progress_line.h"
 #include "cli/system_services.h"
+#include "cli/transfer_plan.h"
+#include "cli/transfer_report.h"
 #include "commands/backup_steps.h"
 #include "commands/disk_steps.h"
 #include "commands/drive_texts.h"
@@ -39,6 +42,8 @@ void Cancel() {
   if (!recovery) Storage().DeleteFile(PartialImagePath(ImagePath));
   std::fprintf(stderr, "%s\n", LoadText(IDS_QUIT_WITHOUT_WAITING).c_str());
   if (recovery) std::fprintf(stderr, "%s\n", LoadText(IDS_CARD_INCOMPLETE).c_str());
+  NoteMessage(LoadText(IDS_QUIT_WITHOUT_WAITING));
+  EndTransferReport(ExitInterrupted);
   std::fflush(nullptr);
   std::_Exit(ExitInterrupted);  // no destructors: they would wait for the worker
 }
@@ -55,7 +60,7 @@ int Interrupted(bool recovery) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   const std::string left = EndCancel();
-  std::fprintf(stderr, "Interrupted: the operation was cancelled.\n");
+  PrintNotice(LoadText(IDS_INTERRUPTED_CANCELLED));
   if (!left.empty()) PrintError(left);
   if (recovery) std::fprintf(stderr, "%s\n", LoadText(IDS_CARD_INCOMPLETE).c_str());
   return ExitInterrupted;
@@ -64,7 +69,7 @@ int Interrupted(bool recovery) {
 // Ctrl-C before anything was written: the command ends at once and says so.
 bool InterruptedBeforeWriting() {
   if (!InterruptRequested()) return false;
-  std::fprintf(stderr, "Interrupted: nothing was written.\n");
+  PrintNotice(LoadText(IDS_INTERRUPTED_NOTHING_WRITTEN));
   return true;
 }
 
@@ -80,7 +85,22 @@ int ReportEnd(const OperationEnd& end, const std::string& coverage = std::string
   return ExitFailed;
 }
 
-bool ShowProgress(const Options& options) { return !options.quiet && StandardErrorIsTerminal(); }
+// Asks `question`, or comes to what asking would: a script's JSON output never waits on
+// standard input, so without --yes it is refused as without a terminal; a dry run asks
+// nothing and goes on where the real run would ask.
+Answer Question(const std::string& question, const Options& options) {
+  if (!options.yes && JsonOutput()) return Answer::NotAsked;
+  if (options.dry_run) {
+    return options.yes || StandardInputIsTerminal() ? Answer::Yes : Answer::NotAsked;
+  }
+  return Ask(question, options.yes);
+}
+
+// The end of a dry run: everything was checked and the plan said; nothing was touched.
+int EndDryRun() {
+  std::fprintf(stderr, "%s\n", LoadText(IDS_DRY_RUN_DONE).c_str());
+  return ExitSuccess;
+}
 
 // What backup and restore do first: Ctrl-C is heard from here on (before anything is written
 // it ends the command with nothing written), the disk is chosen and the options and the
@@ -94,34 +114,47 @@ int BeginTransfer(StorageSystem& storage, const Options& options, DiskEntry* dis
   return ExitSuccess;
 }
 
-}  // namespace
-
-int RunBackup(StorageSystem& storage, const Options& options) {
+int Backup(StorageSystem& storage, const Options& options) {
   DiskEntry disk;
   int code = BeginTransfer(storage, options, &disk);
   if (code != ExitSuccess) return code;
 
+  // Every check that can refuse the backup, before the plan is said and the question asked.
+  StepResult step = CheckSameDrive(ImagePath, disk.number, disk.volumes);
+  if (step.ok()) step = CheckFreeSpace(ImagePath);
+  if (step.ok()) step = PlanBackup();
+  // The real run judges the disk as it takes it, once it has created the image file; a dry
+  // run creates and takes nothing.
+  if (step.ok() && options.dry_run) step = CheckDiskForBackup(disk.number);
+  if (!step.ok()) {
+    PrintStep(step);
+    return ExitCodeOf(step);
+  }
+  VerifyEnabled = options.verify ? 1 : 0;
+  TransferPlanFacts plan;
+  code = SayPlan(PlanOfBackup(disk, options, options.compress, &plan), plan, options);
+  if (code != ExitSuccess) return code;
+
   if (ImageFileExists(ImagePath)) {
-    const Answer answer = Ask(LoadText(IDS_OVERWRITE_QUESTION), options.yes);
+    const Answer answer = Question(LoadText(IDS_OVERWRITE_QUESTION), options);
     if (InterruptedBeforeWriting()) return ExitInterrupted;
     switch (answer) {
       case Answer::Yes:
+        if (options.dry_run) {
+          std::fprintf(stderr, "%s\n",
+                       FormatText(LoadText(IDS_DRY_RUN_IMAGE_EXISTS).c_str(), ImagePath.c_str())
+                           .c_str());
+        }
         break;
       case Answer::No:
         return ExitRefused;
       case Answer::NotAsked:
         std::fprintf(stderr, "%s\n", LoadText(IDS_OVERWRITE_QUESTION).c_str());
-        PrintError(ImagePath + " exists; give --yes to overwrite it");
+        PrintError(FormatText(LoadText(IDS_GIVE_YES_TO_OVERWRITE).c_str(), ImagePath.c_str()));
         return ExitRefused;
     }
   }
-  StepResult step = CheckSameDrive(ImagePath, disk.number, disk.volumes);
-  if (step.ok()) step = CheckFreeSpace(ImagePath);
-  if (step.ok()) step = PlanBackup();
-  if (!step.ok()) {
-    PrintStep(step);
-    return ExitCodeOf(step);
-  }
+  if (options.dry_run) return EndDryRun();
   if (InterruptedBeforeWriting()) return ExitInterrupted;
   // Another backup writing the same image holds its partial file: refused (4, in use)
   // before anything is written.
@@ -131,7 +164,6 @@ int RunBackup(StorageSystem& storage, const Options& options) {
   }
 
   TransferState = StateBackup;
-  VerifyEnabled = options.verify ? 1 : 0;
   StartTime = MillisecondClock();
   // A mounted card's volumes are let go of first where the system needs it; a busy one
   // stops the backup (4, in use) with nothing unmounted.
@@ -143,19 +175,22 @@ int RunBackup(StorageSystem& storage, const Options& options) {
     if (step.ok() && InterruptedBeforeWriting()) return ExitInterrupted;
     return ExitCodeOf(step);
   }
-  if (!WatchWorker(BackupRemaining, DriveSize.load(), ShowProgress(options))) {
-    return Interrupted(false);
-  }
+  const ProgressView view = ProgressViewOf(options);
+  if (!WatchWorker(BackupRemaining, DriveSize.load(), view)) return Interrupted(false);
   const OperationEnd end = FinishBackup(disk.volumes, std::cerr);
-  // The image's proof, for the technician's notes (also in IMAGE.sha256 beside it).
+  if (!end.failed) ShowAllDone(view, "read", DriveSize.load());
+  // The image's proof, for the technician's notes (also in IMAGE.sha256 beside it); with
+  // JSON it is the result's, and standard output holds JSON alone.
   if (!ImageDigest.empty() && Storage().FileExists(ImagePath)) {
-    std::fprintf(stdout, "SHA-256: %s\n", ImageDigest.c_str());
-    std::fflush(stdout);
+    NoteDigest(ImageDigest);
+    std::FILE* out = JsonOutput() ? stderr : stdout;
+    std::fprintf(out, "SHA-256: %s\n", ImageDigest.c_str());
+    std::fflush(out);
   }
   return ReportEnd(end);
 }
 
-int RunRestore(StorageSystem& storage, const Options& options) {
+int Restore(StorageSystem& storage, const Options& options) {
   DiskEntry disk;
   int code = BeginTransfer(storage, options, &disk);
   if (code != ExitSuccess) return code;
@@ -169,6 +204,10 @@ int RunRestore(StorageSystem& storage, const Options& options) {
   if (step.ok()) step = CheckSameDrive(ImagePath, disk.number, disk.volumes);
   if (step.ok()) step = PlanRecovery();
   if (step.ok()) step = CheckImageFitsPlan();
+  // The real run judges the disk after the question, as it lets go of the volumes; a dry
+  // run asks and releases nothing.
+  if (step.ok() && options.dry_run) step = CheckRunningSystemDisk(disk.number, IDS_RECOVERY_FAILED);
+  if (step.ok() && options.dry_run) step = CheckCardVolumesFree(disk.number, IDS_RECOVERY_FAILED);
   if (!step.ok()) {
     PrintStep(step);
     return ExitCodeOf(step);
@@ -183,10 +222,15 @@ int RunRestore(StorageSystem& storage, const Options& options) {
     PrintError(FormatText(LoadText(IDS_INTERNAL_DISK_REFUSED).c_str(), drive_name.c_str()));
     return ExitRefused;
   }
+  VerifyEnabled = options.verify ? 1 : 0;
+  TransferPlanFacts plan;
+  code = SayPlan(PlanOfImageTransfer(PlannedOperation::Restore, disk, options, compressed, &plan),
+                 plan, options);
+  if (code != ExitSuccess) return code;
   const std::string question =
       RecoveryQuestionText(drive_name, RecoveryCapacityText());
   if (!options.quiet || !options.yes) std::fprintf(stderr, "%s\n", DiskSummary(disk).c_str());
-  const Answer answer = Ask(question, options.yes);
+  const Answer answer = Question(question, options);
   if (InterruptedBeforeWriting()) return ExitInterrupted;
   switch (answer) {
     case Answer::Yes:
@@ -195,11 +239,11 @@ int RunRestore(StorageSystem& storage, const Options& options) {
       return ExitRefused;
     case Answer::NotAsked:
       std::fprintf(stderr, "%s\n", question.c_str());
-      PrintError("not on a terminal; give --yes to write the disk");
+      PrintError(LoadText(IDS_GIVE_YES_TO_WRITE));
       return ExitRefused;
   }
+  if (options.dry_run) return EndDryRun();
 
-  VerifyEnabled = options.verify ? 1 : 0;
   step = CheckRunningSystemDisk(disk.number, IDS_RECOVERY_FAILED);
   if (step.ok()) {
     step = ReleaseCardVolumes(disk.number, disk.volumes, IDS_RECOVERY_FAILED, std::cerr,
@@ -220,11 +264,24 @@ int RunRestore(StorageSystem& storage, const Options& options) {
     Cancel();
     return ExitCodeOf(step);
   }
-  if (!WatchWorker(RecoveryRemaining, ImageCounterTotal(), ShowProgress(options))) {
-    return Interrupted(true);
-  }
+  const ProgressView view = ProgressViewOf(options);
+  const uint64_t total = ImageCounterTotal();
+  if (!WatchWorker(RecoveryRemaining, total, view)) return Interrupted(true);
   const OperationEnd end = FinishRecovery(disk.volumes, std::cerr);
+  if (!end.failed) ShowAllDone(view, "write", total);
   return ReportEnd(end, end.failed ? std::string() : ImageCoverageText());
+}
+
+}  // namespace
+
+int RunBackup(StorageSystem& storage, const Options& options) {
+  BeginTransferReport(options);
+  return EndTransferReport(Backup(storage, options));
+}
+
+int RunRestore(StorageSystem& storage, const Options& options) {
+  BeginTransferReport(options);
+  return EndTransferReport(Restore(storage, options));
 }
 
 }  // namespace orvane::cli

@@ -1,24 +1,29 @@
 // verify: compares an image (raw or compressed) with the disk through the recovery's
 // layout and names the first differing disk offset. Nothing is written. The comparison is
 // the engine's verify worker, started as every operation starts; this front end plans and
-// checks as the restore subcommand does, draws the worker's counter and reports its end.
-#include <cinttypes>
+// checks as the restore subcommand does, says the plan, shows the worker's counter and
+// reports its end.
 #include <cstdio>
 
 #include "cli/cli_support.h"
 #include "cli/progress_line.h"
 #include "cli/subcommands.h"
 #include "cli/system_services.h"
+#include "cli/transfer_plan.h"
+#include "cli/transfer_report.h"
 #include "commands/progress_text.h"
 #include "commands/recovery_steps.h"
 #include "commands/start_step.h"
 #include "engine/examined_image.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
+#include "resources/strings/string_table.h"
 
 namespace orvane::cli {
 
-int RunVerify(StorageSystem& storage, const Options& options) {
+namespace {
+
+int Verify(StorageSystem& storage, const Options& options) {
   DiskEntry disk;
   int code = ChooseDisk(storage, options.disk, &disk);
   if (code != ExitSuccess) return code;
@@ -35,11 +40,16 @@ int RunVerify(StorageSystem& storage, const Options& options) {
     PrintStep(step);
     return ExitCodeOf(step);
   }
+  TransferPlanFacts plan;
+  code = SayPlan(PlanOfImageTransfer(PlannedOperation::Verify, disk, options, compressed, &plan),
+                 plan, options);
+  if (code != ExitSuccess) return code;
 
   // Read only: the disk is neither locked nor released from its volumes.
   Status s = storage.OpenDisk(disk.number, &DiskHandle);
   if (!s.ok()) {
-    PrintError("disk " + std::to_string(disk.number) + " cannot be opened: " + s.message());
+    PrintError(FormatText(LoadText(IDS_DISK_CANNOT_BE_OPENED).c_str(), disk.number,
+                          s.message().c_str()));
     const StepFailure failure = FailureOfOpen(s);
     return failure == StepFailure::NoAccess || failure == StepFailure::InUse ? ExitNoAccess
                                                                              : ExitFailed;
@@ -49,8 +59,9 @@ int RunVerify(StorageSystem& storage, const Options& options) {
   ImagePath = options.image;
   // A worker that cannot start ends the verification as failed at once: reported below.
   const Status started = StartOperation(PreparedJob(OperationKind::Verify, compressed));
-  const bool show = !options.quiet && StandardErrorIsTerminal();
-  const bool interrupted = started.ok() && !WatchWorker(VerifyRemaining, ImageCounterTotal(), show);
+  const ProgressView view = ProgressViewOf(options);
+  const uint64_t total = ImageCounterTotal();
+  const bool interrupted = started.ok() && !WatchWorker(VerifyRemaining, total, view);
   if (interrupted) CancelEvent.Set();
   VerifyThread.Wait();
   DiskHandle->Close();
@@ -58,23 +69,39 @@ int RunVerify(StorageSystem& storage, const Options& options) {
   TransferState = StateFinished;
 
   if (interrupted) {
-    std::fprintf(stderr, "Interrupted: the verification was cancelled.\n");
+    PrintNotice(LoadText(IDS_INTERRUPTED_VERIFY));
     return ExitInterrupted;
   }
   if (TransferFailed.load() == 1) {
     std::fprintf(stderr, "%s\n", FinalLine("Verify Error.", start).c_str());
     const uint64_t offset = MismatchOffset.load();
     if (offset != NoMismatch) {
-      std::printf("differs at disk offset %" PRIu64 " (0x%" PRIX64 ")\n", offset, offset);
+      NoteFirstDifference(offset);
+      const std::string differs = FormatText(LoadText(IDS_DIFFERS_AT).c_str(),
+                                             static_cast<unsigned long long>(offset),
+                                             static_cast<unsigned long long>(offset));
+      NoteMessage(differs);
+      // On standard output for a script, unless that holds JSON alone.
+      std::FILE* out = JsonOutput() ? stderr : stdout;
+      std::fprintf(out, "%s\n", differs.c_str());
+      std::fflush(out);
     } else {
       PrintError(LastWorkerError());
     }
     return ExitFailed;
   }
+  ShowAllDone(view, "verify", total);
   std::fprintf(stderr, "%s\n", FinalLine("Verifying is completed.", start).c_str());
   const std::string coverage = ImageCoverageText();
   if (!coverage.empty()) std::fprintf(stderr, "%s\n", coverage.c_str());
   return ExitSuccess;
+}
+
+}  // namespace
+
+int RunVerify(StorageSystem& storage, const Options& options) {
+  BeginTransferReport(options);
+  return EndTransferReport(Verify(storage, options));
 }
 
 }  // namespace orvane::cli

@@ -80,6 +80,14 @@ bool DiskLockWaitsForDismount(int disk_number) {
 
 }  // namespace
 
+StepResult CheckDiskForBackup(int disk_number) {
+  StepResult step = CheckRunningSystemDisk(disk_number, IDS_BACKUP_FAILED);
+  if (step.ok() && DiskLockWaitsForDismount(disk_number)) {
+    step = CheckCardVolumesFree(disk_number, IDS_DRIVE_IN_USE);
+  }
+  return step;
+}
+
 StepResult TakeDiskForBackup(int disk_number, const std::vector<std::string>& volumes,
                              std::ostream& out, const StopRequested& stop) {
   StepResult step = CheckRunningSystemDisk(disk_number, IDS_BACKUP_FAILED);

@@ -38,6 +38,11 @@ StepResult CreateImageFile(const std::string& image_path);
 // size larger than the drive 114. The window stays busy after either.
 StepResult PlanBackup();
 
+// What TakeDiskForBackup judges before it takes anything: the running system's disk and,
+// where the volumes must be let go of first, whether something keeps them (or the disk)
+// busy (CheckCardVolumesFree). Nothing is locked or unmounted (a dry run's check).
+StepResult CheckDiskForBackup(int disk_number);
+
 // Takes the card's disk for the backup (into DiskHandle), after CheckRunningSystemDisk(n,
 // 108). Where the system refuses a disk lock while a volume is mounted, the card's
 // `volumes` are let go of first through the recovery's own step (ReleaseCardVolumes,

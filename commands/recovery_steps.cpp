@@ -136,16 +136,20 @@ std::string WhyVolumesStay(int disk_number) {
 
 }  // namespace
 
+StepResult CheckCardVolumesFree(int disk_number, int refused_id) {
+  const std::string busy = WhyVolumesStay(disk_number);
+  if (busy.empty()) return StepOk();
+  return StepStoppedWithText(refused_id, LoadText(refused_id) + "\n\n" + busy, BoxKind::Notice,
+                             true, StepFailure::InUse);
+}
+
 StepResult ReleaseCardVolumes(int disk_number, const std::vector<std::string>& volumes,
                               int refused_id, std::ostream& out, const StopRequested& stop) {
   ReleaseHeldVolumes();
   // Every volume is judged before the first is unmounted: a card is never left half
   // released because its second volume turned out to be busy.
-  const std::string busy = WhyVolumesStay(disk_number);
-  if (!busy.empty()) {
-    return StepStoppedWithText(refused_id, LoadText(refused_id) + "\n\n" + busy,
-                               BoxKind::Notice, true, StepFailure::InUse);
-  }
+  const StepResult free = CheckCardVolumesFree(disk_number, refused_id);
+  if (!free.ok()) return free;
   for (const std::string& name : volumes) {
     std::unique_ptr<DeviceHandle> volume;
     const bool taken = TakeCardVolume(name, &volume, out, stop);

@@ -83,6 +83,12 @@ StepResult CheckImageFitsPlan();
 // turned out to have (403).
 std::string ImageCoverageText();
 
+// The judgement ReleaseCardVolumes makes before it touches any volume: `refused_id` in a
+// notice (in use) when something else holds the disk or a program keeps one of its mounted
+// volumes busy, with the lines that say why. Only asks the system: nothing is locked or
+// unmounted (a dry run's check).
+StepResult CheckCardVolumesFree(int disk_number, int refused_id);
+
 // Lets go of the card's volumes before its disk is taken: first the mounted volumes of disk
 // `disk_number` are judged, and when a program keeps one busy, or something else holds the
 // disk as well (a device built on it, another program), the step is refused before any

@@ -31,14 +31,21 @@ Status ExamineAgain(ByteStream& file, ImageClass* image) {
   return file.Seek(0, SeekFrom::Begin);  // the reader starts at the file's start
 }
 
+bool ExaminedSizeKnown(bool compressed) { return !compressed || ExaminedForm.size_known; }
+
 }  // namespace
+
+Status ExaminedImageLayout(bool compressed, TransferLayout* layout) {
+  // An image of unknown length is laid out as one that fills the planned area.
+  return RecoveryLayout(ExaminedSizeKnown(compressed) ? ImageSize.load() : RecoverySize.load(),
+                        layout);
+}
 
 Status ReadExaminedImage(ByteStream& file, bool compressed, const ReaderBuffers& buffers,
                          TransferLayout* layout, ImageExtent* extent,
                          std::unique_ptr<ImageReader>* reader) {
-  const bool size_known = !compressed || ExaminedForm.size_known;
-  // An image of unknown length is laid out as one that fills the planned area.
-  Status s = RecoveryLayout(size_known ? ImageSize.load() : RecoverySize.load(), layout);
+  const bool size_known = ExaminedSizeKnown(compressed);
+  Status s = ExaminedImageLayout(compressed, layout);
   if (!s.ok()) return s;
   extent->most = layout->image_size();
   extent->exact = size_known || layout->tail() != 0;

@@ -14,7 +14,12 @@
 
 namespace orvane {
 
-// The layout the image is placed through (RecoveryLayout: the recovery's plan, which the
+// The layout the examined image is placed through: the recovery's plan, which the image
+// must fit (RecoveryLayout), for an image of unknown length the whole planned area. What a
+// front end shows as the plan is this layout, the one the worker takes.
+Status ExaminedImageLayout(bool compressed, TransferLayout* layout);
+
+// The layout the image is placed through (ExaminedImageLayout: the recovery's plan, which the
 // image must fit; for an image of unknown length the whole planned area), the extent to
 // take, and the reader of ImagePath, open in `file` at its start and bounded by the layout.
 // A compressed image is classified again through the open handle, so that a file replaced

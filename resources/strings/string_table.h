@@ -194,6 +194,34 @@ enum : int {
   // Disks that cannot be opened.
   IDS_CLI_SIMULATED_NOT_OPENED = 478,  // %s: why
   IDS_CLI_DISK_NOT_OPENED = 479,       // %s %s: the disk's number, why
+  // The command line's plan of a transfer, said before it starts, and its own messages.
+  IDS_PLAN_BACKUP = 510,          // %s x7: kind, mode, ranges, card, image, form, verify
+  IDS_PLAN_RESTORE = 511,         // %s x7: kind, mode, image, form, verify, ranges, card
+  IDS_PLAN_VERIFY = 512,          // %s x6: kind, mode, image, form, ranges, card
+  IDS_PLAN_KIND_SD = 513,
+  IDS_PLAN_KIND_CFAST = 514,
+  IDS_PLAN_MODE_DEFAULT = 515,    // %s: the planned bytes
+  IDS_PLAN_MODE_ALL = 516,
+  IDS_PLAN_MODE_SIZE = 517,       // %s: the planned bytes
+  IDS_PLAN_RANGE_WHOLE = 518,     // %s %s: first and last disk offset
+  IDS_PLAN_RANGE_TAIL = 519,      // %s x5: first part, tail, the gap's bytes
+  IDS_PLAN_RANGE_GAP = 520,       // %s %s %s: first and last disk offset, the gap's bytes
+  IDS_PLAN_CARD = 521,            // %s x4: device, model, size, bytes
+  IDS_PLAN_MODEL_UNKNOWN = 522,
+  IDS_PLAN_RAW = 523,
+  IDS_PLAN_COMPRESSED = 524,      // %s: the image's form
+  IDS_PLAN_VERIFY_ON = 525,
+  IDS_PLAN_VERIFY_OFF = 526,
+  IDS_DRY_RUN_DONE = 527,
+  IDS_DRY_RUN_IMAGE_EXISTS = 528,  // %s: the image
+  IDS_INTERRUPTED_NOTHING_WRITTEN = 530,
+  IDS_INTERRUPTED_CANCELLED = 531,
+  IDS_INTERRUPTED_VERIFY = 532,
+  IDS_FINAL_LINE = 533,           // %s %s: the status text, the elapsed time
+  IDS_DIFFERS_AT = 534,           // %llu %llX: the disk offset
+  IDS_GIVE_YES_TO_WRITE = 535,
+  IDS_GIVE_YES_TO_OVERWRITE = 536,  // %s: the image
+  IDS_DISK_CANNOT_BE_OPENED = 537,  // %d %s: the disk number, the system's reason
 };
 
 // The language chosen from the user's interface language at process start.

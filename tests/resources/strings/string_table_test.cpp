@@ -1,6 +1,9 @@
 // Risk: a message shown in the wrong language, with a lost placeholder, or missing.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <vector>
+
 #include "resources/strings/string_table.h"
 
 namespace orvane {
@@ -52,6 +55,41 @@ TEST(StringTable, PlaceholdersSurviveLoadingInBothLanguages) {
     const std::string truncated = LoadText(213);
     EXPECT_NE(truncated.find("%llu"), truncated.rfind("%llu")) << "string 213 needs two %llu";
   }
+}
+
+// The printf conversions of a text, in order ("%s", "%llu", ...; "%%" is none).
+std::vector<std::string> Conversions(const std::string& text) {
+  static const std::regex conversion("%(%|[-+ #0-9.]*(ll|l|z)?[a-zA-Z])");
+  std::vector<std::string> found;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), conversion);
+       it != std::sregex_iterator(); ++it) {
+    if (it->str() != "%%") found.push_back(it->str());
+  }
+  return found;
+}
+
+// A translation that drops, adds or reorders a placeholder makes FormatText read the wrong
+// argument: the command line's texts (formatted with several arguments each) must take
+// the same arguments in the same order in both languages.
+TEST(StringTable, CommandLineTextsTakeTheSameArgumentsInBothLanguages) {
+  const int ids[] = {510, 511, 512, 513, 514, 515, 516, 517, 518, 519, 520, 521, 522, 523,
+                     524, 525, 526, 527, 528, 530, 531, 532, 533, 534, 535, 536, 537};
+  for (int id : ids) {
+    std::string english, japanese;
+    {
+      LanguageGuard guard(Language::English);
+      ASSERT_TRUE(LoadText(id, &english)) << id;
+    }
+    {
+      LanguageGuard guard(Language::Japanese);
+      ASSERT_TRUE(LoadText(id, &japanese)) << id;
+    }
+    EXPECT_NE(english, japanese) << id;
+    EXPECT_EQ(Conversions(english), Conversions(japanese)) << id;
+  }
+  LanguageGuard guard(Language::English);
+  EXPECT_EQ(Conversions(LoadText(510)), std::vector<std::string>(7, "%s"));
+  EXPECT_EQ(Conversions(LoadText(534)), (std::vector<std::string>{"%llu", "%llX"}));
 }
 
 TEST(StringTable, UnknownIdLeavesTextAsItWas) {
