@@ -238,7 +238,7 @@ class HoldTest(unittest.TestCase):
 
 class SimulatedCards:
     def __init__(self, size, faults=""):
-        self.dir = tempfile.mkdtemp(prefix="orvane-inhibit-")
+        self.dir = tempfile.mkdtemp(prefix="orvane-cards-")
         self.size = size
         self.source = random.Random(7).randbytes(size)
         with open(self.path("disks.conf"), "w") as f:
@@ -272,7 +272,9 @@ def size_of(path):
         return 0
 
 
-# Words that would tell the user about the hold: none may appear when there is none.
+# Words that would tell the user about the hold: none may appear when there is none. The
+# cards' folder is named so that no path the program prints (its plan line names the card
+# and the image) holds one of them.
 HOLD_WORDS = re.compile(r"inhibit|logind|d-?bus|\bbus\b|sleep|suspend|hibernat", re.IGNORECASE)
 
 
