@@ -221,7 +221,8 @@ bool TakeHelpTopic(const std::vector<std::string>& operands, Options* options,
     *error = NotTheUsage("orvane-cli help [COMMAND]");
     return false;
   }
-  if (operands.empty()) return true;
+  // `help help` is answered by the overview, which is where `help [COMMAND]` is explained.
+  if (operands.empty() || operands[0] == "help") return true;
   if (!FindCommand(operands[0])) {
     *error = UnknownCommand(operands[0]);
     return false;

@@ -120,6 +120,7 @@ TEST_F(CliOptions, HelpAndVersionWinAndNameTheirTopic) {
       {{"-h"}, Subcommand::Help, ""},
       {{"help"}, Subcommand::Help, ""},
       {{"help", "restore"}, Subcommand::Help, "restore"},
+      {{"help", "help"}, Subcommand::Help, ""},
       {{"backup", "--help"}, Subcommand::Help, "backup"},
       {{"verify", "-h", "--bogus", "--all", "--size", "1"}, Subcommand::Help, "verify"},
       {{"--version"}, Subcommand::Version, ""},
