@@ -81,16 +81,19 @@ void ApplyTransferOptions(const Options& options) {
 }
 
 std::string DiskSummary(const DiskEntry& disk) {
-  std::string text = "Disk " + std::to_string(disk.number) + "  " + disk.description.device_path +
-                     "  " + FormatSizeText(disk.size) + " (" + std::to_string(disk.size) + " bytes)";
+  std::string text = FormatText(LoadText(IDS_SUMMARY_DISK).c_str(), disk.number) + "  " +
+                     disk.description.device_path + "  " +
+                     FormatText(LoadText(IDS_INFO_BYTES).c_str(),
+                                static_cast<unsigned long long>(disk.size),
+                                FormatSizeText(disk.size).c_str());
   if (!disk.description.model.empty()) text += "  " + disk.description.model;
   const std::string kind = DiskKindText(disk.description.kind);
   if (!kind.empty()) text += "  " + kind;
-  text += disk.description.removable ? "  removable" : "  fixed";
-  text += "  volumes:";
-  if (disk.volumes.empty()) text += " none";
-  for (const std::string& v : disk.volumes) text += " " + v;
-  return text;
+  text += "  " + LoadText(disk.description.removable ? IDS_SUMMARY_REMOVABLE : IDS_SUMMARY_FIXED);
+  std::string volumes;
+  for (const std::string& v : disk.volumes) volumes += (volumes.empty() ? "" : " ") + v;
+  if (volumes.empty()) volumes = LoadText(IDS_INFO_NONE);
+  return text + "  " + FormatText(LoadText(IDS_SUMMARY_VOLUMES).c_str(), volumes.c_str());
 }
 
 }  // namespace orvane::cli

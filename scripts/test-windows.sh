@@ -55,7 +55,10 @@ smoke() {
     status=1
   fi
 }
-smoke_cli_help() { wine "$dist/orvane-cli.exe" --help | grep -q "orvane-cli backup DISK IMAGE"; }
+smoke_cli_help() {
+  wine "$dist/orvane-cli.exe" help backup | grep -q "orvane-cli backup DISK IMAGE" &&
+    wine "$dist/orvane-cli.exe" --version | grep -q "^orvane-cli [0-9]"
+}
 smoke_cli_list() { wine "$dist/orvane-cli.exe" list | head -n 1 | grep -q "^DISK"; }
 # A folder of simulated cards: disk 1 holds card-like bytes (random, zeros, text), disk 2 is
 # the card written back. Prints the folder's Unix path.

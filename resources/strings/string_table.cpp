@@ -528,6 +528,14 @@ const Entry kTable[] = {
         "%sは既に存在します。上書きするには --yes を指定してください"},
   {537, "disk %d cannot be opened: %s",
         "ディスク%dを開けません: %s"},
+  {540, "Disk %d",
+        "ディスク %d"},
+  {541, "removable",
+        "リムーバブル"},
+  {542, "fixed",
+        "固定"},
+  {543, "volumes: %s",
+        "ボリューム: %s"},
 };
 // clang-format on
 

@@ -222,6 +222,11 @@ enum : int {
   IDS_GIVE_YES_TO_WRITE = 535,
   IDS_GIVE_YES_TO_OVERWRITE = 536,  // %s: the image
   IDS_DISK_CANNOT_BE_OPENED = 537,  // %d %s: the disk number, the system's reason
+  // The line that names the disk before a restore's question.
+  IDS_SUMMARY_DISK = 540,           // %d: the disk number
+  IDS_SUMMARY_REMOVABLE = 541,
+  IDS_SUMMARY_FIXED = 542,
+  IDS_SUMMARY_VOLUMES = 543,        // %s: the volumes, or IDS_INFO_NONE
 };
 
 // The language chosen from the user's interface language at process start.
