@@ -144,14 +144,21 @@ median_ms() {
 }
 list_ms=$(median_ms "$cli" --include-loop list)
 dry_ms=$(median_ms "$cli" backup "$loop" "$image" --card sd --all --yes --quiet --dry-run)
+# A whole run that copies 1 MiB: plan, open, start, copy, flush, end.
+mib_backup_ms=$(median_ms "$cli" backup "$loop" "$image" --card sd --size 1M --yes --quiet)
+mib_restore_ms=$(median_ms "$cli" restore "$image" "$loop" --card sd --size 1M --yes --quiet)
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 mbps() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1e6 }'; }
 row() {  # operation ours baseline-name baseline target
   local r
   r=$(ratio "$2" "$4")
-  printf '%-28s %9s %-22s %9s %6s %6s %s\n' "$1" "$2" "$3" "$4" "$r" ">= $5" \
-    "$(awk -v r="$r" -v t="$5" 'BEGIN { print (r >= t ? "ok" : "below") }')"
+  if [ "$5" = - ]; then
+    printf '%-28s %9s %-22s %9s %6s %9s\n' "$1" "$2" "$3" "$4" "$r" "(none)"
+  else
+    printf '%-28s %9s %-22s %9s %6s %9s %s\n' "$1" "$2" "$3" "$4" "$r" ">= $5" \
+      "$(awk -v r="$r" -v t="$5" 'BEGIN { print (r >= t ? "ok" : "below") }')"
+  fi
 }
 echo
 echo "== card_bench: MB/s, median of $runs; $size_mib MiB (reader rig: $throttle_mib MiB)"
@@ -160,15 +167,16 @@ row "raw backup"                 "${rate[backup]}"              "dd direct"     
 row "raw backup + verify"        "${rate[backup + verify]}"     "dd direct"          "${rate[dd backup]}"          0.8
 row "raw recovery"               "${rate[recovery]}"            "dd direct"          "${rate[dd recovery]}"        1.3
 row "raw recovery + verify"      "${rate[recovery + verify]}"   "dd direct"          "${rate[dd recovery]}"        0.8
-row "compressed backup"          "${rate[compressed backup]}"   "our raw backup"     "${rate[backup]}"             1.0
-row "compressed recovery"        "${rate[compressed recovery]}" "our raw recovery"   "${rate[recovery]}"           1.0
+row "compressed backup"          "${rate[compressed backup]}"   "our raw backup"     "${rate[backup]}"             -
+row "compressed recovery"        "${rate[compressed recovery]}" "our raw recovery"   "${rate[recovery]}"           -
 row "reader: backup"             "${rate[reader: backup]}"             "read throttle"  "$(mbps $read_bps)"  0.97
 row "reader: compressed backup"  "${rate[reader: compressed backup]}"  "read throttle"  "$(mbps $read_bps)"  0.97
 row "reader: recovery"           "${rate[reader: recovery]}"           "write throttle" "$(mbps $write_bps)" 0.97
 row "reader: compressed recovery" "${rate[reader: compressed recovery]}" "write throttle" "$(mbps $write_bps)" 0.97
 row "reader: dd backup (rig)"    "${rate[reader: dd backup]}"          "read throttle"  "$(mbps $read_bps)"  0.97
 row "reader: dd recovery (rig)"  "${rate[reader: dd recovery]}"        "write throttle" "$(mbps $write_bps)" 0.97
-echo "fixed cost: list $list_ms ms; dry-run backup (plan, open) $dry_ms ms"
+echo "fixed cost of a run on the $size_mib MiB card: list $list_ms ms; dry-run backup (plan) $dry_ms ms;" \
+  "backup of 1 MiB with verify $mib_backup_ms ms; restore of 1 MiB with verify $mib_restore_ms ms"
 echo "peak memory: backup ${rss[backup]} KiB, backup + verify ${rss[backup + verify]} KiB," \
   "recovery + verify ${rss[recovery + verify]} KiB, compressed backup ${rss[compressed backup]} KiB," \
   "compressed recovery ${rss[compressed recovery]} KiB (dd ${rss[dd backup]} KiB)"

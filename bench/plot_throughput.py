@@ -50,22 +50,26 @@ def progress_rate(folder, name):
 
 def main():
     folder, out, title = Path(sys.argv[1]), sys.argv[2], sys.argv[3]
-    figure, axes = plt.subplots(2, 1, figsize=(10, 7), sharex=True)
-    for axis, kind, column in ((axes[0], "backup", 1), (axes[1], "recovery", 2)):
-        for who, style in (("orvane", "-"), ("dd", "--")):
-            times, rates = device_rate(folder, f"{who} {kind}", column)
-            axis.plot(times, rates, style, label=f"{who} {kind}: device "
-                      f"{'read' if column == 1 else 'written'} (0.25 s samples)")
-        times, rates = progress_rate(folder, f"orvane {kind}")
-        axis.plot(times, rates, "o", label=f"orvane {kind}: its --progress json lines")
-        axis.set_ylabel("MB/s")
-        axis.set_title(kind)
-        axis.grid(True, alpha=0.3)
-        axis.legend(loc="lower right", fontsize="small")
-    axes[1].set_xlabel("seconds since start (process start, caches dropped)")
+    rigs = (("free", "free device"), ("reader", "card reader"))
+    figure, axes = plt.subplots(2, 2, figsize=(13, 8))
+    for col, (rig, rig_title) in enumerate(rigs):
+        for row, (kind, column) in enumerate((("backup", 1), ("recovery", 2))):
+            axis = axes[row][col]
+            for who, style in (("orvane", "-"), ("dd", "--")):
+                times, rates = device_rate(folder, f"{rig} {who} {kind}", column)
+                axis.plot(times, rates, style, label=f"{who}: device "
+                          f"{'read' if column == 1 else 'written'} (0.25 s samples)")
+            times, rates = progress_rate(folder, f"{rig} orvane {kind}")
+            axis.plot(times, rates, "o", label="orvane: its --progress json lines")
+            axis.set_ylabel("MB/s")
+            axis.set_ylim(bottom=0)
+            axis.set_title(f"{kind}, {rig_title}")
+            axis.grid(True, alpha=0.3)
+            axis.legend(loc="lower center", fontsize="small")
+            axis.set_xlabel("seconds since the start (caches dropped)")
     figure.suptitle(title, fontsize="medium")
     figure.tight_layout()
-    figure.savefig(out, dpi=100)
+    figure.savefig(out, dpi=90)
 
 
 if __name__ == "__main__":

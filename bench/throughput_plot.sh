@@ -8,14 +8,21 @@
 #
 #   sudo bench/throughput_plot.sh [build-dir] [out.png]   (default docs/bench-throughput.png)
 #     ORVANE_BENCH_SIZE_MIB   device size (default 1024)
-#     ORVANE_BENCH_READER=1   on the card-reader rig (90 MB/s read, 40 MB/s write)
+# Each pair runs twice: on the free device, and on the card-reader rig (bench/io_throttle.sh:
+# 90 MB/s read, 40 MB/s write), where a copy that stalls shows as dips below the throttle.
 set -euo pipefail
 bench_name=throughput_plot
 source "$(dirname "$0")/loop_device_bench_common.sh"
 source "$repo/bench/io_throttle.sh"
 trap 'io_throttle_cleanup; cleanup' EXIT
 out=${2:-$repo/docs/bench-throughput.png}
-python3 -c 'import matplotlib' 2>/dev/null ||
+# The Debian package is the system python's: another python3 first on PATH (pyenv, a venv)
+# does not see it.
+python=""
+for candidate in python3 /usr/bin/python3; do
+  if "$candidate" -c 'import matplotlib' 2>/dev/null; then python=$candidate; break; fi
+done
+[ -n "$python" ] ||
   { echo "$bench_name: python3-matplotlib is missing (scripts/install-deps.sh)" >&2; exit 1; }
 
 card=$work/card.img
@@ -26,12 +33,8 @@ stat_file=/sys/block/$(basename "$loop")/stat
 samples=$work/samples
 mkdir -p "$samples"
 
-wrapper=()
-title="loop device, $size_mib MiB card-like data, caches dropped"
-if [ "${ORVANE_BENCH_READER:-0}" = 1 ]; then
-  wrapper=(io_throttled "$loop" 90000000 40000000)
-  title="$title, card reader rig 90 MB/s read / 40 MB/s write ($(io_throttle_kind))"
-fi
+title="loop device, $size_mib MiB card-like data, caches dropped; card reader: 90 MB/s read,"
+title="$title 40 MB/s write ($(io_throttle_kind))"
 
 # record NAME PROGRAM...: runs the program from cold caches while a sampler writes
 # "seconds read-sectors written-sectors" lines of the device's counters to NAME.stat, and
@@ -61,14 +64,18 @@ record() {
 }
 
 image=$work/image.bin
-record "orvane backup" "$cli" backup "$loop" "$image" --card sd --all --yes --no-verify --progress json
-cmp -s "$image" "$card" || { echo "$bench_name: the backup differs from the card" >&2; exit 1; }
-record "dd backup" dd if="$loop" of="$image" bs=16M iflag=direct oflag=direct conv=fsync status=none
 head -c "$bytes" /dev/urandom > "$work/source.bin"
-record "orvane recovery" "$cli" restore "$work/source.bin" "$loop" --card sd --all --yes --no-verify --progress json
-cmp -s "$work/source.bin" "$loop" || { echo "$bench_name: the recovery differs from the image" >&2; exit 1; }
-record "dd recovery" dd if="$work/source.bin" of="$loop" bs=16M iflag=direct oflag=direct conv=fsync,notrunc status=none
+for rig in free reader; do
+  wrapper=()
+  [ $rig = reader ] && wrapper=(io_throttled "$loop" 90000000 40000000)
+  record "$rig orvane backup" "$cli" backup "$loop" "$image" --card sd --all --yes --no-verify --progress json
+  cmp -s "$image" "$card" || { echo "$bench_name: the backup differs from the card" >&2; exit 1; }
+  record "$rig dd backup" dd if="$loop" of="$image" bs=16M iflag=direct oflag=direct conv=fsync status=none
+  record "$rig orvane recovery" "$cli" restore "$work/source.bin" "$loop" --card sd --all --yes --no-verify --progress json
+  cmp -s "$work/source.bin" "$loop" || { echo "$bench_name: the recovery differs from the image" >&2; exit 1; }
+  record "$rig dd recovery" dd if="$card" of="$loop" bs=16M iflag=direct oflag=direct conv=fsync,notrunc status=none
+done
 
 mkdir -p "$(dirname "$out")"
-python3 "$repo/bench/plot_throughput.py" "$samples" "$out" "$title"
+"$python" "$repo/bench/plot_throughput.py" "$samples" "$out" "$title"
 echo "$bench_name: $out"
