@@ -32,6 +32,16 @@ def device_rate(folder, name, column):
     return times, rates
 
 
+def smoothed(times, rates, window=1.0):
+    """The mean rate over the last WINDOW seconds at each sample: the throttle lets bios
+    through in bursts, which alias against the 0.25 s samples."""
+    out = []
+    for i, t in enumerate(times):
+        inside = [r for u, r in zip(times[: i + 1], rates[: i + 1]) if u > t - window]
+        out.append(sum(inside) / len(inside))
+    return out
+
+
 def progress_rate(folder, name):
     start = float((folder / f"{name}.start").read_text())
     points = []
@@ -51,16 +61,20 @@ def progress_rate(folder, name):
 def main():
     folder, out, title = Path(sys.argv[1]), sys.argv[2], sys.argv[3]
     rigs = (("free", "free device"), ("reader", "card reader"))
-    figure, axes = plt.subplots(2, 2, figsize=(13, 8))
+    figure, axes = plt.subplots(2, 2, figsize=(13, 9))
     for col, (rig, rig_title) in enumerate(rigs):
         for row, (kind, column) in enumerate((("backup", 1), ("recovery", 2))):
             axis = axes[row][col]
-            for who, style in (("orvane", "-"), ("dd", "--")):
+            for who, colour in (("orvane", "tab:blue"), ("dd", "tab:orange")):
                 times, rates = device_rate(folder, f"{rig} {who} {kind}", column)
-                axis.plot(times, rates, style, label=f"{who}: device "
-                          f"{'read' if column == 1 else 'written'} (0.25 s samples)")
+                done = "read" if column == 1 else "written"
+                axis.plot(times, rates, "-", color=colour, alpha=0.3, linewidth=0.8,
+                          label=f"{who}: device {done}, 0.25 s samples")
+                axis.plot(times, smoothed(times, rates), "-", color=colour, linewidth=2,
+                          label=f"{who}: the same, mean of the last 1 s")
             times, rates = progress_rate(folder, f"{rig} orvane {kind}")
-            axis.plot(times, rates, "o", label="orvane: its --progress json lines")
+            axis.plot(times, rates, "o", color="tab:green",
+                      label="orvane: its --progress json lines")
             axis.set_ylabel("MB/s")
             axis.set_ylim(bottom=0)
             axis.set_title(f"{kind}, {rig_title}")

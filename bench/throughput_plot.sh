@@ -30,7 +30,10 @@ card=$work/card.img
 cp "$card" "$work/device.img"
 attach_loop "$work/device.img"
 stat_file=/sys/block/$(basename "$loop")/stat
-samples=$work/samples
+# Kept after the run, so that the plot can be drawn again:
+#   python3 bench/plot_throughput.py build/throughput-samples out.png TITLE
+samples=$build/throughput-samples
+rm -rf "$samples"
 mkdir -p "$samples"
 
 title="loop device, $size_mib MiB card-like data, caches dropped; card reader: 90 MB/s read,"
