@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A card reader on a loop device: runs one command with the device's reads and writes held to
 # a byte rate by the kernel's block throttle, the way a USB card reader holds them. Sourced by
 # the benchmarks (root only).
@@ -40,10 +41,16 @@ io_throttle_kind() {
   fi
 }
 
-# Removes the cgroup of the last throttled run; the benchmarks' exit traps call it too.
+# Removes the cgroup of the last throttled run; the benchmarks' exit traps call it too. On an
+# interrupted run the command may still be in the group: it is ended (it is ours) and the
+# group removed once it is empty, within a few seconds.
 io_throttle_cleanup() {
   [ -n "$io_throttle_group" ] || return 0
-  rmdir "$io_throttle_group" 2>/dev/null || true
+  local pid deadline=$((SECONDS + 5))
+  for pid in $(cat "$io_throttle_group/cgroup.procs" 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
+  while [ -s "$io_throttle_group/cgroup.procs" ] && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+  rmdir "$io_throttle_group" 2>/dev/null ||
+    echo "io_throttled: could not remove $io_throttle_group" >&2
   io_throttle_group=""
 }
 
@@ -54,8 +61,11 @@ io_throttled() {
   local device=$1 rbps=$2 wbps=$3
   shift 3
   local majmin root status=0
-  majmin=$(lsblk -dno MAJ:MIN "$device" | tr -d ' ') &&
-    [ -n "$majmin" ] || { echo "io_throttled: $device is not a block device" >&2; return 1; }
+  majmin=$(lsblk -dno MAJ:MIN "$device" 2>/dev/null | tr -d ' ')
+  if [ -z "$majmin" ]; then
+    echo "io_throttled: $device is not a block device" >&2
+    return 1
+  fi
   root=$(io_throttle_v2_root)
   if [ -n "$root" ]; then
     io_throttle_group=$root/orvane-throttle-$$
