@@ -2,7 +2,9 @@
 # One command for the benchmarks: builds orvane-cli (Release), then measures whole-process
 # raw backup and recovery of a file-backed simulated disk against dd bs=16M on the same
 # files (buffered and with direct I/O), with and without verification, and peak memory at
-# two disk sizes. Then runs bench/compressed_bench.sh, bench/loop_bench.sh (root),
+# two disk sizes. Then runs bench/card_bench.sh (root: every speed ratio on a loop device in
+# one table, with the card-reader rig), bench/throughput_plot.sh (root: MB/s over time to
+# docs/bench-throughput.png), bench/compressed_bench.sh, bench/loop_bench.sh (root),
 # bench/foreign_restore_bench.sh (root: restores of .gz, .xz, .zst and ZIP images against
 # their decompressors piped into dd) and bench/sha_cost_bench.sh (root: what the SHA-256
 # of a backup costs) if present.
@@ -140,7 +142,7 @@ echo "peak memory: $big KiB at $size_mib MiB, $small KiB at $small_mib MiB" \
 
 # The scripts on real block devices take this Release build; compressed_bench.sh makes its own.
 cmake --build "$build" --target loop_bench_driver orvane-bench-driver >/dev/null
-for extra in compressed_bench.sh loop_bench.sh foreign_restore_bench.sh sha_cost_bench.sh; do
+for extra in card_bench.sh throughput_plot.sh compressed_bench.sh loop_bench.sh foreign_restore_bench.sh sha_cost_bench.sh; do
   if [ -x "$repo/bench/$extra" ]; then
     echo
     echo "== bench/$extra"

@@ -6,7 +6,8 @@
 # takes their headers from here too. groff-base, man-db and bash-completion check the
 # manual pages and the completion; desktop-file-utils, appstream and dpkg-dev the desktop
 # entry, the metainfo and the Debian package. dbus-daemon and python3-dbus stand in for the system
-# bus and logind in the test of the hold on sleep.
+# bus and logind in the test of the hold on sleep. python3-matplotlib draws
+# the benchmark's throughput plot.
 set -euo pipefail
 
 packages=(
@@ -24,6 +25,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev libblkid-dev libsystemd-dev
   desktop-file-utils appstream dpkg-dev groff-base man-db bash-completion
   dbus-daemon python3-dbus
+  python3-matplotlib
 )
 
 source "$(dirname "$0")/lib/apt-packages.sh"
