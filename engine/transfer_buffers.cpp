@@ -1,19 +1,14 @@
 #include "engine/transfer_buffers.h"
 
 #include <cstring>
-#include <new>
 
 #include "engine/transfer_state.h"
+#include "memory/buffer_pages.h"
 #include "storage/storage_device.h"
 
 namespace orvane {
 
-namespace {
-// Whole units of the direct-transfer alignment.
-constexpr size_t Allocated(size_t size) {
-  return (size + kDirectAlignment - 1) / kDirectAlignment * kDirectAlignment;
-}
-}  // namespace
+static_assert(kDirectAlignment <= 4096, "buffer pages are aligned to 4096 bytes");
 
 TransferBuffer BackupInBuffer;
 TransferBuffer RecoveryInBuffer;
@@ -25,15 +20,11 @@ TransferBuffer::TransferBuffer() : size_(TransferBufferSize) {}
 TransferBuffer::TransferBuffer(size_t size) : size_(size) {}
 
 TransferBuffer::~TransferBuffer() {
-  if (data_) ::operator delete(data_, std::align_val_t(kDirectAlignment));
+  FreeBufferPages(data_, size_);
 }
 
 uint8_t* TransferBuffer::data() {
-  if (!data_) {
-    data_ = static_cast<uint8_t*>(
-        ::operator new(Allocated(size_), std::align_val_t(kDirectAlignment), std::nothrow));
-    if (data_) std::memset(data_, 0, Allocated(size_));
-  }
+  if (!data_) data_ = static_cast<uint8_t*>(AllocateBufferPages(size_));
   return data_;
 }
 

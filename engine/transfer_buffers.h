@@ -1,6 +1,7 @@
 // The five transfer buffers: TransferBufferSize bytes each, aligned for direct I/O,
-// allocated once on first use and kept for the whole run (fresh memory is slow on first
-// touch, so no worker allocates per operation).
+// allocated once on first use and kept for the whole run. Their memory comes present and
+// zeroed in one request (memory/buffer_pages.h), so no transfer pays for fresh pages one
+// fault at a time, and no worker allocates per operation.
 #pragma once
 
 #include <cstddef>
