@@ -175,8 +175,8 @@ row "raw backup"                 "${rate[backup]}"              "dd direct"     
 row "raw backup + verify"        "${rate[backup + verify]}"     "dd direct"          "${rate[dd backup]}"          0.8
 row "raw recovery"               "${rate[recovery]}"            "dd direct"          "${rate[dd recovery]}"        1.3
 row "raw recovery + verify"      "${rate[recovery + verify]}"   "dd direct"          "${rate[dd recovery]}"        0.8
-row "compressed backup"          "${rate[compressed backup]}"   "our raw backup"     "${rate[backup]}"             -
-row "compressed recovery"        "${rate[compressed recovery]}" "our raw recovery"   "${rate[recovery]}"           -
+row "compressed backup"          "${rate[compressed backup]}"   "our raw backup"     "${rate[backup]}"             1.5
+row "compressed recovery"        "${rate[compressed recovery]}" "our raw recovery"   "${rate[recovery]}"           1.0
 row "reader: backup"             "${rate[reader: backup]}"             "read throttle"  "$(mbps $read_bps)"  0.97
 row "reader: backup + verify"    "${rate[reader: backup + verify]}"    "read throttle"  "$(mbps $read_bps)"  0.97
 row "reader: compressed backup"  "${rate[reader: compressed backup]}"  "read throttle"  "$(mbps $read_bps)"  0.97
@@ -185,8 +185,19 @@ row "reader: recovery + verify"  "${rate[reader: recovery + verify]}"  "write, r
 row "reader: compressed recovery" "${rate[reader: compressed recovery]}" "write throttle" "$(mbps $write_bps)" 0.97
 row "reader: dd backup (rig)"    "${rate[reader: dd backup]}"          "read throttle"  "$(mbps $read_bps)"  0.97
 row "reader: dd recovery (rig)"  "${rate[reader: dd recovery]}"        "write throttle" "$(mbps $write_bps)" 0.97
-echo "fixed cost of a run on the $size_mib MiB card: list $list_ms ms; dry-run backup (plan) $dry_ms ms;" \
-  "backup of 1 MiB with verify $mib_backup_ms ms; restore of 1 MiB with verify $mib_restore_ms ms"
-echo "peak memory: backup ${rss[backup]} KiB, backup + verify ${rss[backup + verify]} KiB," \
+# below LIMIT VALUE...: "ok" when every value is under the limit.
+below() {
+  local limit=$1 v
+  shift
+  for v in "$@"; do [ "$v" -lt "$limit" ] || { echo "above $limit"; return; }; done
+  echo ok
+}
+echo "fixed cost of a run on the $size_mib MiB card (target < 50 ms): list $list_ms ms;" \
+  "dry-run backup (plan) $dry_ms ms; backup of 1 MiB with verify $mib_backup_ms ms;" \
+  "restore of 1 MiB with verify $mib_restore_ms ms:" \
+  "$(below 50 "$list_ms" "$dry_ms" "$mib_backup_ms" "$mib_restore_ms")"
+echo "peak memory (target < 131072 KiB): backup ${rss[backup]} KiB, backup + verify ${rss[backup + verify]} KiB," \
   "recovery + verify ${rss[recovery + verify]} KiB, compressed backup ${rss[compressed backup]} KiB," \
-  "compressed recovery ${rss[compressed recovery]} KiB (dd ${rss[dd backup]} KiB)"
+  "compressed recovery ${rss[compressed recovery]} KiB (dd ${rss[dd backup]} KiB):" \
+  "$(below 131072 "${rss[backup]}" "${rss[backup + verify]}" "${rss[recovery + verify]}" \
+     "${rss[compressed backup]}" "${rss[compressed recovery]}")"

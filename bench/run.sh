@@ -148,8 +148,16 @@ for extra in card_bench.sh throughput_plot.sh compressed_bench.sh loop_bench.sh 
     echo "== bench/$extra"
     if [ "$extra" = compressed_bench.sh ]; then
       "$repo/bench/$extra"
+    elif [ "$extra" = card_bench.sh ]; then
+      "$repo/bench/$extra" "$build" | tee "$data/card_bench.txt"
     else
       "$repo/bench/$extra" "$build"
     fi
   fi
 done
+
+# The table of every speed target comes last again, so that it is the run's final word.
+if [ -s "$data/card_bench.txt" ]; then
+  echo
+  sed -n '/^== card_bench: MB\/s/,$p' "$data/card_bench.txt"
+fi
