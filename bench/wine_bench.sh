@@ -207,7 +207,9 @@ rate_cell() {
 
 echo "wine_bench: $size_mib MiB of card-like data in $work ($(df --output=source "$work" | tail -1))," \
   "median of $runs runs, caches dropped before each (then Wine loaded), builds by turns"
-for build in "${builds[@]}"; do echo "  $build: ${cli_for[$build]}"; done
+# shown BUILD: how the table names a build ("before", "after"; "" when there is one).
+shown() { [ ${#builds[@]} -eq 2 ] && echo "$1 " || true; }
+for build in "${builds[@]}"; do echo "  $(shown "$build")build: ${cli_for[$build]}"; done
 
 declare -A wall_of cpu_of
 for round in $(seq "$runs"); do
@@ -246,7 +248,7 @@ for op in "${operations[@]}"; do
   fi
 done
 for build in "${builds[@]}"; do
-  echo "start of a Wine process ($build build, --version, in every figure):" \
+  echo "start of a Wine process ($(shown "$build")build, --version, in every figure):" \
     "$(median <<<"${wall_of[$build,start]}") s"
 done
 echo "wine_bench: every result matched the card byte for byte; took $(($(date +%s) - start_time)) s"
