@@ -208,7 +208,7 @@ rate_cell() {
 echo "wine_bench: $size_mib MiB of card-like data in $work ($(df --output=source "$work" | tail -1))," \
   "median of $runs runs, caches dropped before each (then Wine loaded), builds by turns"
 # shown BUILD: how the table names a build ("before", "after"; "" when there is one).
-shown() { [ ${#builds[@]} -eq 2 ] && echo "$1 " || true; }
+shown() { if [ ${#builds[@]} -eq 2 ]; then echo "$1 "; fi; }
 for build in "${builds[@]}"; do echo "  $(shown "$build")build: ${cli_for[$build]}"; done
 
 declare -A wall_of cpu_of
