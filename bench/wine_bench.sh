@@ -24,6 +24,10 @@
 # The Wine prefix and the data live in one folder under /var/tmp, removed on every exit.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
+# The dirs given are taken from where the script was started.
+after_dir=${1:+$(realpath -m "$1")}
+before_dir=${ORVANE_WINE_BENCH_BEFORE:+$(realpath -m "$ORVANE_WINE_BENCH_BEFORE")}
+linux_build=$(realpath -m "${ORVANE_BENCH_BUILD:-$repo/build-bench}")
 cd "$repo"
 size_mib=${ORVANE_WINE_BENCH_MIB:-256}
 runs=${ORVANE_BENCH_RUNS:-3}
@@ -49,16 +53,16 @@ cli_of() {
   return 1
 }
 
-if [ $# -ge 1 ]; then
-  after_cli=$(cli_of "$1")
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+if [ -n "$after_dir" ]; then
+  after_cli=$(cli_of "$after_dir")
 else
   if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
     echo "wine_bench: skipped: the MinGW-w64 compiler is not installed (scripts/install-deps-windows.sh)"
     exit 0
-  fi
-  launcher=()
-  if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   fi
   echo "wine_bench: building orvane-cli.exe (MinGW, Release) in build-win-bench"
   cmake -S . -B build-win-bench -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
@@ -69,15 +73,14 @@ else
 fi
 builds=(after)
 declare -A cli_for=([after]=$after_cli)
-if [ -n "${ORVANE_WINE_BENCH_BEFORE:-}" ]; then
-  cli_for[before]=$(cli_of "$ORVANE_WINE_BENCH_BEFORE")
+if [ -n "$before_dir" ]; then
+  cli_for[before]=$(cli_of "$before_dir")
   builds=(before after)
 fi
 
-linux_build=${ORVANE_BENCH_BUILD:-$repo/build-bench}
 [ -f "$linux_build/CMakeCache.txt" ] ||
   cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_BUILD_QT=OFF \
-    -DORVANE_BUILD_TESTS=OFF >/dev/null
+    -DORVANE_BUILD_TESTS=OFF "${launcher[@]}" >/dev/null
 cmake --build "$linux_build" --target orvane-bench-driver >/dev/null
 driver=$(realpath "$linux_build/bench/orvane-bench-driver")
 
@@ -118,7 +121,7 @@ wineboot -i >/dev/null 2>&1
 win_disks=$(winepath -w "$disks")
 win_work=$(winepath -w "$work")
 
-# The operations: name, bytes moved per run, arguments, and how to check the result.
+# The operations, each moving the whole disk: name, arguments, and how to check the result.
 operations=(backup_verify backup_raw backup_compressed recovery_verify recovery_raw)
 declare -A label=(
   [backup_verify]="raw backup + verify"
