@@ -6,8 +6,9 @@
 # one table, with the card-reader rig), bench/throughput_plot.sh (root: MB/s over time to
 # docs/bench-throughput.png), bench/compressed_bench.sh, bench/loop_bench.sh (root),
 # bench/foreign_restore_bench.sh (root: restores of .gz, .xz, .zst and ZIP images against
-# their decompressors piped into dd) and bench/sha_cost_bench.sh (root: what the SHA-256
-# of a backup costs) if present.
+# their decompressors piped into dd), bench/sha_cost_bench.sh (root: what the SHA-256
+# of a backup costs) and bench/wine_bench.sh (the Windows build under Wine; skipped when
+# Wine or the MinGW compiler is missing) if present.
 #
 #   bench/run.sh                  1 GiB disk, data under build-bench/data
 #   ORVANE_BENCH_SIZE_MIB=4096 ORVANE_BENCH_DIR=/mnt/scratch bench/run.sh
@@ -142,7 +143,7 @@ echo "peak memory: $big KiB at $size_mib MiB, $small KiB at $small_mib MiB" \
 
 # The scripts on real block devices take this Release build; compressed_bench.sh makes its own.
 cmake --build "$build" --target loop_bench_driver orvane-bench-driver >/dev/null
-for extra in card_bench.sh throughput_plot.sh compressed_bench.sh loop_bench.sh foreign_restore_bench.sh sha_cost_bench.sh; do
+for extra in card_bench.sh throughput_plot.sh compressed_bench.sh loop_bench.sh foreign_restore_bench.sh sha_cost_bench.sh wine_bench.sh; do
   if [ -x "$repo/bench/$extra" ]; then
     echo
     echo "== bench/$extra"
@@ -150,6 +151,8 @@ for extra in card_bench.sh throughput_plot.sh compressed_bench.sh loop_bench.sh 
       "$repo/bench/$extra"
     elif [ "$extra" = card_bench.sh ]; then
       "$repo/bench/$extra" "$build" | tee "$data/card_bench.txt"
+    elif [ "$extra" = wine_bench.sh ]; then
+      "$repo/bench/$extra"  # builds its own Windows orvane-cli; takes the driver from $build
     else
       "$repo/bench/$extra" "$build"
     fi
