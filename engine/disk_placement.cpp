@@ -10,8 +10,10 @@
 namespace orvane {
 
 DiskPlacement::DiskPlacement(ByteStream& disk, const TransferLayout& layout, uint8_t* held_start,
-                             uint8_t* scratch, bool verify)
-    : disk_(disk), layout_(layout), held_start_(held_start), scratch_(scratch), verify_(verify) {}
+                             uint8_t* scratch, bool verify, bool overlap)
+    : disk_(disk), layout_(layout), held_start_(held_start), scratch_(scratch), verify_(verify) {
+  if (verify && overlap) overlapped_ = OverlappedReadBack::Open(disk, scratch, "verify the disk");
+}
 
 Status DiskPlacement::Place(const uint8_t* data, uint32_t len, std::atomic<uint64_t>& counter) {
   if (len > unplaced()) {
@@ -47,15 +49,23 @@ Status DiskPlacement::Write(const DiskRange& range, const uint8_t* data) {
     position_ = at;
   }
   Status s = WriteFully(disk_, data, len, "write the disk");
-  if (s.ok() && verify_) s = ReadBackAndCompare(disk_, data, len, scratch_, "verify the disk");
+  if (s.ok() && verify_) {
+    s = ReadBackWritten(overlapped_.get(), disk_, at, data, len, scratch_, "verify the disk");
+  }
   if (!s.ok()) return s;
   position_ += len;
   placed_ += len;
-  written_ += len;
-  return Status::Ok();
+  // The last run counts as written only once it has been found equal.
+  if (overlapped_ && unplaced() == 0) s = overlapped_->Finish();
+  if (s.ok()) written_ += len;
+  return s;
 }
 
 Status DiskPlacement::Finish(std::atomic<uint64_t>& counter, bool ended_early) {
+  if (overlapped_) {
+    Status s = overlapped_->Finish();
+    if (!s.ok()) return s;
+  }
   if (kept_ == 0) return Status::Ok();
   if (unplaced() != 0 && !(ended_early && layout_.tail() == 0)) {
     return Status::Error("the card's start is written only after the whole image");

@@ -1,12 +1,17 @@
 // The disk side of a recovery: puts the image's bytes, given in image order, where the
 // layout says (the first part from offset 0, the tail after the gap), each run written and,
 // with verification, read back and compared. With a held start, the card's first
-// CardStartSize bytes are kept back and written last (engine/card_start.h).
+// CardStartSize bytes are kept back and written last (engine/card_start.h). Where asked, a
+// run is read back while the next one is written (engine/overlapped_read_back.h); every
+// read-back has ended, and found its run equal, before the start is written or the last
+// run counts as written.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
+#include "engine/overlapped_read_back.h"
 #include "engine/transfer_layout.h"
 #include "stream/byte_stream.h"
 
@@ -16,8 +21,10 @@ class DiskPlacement {
  public:
   // `disk` is at offset 0. `held_start` (CardStartSize bytes) or nullptr; it needs a first
   // part of at least CardStartSize bytes (HoldsCardStartBack). `scratch` takes read-backs.
+  // `overlap` lets the read-back of a run overlap the writing of the next, where the disk
+  // allows it.
   DiskPlacement(ByteStream& disk, const TransferLayout& layout, uint8_t* held_start,
-                uint8_t* scratch, bool verify);
+                uint8_t* scratch, bool verify, bool overlap = false);
 
   // Image bytes not yet written to the disk, the start kept back included: what the
   // recovery's counter shows.
@@ -48,6 +55,7 @@ class DiskPlacement {
   uint64_t placed_ = 0;    // image bytes written or kept back
   uint64_t written_ = 0;   // image bytes written
   uint64_t kept_ = 0;      // bytes of the start kept back, not yet written
+  std::unique_ptr<OverlappedReadBack> overlapped_;
 };
 
 }  // namespace orvane

@@ -2,10 +2,13 @@
 // framing of any kind. The disk is read in the layout's chunk sequence, one chunk ahead on
 // a second thread (engine/read_ahead.h), so that reading overlaps writing the image. Each
 // chunk is hashed on a third thread while it is written (engine/image_digest.h), and whole
-// blocks of zeros become holes in the image (engine/sparse_image_writer.h).
+// blocks of zeros become holes in the image (engine/sparse_image_writer.h). With
+// verification each chunk is read back from the image file while the next is written
+// (engine/overlapped_read_back.h).
 #include <vector>
 
 #include "engine/image_digest.h"
+#include "engine/overlapped_read_back.h"
 #include "engine/read_ahead.h"
 #include "engine/sparse_image_writer.h"
 #include "engine/transfer_buffers.h"
@@ -34,6 +37,9 @@ Status CopyDiskToImage(const TransferLayout& layout, ByteStream& disk, ByteStrea
   s = reader.Start();
   if (!s.ok()) return s;
   if (!chunks.empty()) reader.Queue(chunks[0].skip, chunks[0].len);
+  const std::unique_ptr<OverlappedReadBack> overlapped =
+      verify ? OverlappedReadBack::Open(image, scratch, "verify") : nullptr;
+  uint64_t image_offset = 0;
 
   for (size_t k = 0; k < chunks.size(); ++k) {
     const TransferChunk& chunk = chunks[k];
@@ -50,11 +56,17 @@ Status CopyDiskToImage(const TransferLayout& layout, ByteStream& disk, ByteStrea
     // the next chunk has been queued, by when the hash is done with it.
     hasher.Add(data, chunk.len);
     s = writer.Write(data, chunk.len);
-    if (s.ok() && verify) s = ReadBackAndCompare(image, data, chunk.len, scratch, "verify");
+    if (s.ok() && verify) {
+      s = ReadBackWritten(overlapped.get(), image, image_offset, data, chunk.len, scratch,
+                          "verify");
+    }
+    // The last chunk counts as done only once it has been found equal.
+    if (s.ok() && overlapped && k + 1 == chunks.size()) s = overlapped->Finish();
     const Status hashed = hasher.Wait();
     if (s.ok()) s = hashed;
     if (!s.ok()) return s;
 
+    image_offset += chunk.len;
     BackupRemaining.store(layout.disk_size() - (chunk.disk_offset + chunk.len));
     SleepOneMillisecond();
   }

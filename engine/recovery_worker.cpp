@@ -40,7 +40,7 @@ void RecoverImage(bool compressed) {
   if (s.ok()) {
     DiskPlacement placement(*DiskHandle, layout,
                             HoldsCardStartBack(layout.first_part()) ? start : nullptr, verify,
-                            VerifyEnabled.load() != 0);
+                            VerifyEnabled.load() != 0, /*overlap=*/!compressed);
     // Where the image's length is not known the counter counts the file's bytes instead.
     std::atomic<uint64_t> placed_left{0};
     std::atomic<uint64_t>& counter = ExaminedForm.size_known ? RecoveryRemaining : placed_left;

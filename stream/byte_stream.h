@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "stream/status.h"
 
@@ -42,6 +43,14 @@ class ByteStream {
   // keeps holes, take no space. A stream that cannot promise zeros there (a disk) answers
   // a failure, and its writer writes the zeros itself.
   virtual Status AllowHoles() { return Status::Error("this stream keeps no holes"); }
+  // Opens a second, read-only stream onto the same medium, for reading back what this one
+  // writes on another thread while this one goes on writing. Its reads reach the medium
+  // itself, never a cached copy of what was written. A stream that cannot promise that
+  // answers a failure, and its writer reads back through the stream itself.
+  virtual Status OpenReadBack(std::unique_ptr<ByteStream>* reader) {
+    (void)reader;
+    return Status::Error("this stream offers no second reader");
+  }
 };
 
 }  // namespace orvane

@@ -49,7 +49,12 @@ Status ReadBackAndCompare(ByteStream& stream, const uint8_t* expected, uint32_t 
   if (!s.ok()) return s;
   s = ReadFully(stream, scratch, len, what);
   if (!s.ok()) return s;
-  if (std::memcmp(expected, scratch, len) != 0) {
+  return CompareReadBack(expected, scratch, len, what);
+}
+
+Status CompareReadBack(const uint8_t* expected, const uint8_t* got, uint32_t len,
+                       const char* what) {
+  if (std::memcmp(expected, got, len) != 0) {
     return Status::Error(std::string(what) + ": the data read back differs from the data written");
   }
   return Status::Ok();

@@ -17,6 +17,10 @@ Status ReadUpTo(ByteStream& stream, uint8_t* buffer, uint32_t len, uint32_t* got
 Status ReadFully(ByteStream& stream, uint8_t* buffer, uint32_t len, const char* what);
 // Writes exactly `len` bytes, going on after a partial write; a write of zero bytes fails.
 Status WriteFully(ByteStream& stream, const uint8_t* buffer, uint32_t len, const char* what);
+// Compares `len` bytes read back into `got` with `expected`: the one failure for bytes that
+// did not reach the medium as written.
+Status CompareReadBack(const uint8_t* expected, const uint8_t* got, uint32_t len,
+                       const char* what);
 // Steps back over the `len` bytes just written, reads them into `scratch` and compares them
 // with `expected`. Leaves the position at the end of the block again.
 Status ReadBackAndCompare(ByteStream& stream, const uint8_t* expected, uint32_t len,

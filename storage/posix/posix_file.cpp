@@ -200,6 +200,31 @@ Status PosixFile::AllowHoles() {
   return Status::Ok();
 }
 
+Status PosixFile::OpenReadBack(std::unique_ptr<ByteStream>* reader) {
+  if (fd_ < 0) return Status::Error("read back " + path_ + ": handle is closed");
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  // Opened direct at once where allowed: the first read then needs no switch.
+  bool direct = direct_allowed_;
+  int fd;
+  for (;;) {
+    fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | (direct ? O_DIRECT : 0));
+    if (fd >= 0) break;
+    if (errno == EINTR) continue;
+    if (direct && errno == EINVAL) {  // a file system without direct transfers (tmpfs)
+      direct = false;
+      continue;
+    }
+    return Status::FromOsError("open " + path_ + " again to read it back", errno);
+  }
+  auto file = std::make_unique<PosixFile>(fd, path_, direct);
+  file->direct_on_ = direct;
+  // What it reads was written through the other descriptor: a read that cannot go direct
+  // puts its range on the medium and drops it from the cache first.
+  file->written_ = true;
+  *reader = std::move(file);
+  return Status::Ok();
+}
+
 Status PosixFile::Flush() {
   if (fd_ < 0) return Status::Error("flush " + path_ + ": handle is closed");
   if (::fsync(fd_) != 0) return Status::FromOsError("flush " + path_, errno);

@@ -40,6 +40,11 @@ class PosixFile : public virtual ByteStream {
   Status Close() override;
   // Plain files only: a block device keeps what lies under a skipped range.
   Status AllowHoles() override;
+  // A second descriptor onto the same open file (reopened through /proc/self/fd, so never
+  // another file that took its name since), read-only, that reads as this handle does once
+  // it has written: directly where the file system allows it, else after putting the range
+  // on the medium and dropping it from the cache.
+  Status OpenReadBack(std::unique_ptr<ByteStream>* reader) override;
 
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }

@@ -64,6 +64,14 @@ Status SimulatedFile::Write(const void* buffer, uint32_t len, uint32_t* written)
   return s;
 }
 
+Status SimulatedFile::OpenReadBack(std::unique_ptr<ByteStream>* reader) {
+  if (Gone()) return Status::FromOsError("read back: the medium is gone", ENODEV);
+  std::unique_ptr<ByteStream> host;
+  Status s = file_->OpenReadBack(&host);
+  if (s.ok()) *reader = std::make_unique<SimulatedFile>(std::move(host), faults_, limit_);
+  return s;
+}
+
 void SimulatedFile::Resynchronise() {
   uint64_t position = 0;
   if (file_->Seek(0, SeekFrom::Current, &position).ok()) position_ = position;

@@ -49,6 +49,8 @@ class SimulatedFile : public virtual ByteStream {
   Status Flush() override;
   Status Close() override;
   Status AllowHoles() override;
+  // The host file's second reader, behind the same faults and limit.
+  Status OpenReadBack(std::unique_ptr<ByteStream>* reader) override;
 
  protected:
   bool Gone() const { return faults_.Vanished(); }
