@@ -18,12 +18,20 @@ namespace orvane {
 
 namespace {
 
+// The second buffer a compressed image's blocks are decoded into, so that the next block is
+// decoded while the disk takes this one; a raw image never touches it.
+TransferBuffer DecodeAheadBuffer;
+
 void RecoverImage(bool compressed) {
   RecoveryRemaining.store(ImageCounterTotal());
-  const ReaderBuffers buffers{RecoveryInBuffer.data(), InflateOutBuffer.data()};
+  const ReaderBuffers buffers{RecoveryInBuffer.data(), InflateOutBuffer.data(),
+                              compressed ? DecodeAheadBuffer.data() : nullptr};
   uint8_t* verify = VerifyBuffer.data();
   uint8_t* start = CardStartBuffer();
-  if (!WorkerCanStart(RecoveryRemaining, {buffers.first, buffers.second, verify, start})) return;
+  if (!WorkerCanStart(RecoveryRemaining, {buffers.first, buffers.second, verify, start}) ||
+      (compressed && !WorkerCanStart(RecoveryRemaining, {buffers.third}))) {
+    return;
+  }
   RecoveryInBuffer.Clear();
   InflateOutBuffer.Clear();
   VerifyBuffer.Clear();
