@@ -258,9 +258,11 @@ void CompressedBackupWorker() {
   // The archive's hash is taken from the finished file, read once more from its start: the
   // local header in front of everything is patched (CRC-32, sizes) only now, and SHA-256
   // takes the bytes strictly in order, so no hash could be carried along while the data
-  // was written. The read is of the compressed size, not the card's.
+  // was written. The read is of the compressed size, not the card's, and the two output
+  // buffers, idle now, let each block be read while the one before is hashed.
+  const uint64_t data_end = entry.local_header_offset + LocalHeaderSize(entry) + entry.compressed_size;
   Sha256Digest digest{};
-  Status hashed = HashWholeFile(*image, out, TransferChunkSize, &digest);
+  Status hashed = HashWholeFile(*image, data_end, out, out_spare, TransferChunkSize, &digest);
   if (hashed.ok()) {
     ImageDigest = DigestHex(digest);
   } else {
