@@ -5,6 +5,8 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/transfer_buffers.h"
+
 namespace orvane {
 
 namespace {
@@ -115,6 +117,11 @@ Status DecodeAhead(std::unique_ptr<ImageReader> decoder, std::unique_ptr<ImageRe
   Status s = ahead->Start();
   if (s.ok()) *reader = std::move(ahead);
   return s;
+}
+
+uint8_t* DecodeAheadBuffer() {
+  static TransferBuffer buffer;
+  return buffer.data();
 }
 
 Status DecodeAheadWhereAllowed(const ReaderBuffers& buffers, std::unique_ptr<ImageReader>* reader) {

@@ -20,4 +20,9 @@ Status DecodeAhead(std::unique_ptr<ImageReader> decoder, std::unique_ptr<ImageRe
 // Where the buffers allow it (ReaderBuffers::third), `*reader` is made to decode ahead.
 Status DecodeAheadWhereAllowed(const ReaderBuffers& buffers, std::unique_ptr<ImageReader>* reader);
 
+// The third buffer of a worker that reads a compressed image (TransferBufferSize bytes,
+// allocated on first use and kept); nullptr when memory is exhausted. A worker reading a raw
+// image never asks for it, so it takes no memory then.
+uint8_t* DecodeAheadBuffer();
+
 }  // namespace orvane

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/card_start.h"
+#include "engine/decode_ahead.h"
 #include "engine/disk_placement.h"
 #include "engine/examined_image.h"
 #include "engine/image_proof.h"
@@ -18,14 +19,10 @@ namespace orvane {
 
 namespace {
 
-// The second buffer a compressed image's blocks are decoded into, so that the next block is
-// decoded while the disk takes this one; a raw image never touches it.
-TransferBuffer DecodeAheadBuffer;
-
 void RecoverImage(bool compressed) {
   RecoveryRemaining.store(ImageCounterTotal());
   const ReaderBuffers buffers{RecoveryInBuffer.data(), InflateOutBuffer.data(),
-                              compressed ? DecodeAheadBuffer.data() : nullptr};
+                              compressed ? DecodeAheadBuffer() : nullptr};
   uint8_t* verify = VerifyBuffer.data();
   uint8_t* start = CardStartBuffer();
   if (!WorkerCanStart(RecoveryRemaining, {buffers.first, buffers.second, verify, start}) ||
