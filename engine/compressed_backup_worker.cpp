@@ -206,14 +206,17 @@ void CompressedBackupWorker() {
   job.staging[1] = StagingBuffers[1].data();
   uint8_t* out = DeflateOutBuffer.data();
   uint8_t* out_spare = InflateOutBuffer.data();  // idle in this direction: the block being written
-  uint8_t* verify = VerifyBuffer.data();
+  // Without read-back the verification buffer is never touched, so it takes no memory.
+  const bool verify_on = VerifyEnabled.load() != 0;
+  uint8_t* verify = verify_on ? VerifyBuffer.data() : nullptr;
   if (!WorkerCanStart(BackupRemaining, {job.input[0], job.input[1], job.staging[0],
-                                        job.staging[1], out, out_spare, verify})) {
+                                        job.staging[1], out, out_spare}) ||
+      (verify_on && !WorkerCanStart(BackupRemaining, {verify}))) {
     return;
   }
   BackupInBuffer.Clear();
   DeflateOutBuffer.Clear();
-  VerifyBuffer.Clear();
+  if (verify_on) VerifyBuffer.Clear();
 
   ByteStream* image = HandedOverBackupImage();
   if (!image) return;
@@ -228,7 +231,7 @@ void CompressedBackupWorker() {
   Status s = WriteLocalHeader(*image, &entry);
   if (s.ok()) s = geometry;
   if (s.ok()) {
-    BlockWriter writer(*image, verify, VerifyEnabled.load() != 0);
+    BlockWriter writer(*image, verify, verify_on);
     s = writer.Start();
     if (s.ok()) {
       OutputBlocks blocks(writer, out, out_spare);
@@ -258,9 +261,11 @@ void CompressedBackupWorker() {
   // The archive's hash is taken from the finished file, read once more from its start: the
   // local header in front of everything is patched (CRC-32, sizes) only now, and SHA-256
   // takes the bytes strictly in order, so no hash could be carried along while the data
-  // was written. The read is of the compressed size, not the card's.
+  // was written. The read is of the compressed size, not the card's, and the two output
+  // buffers, idle now, let each block be read while the one before is hashed.
+  const uint64_t data_end = entry.local_header_offset + LocalHeaderSize(entry) + entry.compressed_size;
   Sha256Digest digest{};
-  Status hashed = HashWholeFile(*image, out, TransferChunkSize, &digest);
+  Status hashed = HashWholeFile(*image, data_end, out, out_spare, TransferChunkSize, &digest);
   if (hashed.ok()) {
     ImageDigest = DigestHex(digest);
   } else {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/decode_ahead.h"
 #include "engine/hex_text.h"
 #include "engine/transfer_state.h"
 #include "imageformat/codec.h"
@@ -23,7 +24,7 @@ class GzipImageReader : public ImageReader {
       : file_(file),
         limit_(limit),
         in_(buffers.first),
-        out_(buffers.second),
+        turns_(buffers),
         codec_(ActiveCodec()) {}
 
   Status Open() {
@@ -37,6 +38,7 @@ class GzipImageReader : public ImageReader {
   Status Next(const uint8_t** data, uint32_t* len) override {
     *len = 0;
     if (!failure_.ok()) return failure_;
+    out_ = turns_.Take();
     const uint64_t allowed = limit_ - given_;
     // Room for one byte past the limit, so that a longer stream shows itself.
     const uint32_t room =
@@ -251,7 +253,8 @@ class GzipImageReader : public ImageReader {
   ByteStream& file_;
   const uint64_t limit_;
   uint8_t* const in_;
-  uint8_t* const out_;
+  DecodeTurns turns_;
+  uint8_t* out_ = nullptr;  // the block being filled
   const Codec& codec_;
   std::unique_ptr<InflateStream> inflater_;
   CodecBuffers io_;
@@ -271,8 +274,9 @@ Status NewGzipImageReader(ByteStream& file, uint64_t limit, const ReaderBuffers&
                           std::unique_ptr<ImageReader>* reader) {
   auto gz = std::make_unique<GzipImageReader>(file, limit, buffers);
   Status s = gz->Open();
-  if (s.ok()) *reader = std::move(gz);
-  return s;
+  if (!s.ok()) return s;
+  *reader = std::move(gz);
+  return DecodeAheadWhereAllowed(buffers, reader);
 }
 
 }  // namespace orvane

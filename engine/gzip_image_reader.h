@@ -13,7 +13,8 @@ namespace orvane {
 
 // Reads `file` from its start. The image's size shows only at its end: `limit` is the most
 // it may hold, and a longer stream fails before its surplus is given. The first buffer
-// takes the file's bytes as read, the second the inflated block given.
+// takes the file's bytes as read, the second (and the third in turn, where given) the
+// inflated block given.
 Status NewGzipImageReader(ByteStream& file, uint64_t limit, const ReaderBuffers& buffers,
                           std::unique_ptr<ImageReader>* reader);
 

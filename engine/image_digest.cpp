@@ -1,7 +1,9 @@
 #include "engine/image_digest.h"
 
+#include <algorithm>
 #include <system_error>
 
+#include "engine/read_ahead.h"
 #include "stream/exact_io.h"
 
 namespace orvane {
@@ -73,17 +75,41 @@ void ChunkHasher::Run() {
   }
 }
 
-Status HashWholeFile(ByteStream& file, uint8_t* buffer, uint32_t buffer_size, Sha256Digest* digest) {
+Status HashWholeFile(ByteStream& file, uint64_t known, uint8_t* first, uint8_t* second,
+                     uint32_t block_size, Sha256Digest* digest) {
   std::unique_ptr<Sha256> hash;
   Status s = NewSha256(&hash);
   if (s.ok()) s = file.Seek(0, SeekFrom::Begin);
+  if (!s.ok()) return s;
+  {
+    // The known part: each block read while the one before is hashed.
+    ReadAhead ahead(file, first, second);
+    s = ahead.Start();
+    uint64_t queued = 0, hashed = 0;
+    const auto queue_next = [&] {
+      if (queued == known) return;
+      const auto len = static_cast<uint32_t>(std::min<uint64_t>(known - queued, block_size));
+      ahead.Queue(0, len);
+      queued += len;
+    };
+    if (s.ok()) queue_next();
+    while (s.ok() && hashed != known) {
+      const auto len = static_cast<uint32_t>(std::min<uint64_t>(known - hashed, block_size));
+      queue_next();  // into the buffer of the block hashed last
+      const uint8_t* data = nullptr;
+      s = ahead.Next(&data);
+      if (s.ok()) s = hash->Update(data, len);
+      hashed += len;
+    }
+  }
+  // The rest, to the file's end.
   for (;;) {
     if (!s.ok()) return s;
     uint32_t got = 0;
-    s = ReadUpTo(file, buffer, buffer_size, &got);
+    s = ReadUpTo(file, first, block_size, &got);
     if (!s.ok()) return s;
     if (got == 0) break;
-    s = hash->Update(buffer, got);
+    s = hash->Update(first, got);
   }
   return hash->Final(digest);
 }

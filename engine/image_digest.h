@@ -48,8 +48,11 @@ class ChunkHasher {
   std::thread thread_;
 };
 
-// Reads `file` from its start to its end through `buffer` (`buffer_size` bytes) and gives
-// its digest.
-Status HashWholeFile(ByteStream& file, uint8_t* buffer, uint32_t buffer_size, Sha256Digest* digest);
+// Reads `file` from its start to its end in blocks of `block_size` bytes and gives its
+// digest. Its first `known` bytes, which the file must hold, are read a block ahead on a
+// thread of their own (into `first` and `second` in turn) while the block before is hashed;
+// the rest, read into `first`, may be of any length.
+Status HashWholeFile(ByteStream& file, uint64_t known, uint8_t* first, uint8_t* second,
+                     uint32_t block_size, Sha256Digest* digest);
 
 }  // namespace orvane

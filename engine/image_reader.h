@@ -38,9 +38,29 @@ class ImageReader {
 
 // What a reader may use: two buffers of TransferBufferSize bytes each, aligned for direct
 // transfers, that the caller keeps for the reader's life and does not touch meanwhile.
+// Where a third is given, a compressed image is decoded one block ahead on a thread of its
+// own (engine/decode_ahead.h), its blocks given in the second and third buffers in turn.
 struct ReaderBuffers {
   uint8_t* first = nullptr;
   uint8_t* second = nullptr;
+  uint8_t* third = nullptr;
+};
+
+// The buffers a decoding reader gives its blocks in, one per call of Next: always the second
+// buffer, or the second and the third in turn where a third is given, so that the block
+// given last stays as it is while the next one is decoded.
+class DecodeTurns {
+ public:
+  explicit DecodeTurns(const ReaderBuffers& buffers)
+      : buffers_{buffers.second, buffers.third ? buffers.third : buffers.second} {}
+  uint8_t* Take() {
+    turn_ ^= 1;
+    return buffers_[turn_];
+  }
+
+ private:
+  uint8_t* buffers_[2];
+  int turn_ = 1;  // the first Take gives the second buffer
 };
 
 // The reader for `image` as the probe classified it, reading `file` (positioned at the

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/card_start.h"
+#include "engine/decode_ahead.h"
 #include "engine/disk_placement.h"
 #include "engine/examined_image.h"
 #include "engine/image_proof.h"
@@ -20,10 +21,14 @@ namespace {
 
 void RecoverImage(bool compressed) {
   RecoveryRemaining.store(ImageCounterTotal());
-  const ReaderBuffers buffers{RecoveryInBuffer.data(), InflateOutBuffer.data()};
+  const ReaderBuffers buffers{RecoveryInBuffer.data(), InflateOutBuffer.data(),
+                              compressed ? DecodeAheadBuffer() : nullptr};
   uint8_t* verify = VerifyBuffer.data();
   uint8_t* start = CardStartBuffer();
-  if (!WorkerCanStart(RecoveryRemaining, {buffers.first, buffers.second, verify, start})) return;
+  if (!WorkerCanStart(RecoveryRemaining, {buffers.first, buffers.second, verify, start}) ||
+      (compressed && !WorkerCanStart(RecoveryRemaining, {buffers.third}))) {
+    return;
+  }
   RecoveryInBuffer.Clear();
   InflateOutBuffer.Clear();
   VerifyBuffer.Clear();

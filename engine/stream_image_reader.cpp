@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/decode_ahead.h"
 #include "engine/transfer_state.h"
 #include "imageformat/stream_formats.h"
 #include "stream/exact_io.h"
@@ -19,7 +20,7 @@ class StreamImageReader : public ImageReader {
         size_known_(image.size_known),
         bound_(image.size_known ? image.image_size : limit),
         in_(buffers.first),
-        out_(buffers.second) {}
+        turns_(buffers) {}
 
   Status Open(ImageFormat format) {
     Status s = NewStreamDecoder(format, &decoder_);
@@ -31,6 +32,7 @@ class StreamImageReader : public ImageReader {
     *len = 0;
     if (!failure_.ok()) return failure_;
     if (ended_) return CheckWhole();
+    out_ = turns_.Take();
     // One byte of room past the bound, where it is near: a stream that fills it is longer
     // than the image may be, and nothing of that block is given.
     const uint64_t left = bound_ - given_;
@@ -93,7 +95,8 @@ class StreamImageReader : public ImageReader {
   const bool size_known_;
   const uint64_t bound_;  // the most the image may give: its size, or the limit
   uint8_t* const in_;
-  uint8_t* const out_;
+  DecodeTurns turns_;
+  uint8_t* out_ = nullptr;  // the block being decoded
   std::unique_ptr<StreamDecoder> decoder_;
   CodecBuffers io_;
   bool input_ended_ = false;
@@ -109,8 +112,9 @@ Status NewStreamImageReader(ByteStream& file, const ImageClass& image, uint64_t 
                             const ReaderBuffers& buffers, std::unique_ptr<ImageReader>* reader) {
   auto stream = std::make_unique<StreamImageReader>(file, image, limit, buffers);
   Status s = stream->Open(image.format);
-  if (s.ok()) *reader = std::move(stream);
-  return s;
+  if (!s.ok()) return s;
+  *reader = std::move(stream);
+  return DecodeAheadWhereAllowed(buffers, reader);
 }
 
 }  // namespace orvane

@@ -13,7 +13,8 @@
 namespace orvane {
 
 // `image` is a classified stream image; `file` is read from its start. The first buffer
-// takes the compressed bytes read, the second the decoded block given.
+// takes the compressed bytes read, the second (and the third in turn, where given) the
+// decoded block given.
 Status NewStreamImageReader(ByteStream& file, const ImageClass& image, uint64_t limit,
                             const ReaderBuffers& buffers, std::unique_ptr<ImageReader>* reader);
 

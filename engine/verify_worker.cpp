@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/decode_ahead.h"
 #include "engine/examined_image.h"
 #include "engine/image_proof.h"
 #include "engine/transfer_buffers.h"
@@ -62,9 +63,14 @@ class DiskComparison {
 
 void VerifyImage(bool compressed) {
   VerifyRemaining.store(ImageCounterTotal());
-  const ReaderBuffers buffers{RecoveryInBuffer.data(), InflateOutBuffer.data()};
+  // A compressed image is decoded a block ahead while the disk is read and compared.
+  const ReaderBuffers buffers{RecoveryInBuffer.data(), InflateOutBuffer.data(),
+                              compressed ? DecodeAheadBuffer() : nullptr};
   uint8_t* scratch = VerifyBuffer.data();
-  if (!WorkerCanStart(VerifyRemaining, {buffers.first, buffers.second, scratch})) return;
+  if (!WorkerCanStart(VerifyRemaining, {buffers.first, buffers.second, scratch}) ||
+      (compressed && !WorkerCanStart(VerifyRemaining, {buffers.third}))) {
+    return;
+  }
 
   std::unique_ptr<ByteStream> image;
   Status s = Storage().OpenImageFile(ImagePath, FileMode::OpenExistingRead, &image);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/decode_ahead.h"
 #include "engine/hex_text.h"
 #include "engine/raw_image_reader.h"
 #include "engine/transfer_state.h"
@@ -25,7 +26,7 @@ class ZipEntryReader : public ImageReader {
         compressed_size_(entry.compressed_size),
         compressed_left_(entry.compressed_size),
         in_(buffers.first),
-        out_(buffers.second),
+        turns_(buffers),
         codec_(ActiveCodec()) {}
 
   Status Open(uint64_t data_offset) {
@@ -38,7 +39,8 @@ class ZipEntryReader : public ImageReader {
     *len = 0;
     if (!failure_.ok()) return failure_;
     if (ended_) return CheckWhole();
-    // The block given last is done with: the decoder fills the buffer again.
+    // The block given before the last one is done with: the decoder fills its buffer again.
+    out_ = turns_.Take();
     io_.next_out = out_;
     io_.avail_out = TransferChunkSize;
     for (;;) {
@@ -95,7 +97,8 @@ class ZipEntryReader : public ImageReader {
   const uint64_t compressed_size_;
   uint64_t compressed_left_;  // deflate bytes not yet read from the file
   uint8_t* const in_;
-  uint8_t* const out_;
+  DecodeTurns turns_;
+  uint8_t* out_ = nullptr;  // the block being decoded
   const Codec& codec_;
   std::unique_ptr<InflateStream> inflater_;
   CodecBuffers io_;
@@ -169,8 +172,9 @@ Status NewZipEntryReader(ByteStream& file, const ZipRecord& entry, uint64_t data
   }
   auto zip = std::make_unique<ZipEntryReader>(file, entry, buffers);
   Status s = zip->Open(data_offset);
-  if (s.ok()) *reader = std::move(zip);
-  return s;
+  if (!s.ok()) return s;
+  *reader = std::move(zip);
+  return DecodeAheadWhereAllowed(buffers, reader);
 }
 
 }  // namespace orvane

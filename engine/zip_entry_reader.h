@@ -14,8 +14,8 @@ namespace orvane {
 
 // `entry` is the entry's local header with its 64-bit sizes, CRC-32 and method (deflate or
 // stored); its data begins at `data_offset` in `file`. Deflated: the first buffer takes the
-// deflate data read, the second the inflated block given. Stored: both take the file's
-// blocks in turn.
+// deflate data read, the second (and the third in turn, where given) the inflated block
+// given. Stored: both take the file's blocks in turn.
 Status NewZipEntryReader(ByteStream& file, const ZipRecord& entry, uint64_t data_offset,
                          const ReaderBuffers& buffers, std::unique_ptr<ImageReader>* reader);
 

@@ -83,22 +83,54 @@ Status MemoryFile::Seek(int64_t distance, SeekFrom from, uint64_t* position) {
   return Status::Ok();
 }
 
-Reading ReadThrough(ByteStream& file, const ImageClass& image, uint64_t limit) {
+namespace {
+
+// The third buffer: a compressed image's reader then decodes one block ahead on a thread.
+TransferBuffer DecodeAheadBuffer;
+
+Reading ReadWith(ByteStream& file, const ImageClass& image, uint64_t limit,
+                 const ReaderBuffers& buffers) {
   Reading r;
   std::unique_ptr<ImageReader> reader;
-  const ReaderBuffers buffers{RecoveryInBuffer.data(), InflateOutBuffer.data()};
-  r.end = OpenImageReader(file, image, limit, buffers, &reader);
+  r.end = file.Seek(0, SeekFrom::Begin);
+  if (r.end.ok()) r.end = OpenImageReader(file, image, limit, buffers, &reader);
+  const uint8_t* held = nullptr;  // the block given last, valid until the next call
+  uint32_t held_len = 0;
   while (r.end.ok()) {
+    if (held && !std::equal(held, held + held_len, r.bytes.end() - held_len)) {
+      ADD_FAILURE() << "the block given last changed before the next call";
+    }
     const uint8_t* data = nullptr;
     uint32_t len = 0;
     r.end = reader->Next(&data, &len);
     if (!r.end.ok() || len == 0) break;
     r.bytes.insert(r.bytes.end(), data, data + len);
     r.blocks.push_back(len);
+    held = data;
+    held_len = len;
     if (r.bytes.size() > limit + TransferChunkSize) break;  // a reader that never ends
   }
   if (reader) r.file_bytes_read = reader->file_bytes_read();
   return r;
+}
+
+}  // namespace
+
+Reading ReadThrough(ByteStream& file, const ImageClass& image, uint64_t limit) {
+  const Reading plain =
+      ReadWith(file, image, limit, ReaderBuffers{RecoveryInBuffer.data(), InflateOutBuffer.data()});
+  const Reading ahead = ReadWith(file, image, limit,
+                                 ReaderBuffers{RecoveryInBuffer.data(), InflateOutBuffer.data(),
+                                               DecodeAheadBuffer.data()});
+  // Decoding ahead on a thread gives the same blocks and the same end or failure as reading
+  // on the caller's thread, and at a good end has counted the same file bytes (where a
+  // decoder fails, how far it had read may depend on its own threads).
+  EXPECT_TRUE(ahead.bytes == plain.bytes) << "decoding ahead gave other bytes";
+  EXPECT_EQ(ahead.blocks, plain.blocks);
+  EXPECT_EQ(ahead.end.ok(), plain.end.ok());
+  EXPECT_EQ(ahead.end.message(), plain.end.message());
+  if (plain.end.ok()) EXPECT_EQ(ahead.file_bytes_read, plain.file_bytes_read);
+  return ahead;
 }
 
 }  // namespace orvane::testing

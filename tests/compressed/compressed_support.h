@@ -65,7 +65,10 @@ struct Reading {
 };
 
 // Opens the reader for `image` in `file` with `limit` (through the recovery's transfer
-// buffers) and takes every block until the end or a failure.
+// buffers) and takes every block until the end or a failure, checking that each block stays
+// as it was until the next call. It does so twice, the second time with a third buffer (a
+// compressed image then decoded ahead on a thread), expects both readings to be the same,
+// and returns the second.
 Reading ReadThrough(ByteStream& file, const ImageClass& image, uint64_t limit);
 
 }  // namespace orvane::testing

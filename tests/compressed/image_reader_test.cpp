@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/decode_ahead.h"
 #include "engine/image_reader.h"
 #include "engine/transfer_buffers.h"
 #include "engine/transfer_state.h"
@@ -337,6 +338,36 @@ TEST(ImageReader, ArchiveOfTheProgramsOwnBackupGivesBackTheCard) {
   const Reading r = ReadThrough(file, image, image.image_size);
   EXPECT_TRUE(r.end.ok()) << r.end.message();
   EXPECT_TRUE(r.bytes == card);
+}
+
+// A caller that stops after a block (a cancel, a disk that fails) while the next block is
+// being decoded ahead: the blocks given are the card's, and destroying the reader ends the
+// decoding thread (a hang here never returns).
+TEST(ImageReader, CallerStoppingWhileTheNextBlockIsDecodedAheadEndsTheReader) {
+  const std::vector<uint8_t> card = CardLikeBytes(40 * MiB, 4);
+  const std::vector<uint8_t> zip = BackupArchive(card);
+  for (int taken : {0, 1, 2}) {
+    MemoryFile file(zip);
+    ImageClass image;
+    ASSERT_TRUE(ClassifyImageHandle(file, zip.size(), &image).ok());
+    ASSERT_TRUE(file.Seek(0, SeekFrom::Begin).ok());
+    std::unique_ptr<ImageReader> reader;
+    ASSERT_TRUE(OpenImageReader(file, image, image.image_size,
+                                ReaderBuffers{RecoveryInBuffer.data(), InflateOutBuffer.data(),
+                                              DecodeAheadBuffer()},
+                                &reader)
+                    .ok());
+    uint64_t given = 0;
+    for (int i = 0; i < taken; ++i) {
+      const uint8_t* data = nullptr;
+      uint32_t len = 0;
+      ASSERT_TRUE(reader->Next(&data, &len).ok());
+      ASSERT_EQ(len, TransferChunkSize);
+      EXPECT_TRUE(std::equal(data, data + len, card.begin() + given)) << "block " << i;
+      given += len;
+    }
+    reader.reset();
+  }
 }
 
 TEST(ImageReader, FileThatIsNotAnImageHasNoReader) {
