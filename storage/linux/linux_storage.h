@@ -106,7 +106,10 @@ class LinuxStorage : public StorageSystem {
   };
 
   void EnsureScanned();
-  std::vector<VolumeRecord> ListVolumes();
+  std::vector<DiskRecord> NumberedDisks();
+  // The volumes of the numbered disks (of those in `only_disks` where given), in kernel-name
+  // order.
+  std::vector<VolumeRecord> ListVolumes(const std::set<std::string>* only_disks = nullptr);
   bool FindVolume(const std::string& name, VolumeRecord* volume);
   int NumberOf(const std::string& disk);
   bool IsRemovable(const std::string& disk) const;
