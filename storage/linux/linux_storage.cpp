@@ -275,6 +275,14 @@ std::vector<std::string> LinuxStorage::VolumeNames() {
   return names;
 }
 
+std::vector<std::string> LinuxStorage::VolumeNamesOfDisk(int number) {
+  Rescan();
+  const std::set<std::string> disk = {DiskName(number)};
+  std::vector<std::string> names;
+  for (const VolumeRecord& v : ListVolumes(&disk)) names.push_back(v.name);
+  return names;
+}
+
 std::vector<std::string> LinuxStorage::ExcludedVolumeNames() {
   // Only the system's own disks are looked at: the other disks' starts tell nothing here.
   const std::set<std::string> system = SystemDisks();

@@ -59,6 +59,8 @@ class LinuxStorage : public StorageSystem {
   Status DescribeVolume(const std::string& name, VolumeDescription* description) override;
 
   std::vector<std::string> VolumeNames() override;
+  // The volumes of that disk alone: no other disk's start is read.
+  std::vector<std::string> VolumeNamesOfDisk(int number) override;
   std::vector<std::string> ExcludedVolumeNames() override;
   // The numbers of SystemDisks() in the current numbering.
   std::vector<int> RunningSystemDisks() override;

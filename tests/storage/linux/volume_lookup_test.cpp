@@ -79,6 +79,17 @@ TEST_F(VolumeLookup, EveryNameIsAVolumeExactlyWhenTheListShowsIt) {
   }
 }
 
+// One disk's volumes, as a command that names the disk asks for them: that disk's alone.
+TEST_F(VolumeLookup, OneDisksVolumesAreThoseTheListGivesIt) {
+  LinuxStorage storage(Options());
+  ASSERT_EQ(storage.DiskName(0), "sdx");
+  ASSERT_EQ(storage.DiskName(1), "sdy");
+  EXPECT_EQ(storage.VolumeNamesOfDisk(0), (std::vector<std::string>{"sdx1", "sdx2"}));
+  EXPECT_TRUE(storage.VolumeNamesOfDisk(1).empty());
+  EXPECT_TRUE(storage.VolumeNamesOfDisk(2).empty()) << "no disk 2: loop0 is not offered";
+  EXPECT_TRUE(storage.VolumeNamesOfDisk(-1).empty());
+}
+
 // A partition appears under a listed disk after the list was taken (a card's new layout):
 // the lookup follows sysfs, as the list's next fill does.
 TEST_F(VolumeLookup, PartitionMadeAfterTheListIsFoundUnderItsDisk) {
