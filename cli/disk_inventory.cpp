@@ -98,8 +98,7 @@ Resolution ResolveDisk(StorageSystem& storage, const std::string& operand, DiskE
   // and it withholds every disk that holds the running system: a listed disk is none.
   std::vector<std::string> volumes;
   bool listed = false;
-  for (const DriveEntry& e : BuildDriveTable(storage)) {
-    if (e.disk_number != number) continue;
+  for (const DriveEntry& e : DriveEntriesOfDisk(storage, number)) {
     listed = true;
     if (e.HasVolume()) volumes.push_back(e.volume);
   }

@@ -118,7 +118,9 @@ void ProgressLine::Clear() {
   drawn_width_ = 0;
 }
 
-bool WatchWorker(const std::atomic<uint64_t>& counter, uint64_t total, ProgressView view) {
+bool WatchWorker(const std::atomic<uint64_t>& counter, const WorkerThread& worker,
+                 uint64_t total, ProgressView view) {
+  constexpr std::chrono::milliseconds kTick(10);
   ProgressLine progress(view, total, StatusOfRunningOperation(), PhaseOfRunningOperation());
   while (counter.load() != 0) {
     if (InterruptRequested()) {
@@ -126,7 +128,12 @@ bool WatchWorker(const std::atomic<uint64_t>& counter, uint64_t total, ProgressV
       return false;
     }
     progress.Update(counter.load());
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A worker that has returned wakes nobody again: the tick alone paces the look then.
+    if (worker.Ended()) {
+      std::this_thread::sleep_for(kTick);
+    } else {
+      worker.WaitFor(kTick);
+    }
   }
   progress.Clear();
   return true;

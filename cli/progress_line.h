@@ -12,6 +12,7 @@
 
 #include "cli/cli_options.h"
 #include "commands/progress_text.h"
+#include "engine/worker_thread.h"
 
 namespace orvane::cli {
 
@@ -55,9 +56,11 @@ class ProgressLine {
 const char* PhaseOfRunningOperation();
 
 // Polls a worker's counter as the window's timer does, but every 10 ms, so that an
-// interrupt is answered at once and the end costs no idle time; shows the progress from
-// it. Returns false when the user interrupted, true once the counter is zero.
-bool WatchWorker(const std::atomic<uint64_t>& counter, uint64_t total, ProgressView view);
+// interrupt is answered at once, and wakes as soon as `worker` returns, so that the end
+// costs no idle time; shows the progress from it. Returns false when the user interrupted,
+// true once the counter is zero.
+bool WatchWorker(const std::atomic<uint64_t>& counter, const WorkerThread& worker,
+                 uint64_t total, ProgressView view);
 
 // After a transfer that succeeded: with JSON, the last progress object, every byte done.
 // (A failure zeroes the counter too, so the watch alone cannot tell.)

@@ -176,7 +176,7 @@ int Backup(StorageSystem& storage, const Options& options) {
     return ExitCodeOf(step);
   }
   const ProgressView view = ProgressViewOf(options);
-  if (!WatchWorker(BackupRemaining, DriveSize.load(), view)) return Interrupted(false);
+  if (!WatchWorker(BackupRemaining, BackupThread, DriveSize.load(), view)) return Interrupted(false);
   const OperationEnd end = FinishBackup(disk.volumes, std::cerr);
   if (!end.failed) ShowAllDone(view, "read", DriveSize.load());
   // The image's proof, for the technician's notes (also in IMAGE.sha256 beside it); with
@@ -266,7 +266,7 @@ int Restore(StorageSystem& storage, const Options& options) {
   }
   const ProgressView view = ProgressViewOf(options);
   const uint64_t total = ImageCounterTotal();
-  if (!WatchWorker(RecoveryRemaining, total, view)) return Interrupted(true);
+  if (!WatchWorker(RecoveryRemaining, RecoveryThread, total, view)) return Interrupted(true);
   const OperationEnd end = FinishRecovery(disk.volumes, std::cerr);
   if (!end.failed) ShowAllDone(view, "write", total);
   return ReportEnd(end, end.failed ? std::string() : ImageCoverageText());

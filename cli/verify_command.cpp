@@ -61,7 +61,7 @@ int Verify(StorageSystem& storage, const Options& options) {
   const Status started = StartOperation(PreparedJob(OperationKind::Verify, compressed));
   const ProgressView view = ProgressViewOf(options);
   const uint64_t total = ImageCounterTotal();
-  const bool interrupted = started.ok() && !WatchWorker(VerifyRemaining, total, view);
+  const bool interrupted = started.ok() && !WatchWorker(VerifyRemaining, VerifyThread, total, view);
   if (interrupted) CancelEvent.Set();
   VerifyThread.Wait();
   DiskHandle->Close();

@@ -10,12 +10,21 @@ Status WorkerThread::Start(std::function<void()> routine) {
   try {
     thread_ = std::thread([this, routine = std::move(routine)] {
       routine();
-      returned_.store(true);
+      {
+        const std::lock_guard<std::mutex> lock(end_mutex_);
+        returned_.store(true);
+      }
+      ended_.notify_all();
     });
   } catch (const std::system_error& e) {
     return Status::FromOsError("start the worker thread", e.code().value());
   }
   return Status::Ok();
+}
+
+bool WorkerThread::WaitFor(std::chrono::milliseconds limit) const {
+  std::unique_lock<std::mutex> lock(end_mutex_);
+  return ended_.wait_for(lock, limit, [this] { return Ended(); });
 }
 
 }  // namespace orvane

@@ -2,11 +2,16 @@
 // ignoring it; Wait() blocks until the worker has ended (no time-out); a handle that holds
 // no thread returns at once, as a NULL handle does. Ended() looks without blocking, so a
 // window thread can poll for the end instead of waiting on a worker that may be waiting
-// for it. All calls come from one thread (the window's).
+// for it; WaitFor() blocks for a bounded time and returns as soon as the routine does, so a
+// front end that polls is woken by the end rather than by its next tick. All calls come
+// from one thread (the window's).
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "stream/status.h"
@@ -29,10 +34,16 @@ class WorkerThread {
   void Wait() {
     if (thread_.joinable()) thread_.join();
   }
+  // Waits until Ended() or until `limit` has passed, whichever comes first; returns Ended().
+  bool WaitFor(std::chrono::milliseconds limit) const;
 
  private:
   std::thread thread_;
   std::atomic<bool> returned_{false};
+  // Wakes WaitFor when the routine returns; returned_ is set under the lock, so the wake
+  // cannot fall between a waiter's look and its sleep.
+  mutable std::mutex end_mutex_;
+  mutable std::condition_variable ended_;
 };
 
 }  // namespace orvane

@@ -15,6 +15,34 @@ int DiskOfVolume(StorageSystem& storage, const std::string& volume) {
   return storage.DiskOfVolume(volume);
 }
 
+namespace {
+
+// The entries of disk `n` when the table shows it: one per volume of `all` that lies on it
+// (`disk_of` says where each lies), in that order, or the no-letter mark when none does.
+// None for a withheld disk or one that does not answer.
+std::vector<DriveEntry> EntriesOfDisk(StorageSystem& storage, int n, const std::set<int>& withheld,
+                                      const std::vector<std::string>& all,
+                                      const std::vector<int>& disk_of) {
+  if (n < 0 || n > kHighestListedDisk || withheld.count(n) || !storage.DiskAnswers(n)) return {};
+  DiskDescription description;
+  if (!storage.DescribeDisk(n, &description).ok()) description = DiskDescription();
+  std::vector<DriveEntry> entries;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (disk_of[i] == n) entries.push_back(DriveEntry{n, all[i], description});
+  }
+  if (entries.empty()) entries.push_back(DriveEntry{n, std::string(), description});
+  return entries;
+}
+
+// Which disk each volume lies on, asked once per volume rather than once per disk.
+std::vector<int> DisksOfVolumes(StorageSystem& storage, const std::vector<std::string>& volumes) {
+  std::vector<int> disk_of(volumes.size());
+  for (size_t i = 0; i < volumes.size(); ++i) disk_of[i] = DiskOfVolume(storage, volumes[i]);
+  return disk_of;
+}
+
+}  // namespace
+
 std::vector<DriveEntry> BuildDriveTable(StorageSystem& storage) {
   // Listing the volumes first also takes the numbering of the disks (Linux).
   const std::vector<std::string> all = storage.VolumeNames();
@@ -22,24 +50,13 @@ std::vector<DriveEntry> BuildDriveTable(StorageSystem& storage) {
   // A disk that holds the system or the current directory is withheld whole: a volume
   // listed beside the excluded one would let the user overwrite that disk.
   const std::set<int> withheld = SystemDisks(storage);
-
-  // Which disk each volume lies on, asked once per volume rather than once per disk.
-  std::vector<int> disk_of(all.size());
-  for (size_t i = 0; i < all.size(); ++i) disk_of[i] = DiskOfVolume(storage, all[i]);
+  const std::vector<int> disk_of = DisksOfVolumes(storage, all);
 
   std::vector<DriveEntry> named, unnamed;
   for (int n = 0; n <= kHighestListedDisk; ++n) {
-    if (withheld.count(n)) continue;
-    if (!storage.DiskAnswers(n)) continue;
-
-    DiskDescription description;
-    if (!storage.DescribeDisk(n, &description).ok()) description = DiskDescription();
-    std::vector<DriveEntry> entries;
-    for (size_t i = 0; i < all.size(); ++i) {
-      if (disk_of[i] == n) entries.push_back(DriveEntry{n, all[i], description});
-    }
-    if (entries.empty()) {
-      unnamed.push_back(DriveEntry{n, std::string(), description});
+    const std::vector<DriveEntry> entries = EntriesOfDisk(storage, n, withheld, all, disk_of);
+    if (entries.size() == 1 && !entries.front().HasVolume()) {
+      unnamed.push_back(entries.front());
     } else {
       named.insert(named.end(), entries.begin(), entries.end());
     }
@@ -51,6 +68,13 @@ std::vector<DriveEntry> BuildDriveTable(StorageSystem& storage) {
   });
   named.insert(named.end(), unnamed.begin(), unnamed.end());
   return named;
+}
+
+std::vector<DriveEntry> DriveEntriesOfDisk(StorageSystem& storage, int number) {
+  // As BuildDriveTable: the volumes first (this takes the numbering), then the withheld disks.
+  const std::vector<std::string> all = storage.VolumeNamesOfDisk(number);
+  const std::set<int> withheld = SystemDisks(storage);
+  return EntriesOfDisk(storage, number, withheld, all, DisksOfVolumes(storage, all));
 }
 
 int FindSameDrive(const std::vector<DriveEntry>& table, const DriveEntry& wanted) {

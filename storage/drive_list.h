@@ -49,6 +49,11 @@ int DiskOfVolume(StorageSystem& storage, const std::string& volume);
 // system (HoldsRunningSystem), including its volumes that come before the excluded one.
 std::vector<DriveEntry> BuildDriveTable(StorageSystem& storage);
 
+// The entries BuildDriveTable gives disk `number`, in the same order, found by the same
+// rules without looking at the other disks' volumes (a command that names one disk need not
+// read the start of every other one). None when the table would show none of it.
+std::vector<DriveEntry> DriveEntriesOfDisk(StorageSystem& storage, int number);
+
 // The index in `table` of the entry that shows the same disk as `wanted` (SameDisk), on the
 // same volume where that entry is still there, else the disk's first entry; -1 when the
 // disk is not in the table. Never an entry of another disk.

@@ -182,6 +182,13 @@ class StorageSystem {
 
   // Every volume name, in ascending order.
   virtual std::vector<std::string> VolumeNames() = 0;
+  // VolumeNames for a caller that wants only the volumes of disk `number`: every name that
+  // lies on that disk is there, others may be (by default all are), in ascending order.
+  // Takes the numbering as VolumeNames does.
+  virtual std::vector<std::string> VolumeNamesOfDisk(int number) {
+    static_cast<void>(number);
+    return VolumeNames();
+  }
   // The volumes that hold the running system or the current directory: their disks are
   // never offered (HoldsRunningSystem in system_disks.h traces them to their disks).
   virtual std::vector<std::string> ExcludedVolumeNames() = 0;

@@ -110,12 +110,15 @@ std::vector<std::string> BlockTopology::Partitions(const std::string& disk) cons
   std::vector<std::string> parts;
   if (!IsPlainDeviceName(disk)) return parts;
   for (const std::string& entry : ListDirectory(ClassPath(disk) + "/")) {
-    if (IsPlainDeviceName(entry) && PathExists(ClassPath(disk) + "/" + entry + "/partition")) {
-      parts.push_back(entry);
-    }
+    if (IsPartitionOf(entry, disk)) parts.push_back(entry);
   }
   SortKernelOrder(&parts);
   return parts;
+}
+
+bool BlockTopology::IsPartitionOf(const std::string& name, const std::string& disk) const {
+  return IsPlainDeviceName(disk) && IsPlainDeviceName(name) &&
+         PathExists(ClassPath(disk) + "/" + name + "/partition");
 }
 
 bool BlockTopology::Exists(const std::string& name) const {

@@ -39,6 +39,8 @@ class BlockTopology {
   WholeDiskFacts Facts(const std::string& disk) const;
   // The partitions of a whole disk, in kernel-name order.
   std::vector<std::string> Partitions(const std::string& disk) const;
+  // Whether `name` is one of Partitions(disk), without listing the others.
+  bool IsPartitionOf(const std::string& name, const std::string& disk) const;
 
   bool Exists(const std::string& name) const;
   bool IsPartition(const std::string& name) const;

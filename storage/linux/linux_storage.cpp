@@ -223,17 +223,20 @@ Status LinuxStorage::DescribeVolume(const std::string& name, VolumeDescription* 
   return Status::Ok();
 }
 
-std::vector<LinuxStorage::VolumeRecord> LinuxStorage::ListVolumes() {
+std::vector<LinuxStorage::DiskRecord> LinuxStorage::NumberedDisks() {
   EnsureScanned();
-  std::vector<DiskRecord> disks;
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    disks = disks_;
-  }
+  std::lock_guard<std::mutex> guard(mutex_);
+  return disks_;
+}
+
+std::vector<LinuxStorage::VolumeRecord> LinuxStorage::ListVolumes(
+    const std::set<std::string>* only_disks) {
+  const std::vector<DiskRecord> disks = NumberedDisks();
   const std::vector<MountEntry> mounts = Mounts();
   std::vector<VolumeRecord> volumes;
   for (size_t i = 0; i < disks.size(); ++i) {
     const std::string& disk = disks[i].name;
+    if (only_disks && !only_disks->count(disk)) continue;
     const std::vector<std::string> parts = topology_.Partitions(disk);
     for (const std::string& part : parts) volumes.push_back({part, disk, static_cast<int>(i)});
     if (parts.empty() && HasWholeDiskFilesystem(disk, mounts)) {
@@ -246,11 +249,19 @@ std::vector<LinuxStorage::VolumeRecord> LinuxStorage::ListVolumes() {
   return volumes;
 }
 
+// The volume ListVolumes would list under `name`, found by the same rule for that name
+// alone: a partition of a numbered disk, or a numbered disk without partitions that carries
+// a file system. Only a whole disk's own name costs a look at its start.
 bool LinuxStorage::FindVolume(const std::string& name, VolumeRecord* volume) {
   if (!IsPlainDeviceName(name)) return false;
-  for (const VolumeRecord& v : ListVolumes()) {
-    if (v.name == name) {
-      *volume = v;
+  const std::vector<DiskRecord> disks = NumberedDisks();
+  for (size_t i = 0; i < disks.size(); ++i) {
+    const std::string& disk = disks[i].name;
+    const bool found = disk == name ? topology_.Partitions(disk).empty() &&
+                                          HasWholeDiskFilesystem(disk, Mounts())
+                                    : topology_.IsPartitionOf(name, disk);
+    if (found) {
+      *volume = {name, disk, static_cast<int>(i)};
       return true;
     }
   }
@@ -264,12 +275,19 @@ std::vector<std::string> LinuxStorage::VolumeNames() {
   return names;
 }
 
+std::vector<std::string> LinuxStorage::VolumeNamesOfDisk(int number) {
+  Rescan();
+  const std::set<std::string> disk = {DiskName(number)};
+  std::vector<std::string> names;
+  for (const VolumeRecord& v : ListVolumes(&disk)) names.push_back(v.name);
+  return names;
+}
+
 std::vector<std::string> LinuxStorage::ExcludedVolumeNames() {
+  // Only the system's own disks are looked at: the other disks' starts tell nothing here.
   const std::set<std::string> system = SystemDisks();
   std::vector<std::string> names;
-  for (const VolumeRecord& v : ListVolumes()) {
-    if (system.count(v.disk)) names.push_back(v.name);
-  }
+  for (const VolumeRecord& v : ListVolumes(&system)) names.push_back(v.name);
   return names;
 }
 

@@ -59,6 +59,8 @@ class LinuxStorage : public StorageSystem {
   Status DescribeVolume(const std::string& name, VolumeDescription* description) override;
 
   std::vector<std::string> VolumeNames() override;
+  // The volumes of that disk alone: no other disk's start is read.
+  std::vector<std::string> VolumeNamesOfDisk(int number) override;
   std::vector<std::string> ExcludedVolumeNames() override;
   // The numbers of SystemDisks() in the current numbering.
   std::vector<int> RunningSystemDisks() override;
@@ -106,7 +108,10 @@ class LinuxStorage : public StorageSystem {
   };
 
   void EnsureScanned();
-  std::vector<VolumeRecord> ListVolumes();
+  std::vector<DiskRecord> NumberedDisks();
+  // The volumes of the numbered disks (of those in `only_disks` where given), in kernel-name
+  // order.
+  std::vector<VolumeRecord> ListVolumes(const std::set<std::string>* only_disks = nullptr);
   bool FindVolume(const std::string& name, VolumeRecord* volume);
   int NumberOf(const std::string& disk);
   bool IsRemovable(const std::string& disk) const;

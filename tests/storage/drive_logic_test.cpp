@@ -96,6 +96,27 @@ TEST_P(DriveListCases, ItemsMatch) {
   EXPECT_TRUE(HoldsRunningSystem(cards.storage(), 0)) << "disk 0 holds C:";
 }
 
+// A command that names one disk finds it as the list shows it: the same entries in the same
+// order, the same description, and none where the list has none (withheld, absent, or past
+// the listed numbers).
+TEST_P(DriveListCases, OneDiskGetsExactlyTheTablesEntriesOfIt) {
+  SimulatedCards cards(std::string(kSystemDisk) + GetParam().manifest);
+  const std::vector<DriveEntry> table = BuildDriveTable(cards.storage());
+  for (int n = -1; n <= kHighestListedDisk + 1; ++n) {
+    SCOPED_TRACE(n);
+    std::vector<DriveEntry> expected;
+    for (const DriveEntry& e : table) {
+      if (e.disk_number == n) expected.push_back(e);
+    }
+    const std::vector<DriveEntry> found = DriveEntriesOfDisk(cards.storage(), n);
+    ASSERT_EQ(found, expected);
+    for (size_t i = 0; i < found.size(); ++i) {
+      EXPECT_TRUE(SameDisk(found[i].disk, expected[i].disk));
+      EXPECT_EQ(found[i].disk.device_path, expected[i].disk.device_path);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, DriveListCases, ::testing::ValuesIn(kListCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
