@@ -129,7 +129,9 @@ Reading ReadThrough(ByteStream& file, const ImageClass& image, uint64_t limit) {
   EXPECT_EQ(ahead.blocks, plain.blocks);
   EXPECT_EQ(ahead.end.ok(), plain.end.ok());
   EXPECT_EQ(ahead.end.message(), plain.end.message());
-  if (plain.end.ok()) EXPECT_EQ(ahead.file_bytes_read, plain.file_bytes_read);
+  if (plain.end.ok()) {
+    EXPECT_EQ(ahead.file_bytes_read, plain.file_bytes_read);
+  }
   return ahead;
 }
 
