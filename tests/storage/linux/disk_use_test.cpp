@@ -13,6 +13,7 @@
 #include "storage/linux/linux_storage.h"
 #include "storage/linux/proc_parse.h"
 #include "storage/linux/volume_users.h"
+#include "tests/storage/linux/fake_system_tree.h"
 
 namespace orvane {
 namespace {
@@ -21,32 +22,15 @@ namespace fs = std::filesystem;
 
 // The card sdx (8:112) with partitions sdx1 (8:113) and sdx2 (8:114), seen by a
 // LinuxStorage whose sysfs, /proc and /dev are folders of the test.
-class DiskUseTree : public ::testing::Test {
+class DiskUseTree : public ::testing::Test, public testing::FakeSystemTree {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("orvane-disk-use-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    Device("sdx", "8:112", false);
+    Make("orvane-disk-use");
+    Device("sdx", "8:112", false, /*hardware=*/true);
     Device("sdx/sdx1", "8:113", true);
     Device("sdx/sdx2", "8:114", true);
-    fs::create_directories(root_ / "sys/devices/sdx/device");  // backed by hardware
-    Write("proc/self/mountinfo", "");
-    Write("proc/swaps", "Filename Type Size Used Priority\n");
-    fs::create_directories(root_ / "dev");
   }
-  void TearDown() override { fs::remove_all(root_); }
-
-  void Write(const std::string& rel, const std::string& text) {
-    fs::create_directories((root_ / rel).parent_path());
-    std::ofstream(root_ / rel) << text;
-  }
-  void Device(const std::string& rel, const std::string& dev, bool partition) {
-    const std::string dir = "sys/devices/" + rel;
-    Write(dir + "/dev", dev + "\n");
-    if (partition) Write(dir + "/partition", "1\n");
-    fs::create_directories(root_ / "sys/class/block");
-    fs::create_directory_symlink(root_ / dir, root_ / "sys/class/block" / fs::path(rel).filename());
-  }
+  void TearDown() override { Remove(); }
   void Holder(const std::string& device_dir, const std::string& holder) {
     Write("sys/devices/" + device_dir + "/holders/" + holder, "");
   }
@@ -55,12 +39,7 @@ class DiskUseTree : public ::testing::Test {
   }
 
   DiskUse Use() {
-    LinuxStorageOptions o;
-    o.sys_root = (root_ / "sys").string();
-    o.dev_root = (root_ / "dev").string();
-    o.proc_self = (root_ / "proc/self").string();
-    o.swaps_path = (root_ / "proc/swaps").string();
-    LinuxStorage storage(o);
+    LinuxStorage storage(Options());
     EXPECT_EQ(storage.DiskName(0), "sdx");
     DiskUse use;
     const Status s = storage.FindDiskUse(0, &use);
@@ -68,7 +47,6 @@ class DiskUseTree : public ::testing::Test {
     return use;
   }
 
-  fs::path root_;
 };
 
 TEST_F(DiskUseTree, OwnMountsAloneLetTheCardBeMeasured) {

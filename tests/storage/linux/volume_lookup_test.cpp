@@ -3,27 +3,22 @@
 // one: a partition of a disk that is not offered, a whole disk that has partitions, a name
 // that leaves the sysfs folder. Checked on a hand-made sysfs tree against the list itself.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 #include "storage/linux/linux_storage.h"
+#include "tests/storage/linux/fake_system_tree.h"
 
 namespace orvane {
 namespace {
 
-namespace fs = std::filesystem;
-
 // Hardware disks sdx (partitions sdx1, sdx2) and sdy (none, no file system), an unbound
 // loop device with a partition of its own, and dm-0 over sdx2: only sdx1 and sdx2 are
 // volumes.
-class VolumeLookup : public ::testing::Test {
+class VolumeLookup : public ::testing::Test, public testing::FakeSystemTree {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("orvane-volume-lookup-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
+    Make("orvane-volume-lookup");
     Device("sdx", "8:112", false, true);
     Device("sdx/sdx1", "8:113", true);
     Device("sdx/sdx2", "8:114", true);
@@ -32,37 +27,8 @@ class VolumeLookup : public ::testing::Test {
     Device("loop0/loop0p1", "259:0", true);
     Device("dm-0", "253:0", false);
     Write("sys/devices/dm-0/slaves/sdx2", "");
-    Write("proc/self/mountinfo", "");
-    Write("proc/swaps", "Filename Type Size Used Priority\n");
-    fs::create_directories(root_ / "dev");
   }
-  void TearDown() override { fs::remove_all(root_); }
-
-  void Write(const std::string& rel, const std::string& text) {
-    fs::create_directories((root_ / rel).parent_path());
-    std::ofstream(root_ / rel) << text;
-  }
-  void Device(const std::string& rel, const std::string& dev, bool partition,
-              bool hardware = false) {
-    const std::string dir = "sys/devices/" + rel;
-    Write(dir + "/dev", dev + "\n");
-    Write(dir + "/size", "2048\n");
-    if (partition) Write(dir + "/partition", "1\n");
-    if (hardware) fs::create_directories(root_ / dir / "device");
-    fs::create_directories(root_ / "sys/class/block");
-    fs::create_directory_symlink(root_ / dir, root_ / "sys/class/block" / fs::path(rel).filename());
-  }
-  LinuxStorageOptions Options() const {
-    LinuxStorageOptions o;
-    o.sys_root = (root_ / "sys").string();
-    o.dev_root = (root_ / "dev").string();
-    o.proc_self = (root_ / "proc/self").string();
-    o.proc_root = (root_ / "proc").string();
-    o.swaps_path = (root_ / "proc/swaps").string();
-    return o;
-  }
-
-  fs::path root_;
+  void TearDown() override { Remove(); }
 };
 
 TEST_F(VolumeLookup, EveryNameIsAVolumeExactlyWhenTheListShowsIt) {
