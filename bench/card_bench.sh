@@ -6,8 +6,9 @@
 #   - compressed backup and recovery of card-like data against our own raw ones;
 #   - the card-reader rig: each operation on the device held to 90 MB/s read and 40 MB/s write
 #     by the block throttle (bench/io_throttle.sh), against the throttle's rate (a recovery
-#     with read-back against write then read at the two rates; dd through the same rig is
-#     printed as the rig's own reach). Every figure is a whole process, so on the rig's
+#     with read-back against the write rate too: it reads chunk k back while it writes k+1,
+#     and the rig holds each direction to its own rate); dd through the same rig is
+#     printed as the rig's own reach. Every figure is a whole process, so on the rig's
 #     smaller device the fixed cost of a run weighs more: 0.25 s is 8 % of a 256 MiB read;
 #     ORVANE_BENCH_THROTTLE_MIB=1024 for the figure a real card would give;
 #   - the fixed cost of a run (list; a dry run: plan and open) and peak memory.
@@ -153,9 +154,9 @@ dry_ms=$(median_ms "$cli" backup "$loop" "$image" --card sd --all --yes --quiet 
 mib_backup_ms=$(median_ms "$cli" backup "$loop" "$image" --card sd --size 1M --yes --quiet)
 mib_restore_ms=$(median_ms "$cli" restore "$image" "$loop" --card sd --size 1M --yes --quiet)
 
-# A backup reads its image file back, off the rig; a recovery reads the card back, so its
-# best on the rig is every byte written at the write rate and then read at the read rate.
-write_then_read=$(awk -v r="$read_bps" -v w="$write_bps" 'BEGIN { printf "%d", 1 / (1 / r + 1 / w) }')
+# A backup reads its image file back, off the rig. A recovery reads the card back while it
+# writes the next chunk, and the rig holds reads and writes each to its own rate, so its
+# best is the write rate too.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 mbps() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1e6 }'; }
 row() {  # operation ours baseline-name baseline target
@@ -181,7 +182,7 @@ row "reader: backup"             "${rate[reader: backup]}"             "read thr
 row "reader: backup + verify"    "${rate[reader: backup + verify]}"    "read throttle"  "$(mbps $read_bps)"  0.97
 row "reader: compressed backup"  "${rate[reader: compressed backup]}"  "read throttle"  "$(mbps $read_bps)"  0.97
 row "reader: recovery"           "${rate[reader: recovery]}"           "write throttle" "$(mbps $write_bps)" 0.97
-row "reader: recovery + verify"  "${rate[reader: recovery + verify]}"  "write, read back"  "$(mbps $write_then_read)" 0.97
+row "reader: recovery + verify"  "${rate[reader: recovery + verify]}"  "write throttle" "$(mbps $write_bps)" 0.97
 row "reader: compressed recovery" "${rate[reader: compressed recovery]}" "write throttle" "$(mbps $write_bps)" 0.97
 row "reader: dd backup (rig)"    "${rate[reader: dd backup]}"          "read throttle"  "$(mbps $read_bps)"  0.97
 row "reader: dd recovery (rig)"  "${rate[reader: dd recovery]}"        "write throttle" "$(mbps $write_bps)" 0.97
