@@ -249,21 +249,21 @@ std::vector<LinuxStorage::VolumeRecord> LinuxStorage::ListVolumes(
   return volumes;
 }
 
-// The volume ListVolumes would list under `name`, found by the same rule for that name
-// alone: a partition of a numbered disk, or a numbered disk without partitions that carries
-// a file system. Only a whole disk's own name costs a look at its start.
+// The volume ListVolumes lists under `name`, by its own rule, asked of the one disk the name
+// can belong to (the disk itself, or the disk it is a partition of): the other disks' starts
+// are never read.
 bool LinuxStorage::FindVolume(const std::string& name, VolumeRecord* volume) {
   if (!IsPlainDeviceName(name)) return false;
-  const std::vector<DiskRecord> disks = NumberedDisks();
-  for (size_t i = 0; i < disks.size(); ++i) {
-    const std::string& disk = disks[i].name;
-    const bool found = disk == name ? topology_.Partitions(disk).empty() &&
-                                          HasWholeDiskFilesystem(disk, Mounts())
-                                    : topology_.IsPartitionOf(name, disk);
-    if (found) {
-      *volume = {name, disk, static_cast<int>(i)};
-      return true;
+  for (const DiskRecord& record : NumberedDisks()) {
+    if (record.name != name && !topology_.IsPartitionOf(name, record.name)) continue;
+    const std::set<std::string> disk = {record.name};
+    for (const VolumeRecord& v : ListVolumes(&disk)) {
+      if (v.name == name) {
+        *volume = v;
+        return true;
+      }
     }
+    return false;
   }
   return false;
 }
