@@ -1,5 +1,5 @@
-// Another orvane-cli running one card's job: this same program started with its own
-// arguments, standard input empty, standard output and standard error read through pipes.
+// Another orvane-cli running one card's job: a program (this same one, as ThisProgram finds
+// it) started with its own arguments, standard input empty, standard output and standard error read through pipes.
 // It runs in a process group of its own, so that the terminal's Ctrl-C reaches only the
 // program that started it, which passes the interrupt on to every job exactly once.
 #pragma once
@@ -13,13 +13,17 @@
 
 namespace orvane::cli {
 
+// The full path of the running program's own file (/proc/self/exe, GetModuleFileNameW).
+Status ThisProgram(std::string* path);
+
 enum class ChildStream { Output, Error };
 
 class ChildProcess {
  public:
-  // Starts this program (the running executable's own file, never one looked up on PATH)
-  // with `args` after its name.
-  static Status Start(const std::vector<std::string>& args, std::unique_ptr<ChildProcess>* child);
+  // Starts the program file `program` (a full path: nothing is looked up on PATH) with
+  // `args` after its name.
+  static Status Start(const std::string& program, const std::vector<std::string>& args,
+                      std::unique_ptr<ChildProcess>* child);
 
   // Waits for the process to end if it has not been waited for (killing nothing).
   ~ChildProcess();
