@@ -11,7 +11,7 @@ import os
 import signal
 import subprocess
 import sys
-import time
+import threading
 import unittest
 
 import cli_simulated_test as simulated
@@ -155,6 +155,38 @@ class SeveralCards(unittest.TestCase):
                     leftovers = [f for f in os.listdir(self.sim.dir) if f.startswith("b5") or f.startswith("b6")]
                     self.assertEqual(leftovers, [], "a partial backup was left behind")
 
+    def test_a_second_ctrl_c_ends_the_command_while_cards_stay_stalled(self):
+        self.sim.set_faults(CARDS + "\n" + "\n".join(f"fault disk={n} stall-write-at={8 * MiB}"
+                                                     for n in (5, 6)))
+        p = subprocess.Popen([CLI, "--simulate", self.sim.dir, "restore", self.sim.path("image.bin"),
+                              "5", "6", "--all", "--yes"], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        said = []
+        reader = threading.Thread(target=lambda: said.extend(p.stderr))
+        reader.start()
+        try:
+            for n in (5, 6):
+                simulated.wait_until(lambda: os.path.exists(self.sim.path(f"stalled-disk-{n}")),
+                                     f"disk {n} stalls")
+            p.send_signal(signal.SIGINT)
+            simulated.wait_until(lambda: any("Ctrl-C again" in line for line in said),
+                                 "the first Ctrl-C is answered")
+            p.send_signal(signal.SIGINT)
+            p.wait(timeout=30)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            reader.join()
+            for n in (5, 6):
+                if os.path.exists(self.sim.path(f"stalled-disk-{n}")):
+                    os.remove(self.sim.path(f"stalled-disk-{n}"))
+        err = "".join(said)
+        self.assertEqual(p.returncode, 130, err)
+        # Each job quit without waiting for its card and said so itself.
+        self.assertRegex(err, r"disk 5 \(.*\): Quit without waiting")
+        self.assertRegex(err, r"disk 6 \(.*\): Quit without waiting")
+        self.assertRegex(err, r"Incomplete.*disk 5 \(.*disk 6 \(")
 
 if __name__ == "__main__":
     CLI = os.path.abspath(sys.argv.pop(1))
