@@ -5,6 +5,7 @@
 // or quiet: only what the jobs say on standard error.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,8 +43,8 @@ class CardJobsView {
 
   ProgressView view_;
   const std::vector<CardJobState>& cards_;
-  uint32_t last_draw_ms_;
-  uint32_t last_plain_ms_;
+  std::chrono::steady_clock::time_point last_draw_;
+  std::chrono::steady_clock::time_point last_plain_;
   size_t drawn_lines_ = 0;  // lines of the block on the terminal now
 };
 
