@@ -97,7 +97,8 @@ int ExitCodeOf(DWORD code) {
 
 // Sends Ctrl-Break to the process group `group` of the console the child runs in. Without
 // a console of its own, this process attaches for the moment to the child's (hidden) one;
-// attaching is process-wide, so one interrupt is sent at a time.
+// attaching is process-wide, so one interrupt is sent at a time. False where no console
+// carries it: Wine's consoles, for one, send no event to a single process group.
 bool SendBreak(DWORD group, bool through_childs_console) {
   if (!through_childs_console) return GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, group) != 0;
   static std::mutex attaching;
