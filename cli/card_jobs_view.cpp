@@ -110,7 +110,7 @@ void CardJobsView::Update() {
   std::fflush(stderr);
 }
 
-void CardJobsView::Ended(size_t job) {
+void CardJobsView::Ended() {
   if (view_ == ProgressView::TerminalLine) {
     EraseBlock();
     DrawBlock();

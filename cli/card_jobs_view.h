@@ -30,8 +30,8 @@ class CardJobsView {
   void Said(size_t job, const std::string& line);
   // Call often: shows the progress once a second (a log's lines every few seconds).
   void Update();
-  // Job `job` ended: its result is shown at once.
-  void Ended(size_t job);
+  // A job ended: its result is shown at once.
+  void Ended();
   // Whether each card's result stays shown (the terminal's block) when the jobs are over.
   bool ShowsResults() const;
   // Leaves the block as it stands, every card's last line shown.

@@ -324,7 +324,7 @@ bool RunJobs(const std::string& program, const Options& options,
           break;
         case JobEvent::Kind::Ended:
           EndJob(event.exit_code, &card);
-          view.Ended(i);
+          view.Ended();
           break;
       }
     }
