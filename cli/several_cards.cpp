@@ -251,17 +251,12 @@ int AskForCards(const Options& options, const std::vector<CardJobState>& cards,
   return ExitRefused;
 }
 
-// A line every job says alike that the command has said once for all of them: that it
-// waits for the cards after an interrupt.
+// A line every job says alike that the command has said once for all of them: how to quit
+// without waiting, after an interrupt. (That each job waits for its card stays, by card.)
 bool SaidForAll(const std::string& line) {
   const std::string waiting = LoadText(IDS_CANCELLING_WAIT_FOR_CARD);
-  size_t start = 0;
-  for (size_t end; start <= waiting.size(); start = end + 1) {
-    end = waiting.find('\n', start);
-    if (end == std::string::npos) end = waiting.size();
-    if (waiting.compare(start, end - start, line) == 0) return true;
-  }
-  return false;
+  const size_t second_line = waiting.find('\n');
+  return second_line != std::string::npos && line == waiting.substr(second_line + 1);
 }
 
 // The jobs of the cards that passed their checks, followed until every one has ended.

@@ -120,32 +120,57 @@ class SeveralCards(unittest.TestCase):
         self.assertEqual({c["disk"]: c["status"] for c in summary["cards"]},
                          {5: "success", 3: "refused"})
 
+    def start(self, *args):
+        """Starts the command; its standard error is gathered in self.said as it comes."""
+        p = subprocess.Popen([CLI, "--simulate", self.sim.dir, *args], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.said, out = [], []
+        readers = [threading.Thread(target=lambda: self.said.extend(p.stderr)),
+                   threading.Thread(target=lambda: out.extend(p.stdout))]
+        for reader in readers:
+            reader.start()
+
+        def finish():
+            if p.poll() is None:
+                p.kill()
+            p.wait()
+            for reader in readers:
+                reader.join()
+            for n in (5, 6):
+                if os.path.exists(self.sim.path(f"stalled-disk-{n}")):
+                    os.remove(self.sim.path(f"stalled-disk-{n}"))
+            return "".join(out), "".join(self.said)
+        return p, finish
+
+    def said_for_card(self, n, text):
+        return any(line.startswith(f"disk {n} (") and text in line for line in self.said)
+
+    def stall(self, direction):
+        self.sim.set_faults(CARDS + "\n" + "\n".join(
+            f"fault disk={n} stall-{direction}-at={8 * MiB}" for n in (5, 6)))
+
     def test_ctrl_c_cancels_every_job_and_names_the_incomplete_cards(self):
         for operation in ("restore", "backup"):
             with self.subTest(operation):
-                stalls = "\n".join(f"fault disk={n} stall-{'write' if operation == 'restore' else 'read'}-at={8 * MiB}"
-                                   for n in (5, 6))
-                self.sim.set_faults(CARDS + "\n" + stalls)
+                self.stall("write" if operation == "restore" else "read")
                 if operation == "restore":
                     args = ["restore", self.sim.path("image.bin"), "5", "6"]
                 else:
                     args = ["backup", f"5:{self.sim.path('b5.bin')}", f"6:{self.sim.path('b6.bin')}"]
-                p = subprocess.Popen([CLI, "--simulate", self.sim.dir, *args, "--all", "--yes",
-                                      "--json"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, text=True)
+                p, finish = self.start(*args, "--all", "--yes", "--json")
                 try:
                     for n in (5, 6):
                         simulated.wait_until(lambda: os.path.exists(self.sim.path(f"stalled-disk-{n}")),
                                              f"disk {n} stalls")
                     p.send_signal(signal.SIGINT)
-                    # The jobs wait for their stalled cards; released, they end.
+                    # Each job waits for its stalled card; released, it ends cancelled.
                     for n in (5, 6):
+                        simulated.wait_until(lambda: self.said_for_card(n, "Cancelling"),
+                                             f"disk {n}'s job takes the interrupt")
                         os.remove(self.sim.path(f"stalled-disk-{n}"))
-                    out, err = p.communicate(timeout=60)
+                    p.wait(timeout=60)
                 finally:
-                    if p.poll() is None:
-                        p.kill()
-                        p.communicate()
+                    out, err = finish()
                 self.assertEqual(p.returncode, 130, err)
                 summary = summary_of(out)
                 self.assertEqual([c["status"] for c in summary["cards"]], ["interrupted"] * 2)
@@ -156,37 +181,25 @@ class SeveralCards(unittest.TestCase):
                     self.assertEqual(leftovers, [], "a partial backup was left behind")
 
     def test_a_second_ctrl_c_ends_the_command_while_cards_stay_stalled(self):
-        self.sim.set_faults(CARDS + "\n" + "\n".join(f"fault disk={n} stall-write-at={8 * MiB}"
-                                                     for n in (5, 6)))
-        p = subprocess.Popen([CLI, "--simulate", self.sim.dir, "restore", self.sim.path("image.bin"),
-                              "5", "6", "--all", "--yes"], stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        said = []
-        reader = threading.Thread(target=lambda: said.extend(p.stderr))
-        reader.start()
+        self.stall("write")
+        p, finish = self.start("restore", self.sim.path("image.bin"), "5", "6", "--all", "--yes")
         try:
             for n in (5, 6):
                 simulated.wait_until(lambda: os.path.exists(self.sim.path(f"stalled-disk-{n}")),
                                      f"disk {n} stalls")
             p.send_signal(signal.SIGINT)
-            simulated.wait_until(lambda: any("Ctrl-C again" in line for line in said),
+            simulated.wait_until(lambda: any("Ctrl-C again" in line for line in self.said),
                                  "the first Ctrl-C is answered")
             p.send_signal(signal.SIGINT)
             p.wait(timeout=30)
         finally:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-            reader.join()
-            for n in (5, 6):
-                if os.path.exists(self.sim.path(f"stalled-disk-{n}")):
-                    os.remove(self.sim.path(f"stalled-disk-{n}"))
-        err = "".join(said)
+            _, err = finish()
         self.assertEqual(p.returncode, 130, err)
         # Each job quit without waiting for its card and said so itself.
         self.assertRegex(err, r"disk 5 \(.*\): Quit without waiting")
         self.assertRegex(err, r"disk 6 \(.*\): Quit without waiting")
         self.assertRegex(err, r"Incomplete.*disk 5 \(.*disk 6 \(")
+
 
 if __name__ == "__main__":
     CLI = os.path.abspath(sys.argv.pop(1))
