@@ -1,0 +1,314 @@
+#!/usr/bin/env python3
+# Risk: one command on several cards writes a card it should not, calls a failed or interrupted card a success, hides which card failed, or leaves a job running or a partial image behind.
+"""orvane-cli restore IMAGE DISK [DISK...] and backup DISK:IMAGE [DISK:IMAGE...] on loop
+devices, some over faulty_card_fs.py. Needs root, loop devices and FUSE; skipped with the
+reason otherwise (a failure under CI=true).
+
+    several_cards_test.py ORVANE_CLI [unittest arguments]
+"""
+import json
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import faulty_card_test as faulty  # noqa: E402  (FaultyCard needs its module's settings)
+from cli_loop_test import LoopDisk, PartitionedCard, contents, sh  # noqa: E402
+from cli_output_test import json_lines  # noqa: E402
+from faulty_card_test import NO_HANG, FaultyCard, cli, wait_for  # noqa: E402
+
+MiB = 1024 * 1024
+CARD_SIZE = 16 * MiB
+# A slow card: 40 ms a 128 KiB request, at least 5 s to write 16 MiB and 5 s to read it
+# back, so that every job of a command is still running when the test interrupts it.
+SLOW = "slow-ms=40"
+
+
+def disk_numbers():
+    """The disk number `list` gives each device."""
+    r = cli("list", "--json")
+    if r.returncode != 0:
+        raise AssertionError("orvane-cli list --json: " + r.stderr)
+    return {d["device"]: d["disk"] for d in json.loads(r.stdout)}
+
+
+def summary_lines(stderr, device):
+    """The lines of the closing summary on standard error that name `device`: after the
+    last line that is a card's own output (those start with the card)."""
+    return [line for line in stderr.splitlines()
+            if device in line and not line.startswith(device)]
+
+
+def children_of(pid):
+    """The pids of the running processes whose parent is `pid`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rpartition(")")[2].split()
+        except OSError:
+            continue  # ended while we looked
+        if int(fields[1]) == pid:
+            found.append(int(entry))
+    return found
+
+
+def ended(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rpartition(")")[2].split()[0] == "Z"
+    except OSError:
+        return True
+
+
+class SeveralCardsTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="orvane-cards-", dir="/var/tmp")
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+
+    def loop_disk(self, name, data):
+        disk = LoopDisk(self.folder, name, data)
+        self.addCleanup(disk.detach)
+        return disk
+
+    def faulty_card(self, data, *faults):
+        card = FaultyCard(data, *faults)
+        self.addCleanup(card.close)
+        return card
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def write_image(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def json_run(self, stdout, devices, numbers_before):
+        """Checks the JSON lines of a command on `devices`: every card's object carries its
+        card and its disk, every card has one result, and one summary ends the output;
+        returns (summary, each card's result status, each card's summary entry)."""
+        numbers_after = disk_numbers()
+        objects = json_lines(self, stdout)
+        self.assertTrue(objects, "no JSON output")
+        summary = objects[-1]
+        self.assertEqual(summary["type"], "summary", objects[-3:])
+        self.assertEqual([o["type"] for o in objects].count("summary"), 1)
+        results = {}
+        for o in objects[:-1]:
+            self.assertIn(o.get("card"), devices, o)
+            # The numbering may move when another program attaches a loop device meanwhile.
+            self.assertIn(o.get("disk"), {numbers_before.get(o["card"]),
+                                          numbers_after.get(o["card"])}, o)
+            if o["type"] == "result":
+                self.assertNotIn(o["card"], results, "two results for one card")
+                results[o["card"]] = o["status"]
+        self.assertEqual(sorted(results), sorted(devices), "a card without a result")
+        cards = {c["card"]: c for c in summary["cards"]}
+        self.assertEqual(sorted(cards), sorted(devices))
+        self.assertEqual({d: c["status"] for d, c in cards.items()}, results,
+                         "the summary says otherwise than the cards' results")
+        for o in summary["cards"]:
+            self.assertIn(o["disk"], {numbers_before.get(o["card"]),
+                                      numbers_after.get(o["card"])}, o)
+        return summary, results, cards
+
+
+class RestoreOntoSeveralCards(SeveralCardsTest):
+    def test_a_card_whose_writes_fail_fails_alone_and_is_named(self):
+        data = random.Random(3).randbytes(CARD_SIZE)
+        image = self.write_image("card.bin", data)
+        good = [self.loop_disk(f"good{i}.img", bytes(CARD_SIZE)) for i in range(3)]
+        bad = self.faulty_card(bytes(CARD_SIZE), f"write-error-at={CARD_SIZE // 2}")
+        devices = [good[0].device, bad.device, good[1].device, good[2].device]
+        for options in (["--progress", "json"], []):
+            with self.subTest(options=options):
+                for card in good:
+                    with open(card.device, "r+b") as f:
+                        f.write(bytes(CARD_SIZE))
+                numbers = disk_numbers()
+                r = cli("restore", image, *devices, "--all", "--yes", *options)
+                self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+                for card in good:
+                    self.assertTrue(card.read() == data, f"{card.device} is not the image")
+                self.assertTrue(summary_lines(r.stderr, bad.device),
+                                "the summary does not name the failed card: " + r.stderr)
+                if options:
+                    summary, results, cards = self.json_run(r.stdout, devices, numbers)
+                    self.assertEqual((summary["status"], summary["exit_code"]), ("failed", 1))
+                    self.assertEqual(summary["failed"], [bad.device])
+                    self.assertEqual(results, {d: "failed" if d == bad.device else "success"
+                                               for d in devices})
+                    self.assertEqual(cards[bad.device]["exit_code"], 1)
+                    self.assertRegex(cards[bad.device]["message"] or "", "write")
+                else:
+                    self.assertEqual(r.stdout, "", "output other than JSON on standard output")
+                    self.assertNotIn("\r", r.stderr, "a terminal's redraw into a pipe")
+
+
+class BackupOfSeveralCards(SeveralCardsTest):
+    def test_each_image_holds_its_own_card(self):
+        data = [random.Random(20 + i).randbytes(CARD_SIZE) for i in range(3)]
+        cards = [self.loop_disk(f"card{i}.img", d) for i, d in enumerate(data)]
+        devices = [c.device for c in cards]
+        cases = [  # (options, image name ending, the image's bytes)
+            ([], ".bin", contents),
+            (["--compress"], ".zip", lambda image: sh_bytes("unzip", "-p", image)),
+        ]
+        for options, ending, image_bytes in cases:
+            with self.subTest(options=options):
+                numbers = disk_numbers()
+                images = [self.path(f"card{i}{options and 'z' or ''}{ending}")
+                          for i in range(3)]
+                # The first card by its number, the others by their device paths.
+                operands = [f"{numbers[devices[0]]}:{images[0]}"] + \
+                    [f"{d}:{i}" for d, i in zip(devices[1:], images[1:])]
+                r = cli("backup", *operands, "--all", "--yes", "--json", *options)
+                self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                for device, image, expected in zip(devices, images, data):
+                    self.assertTrue(image_bytes(image) == expected,
+                                    f"{image} does not hold {device}")
+                summary, results, entries = self.json_run(r.stdout, devices, numbers)
+                self.assertEqual((summary["status"], summary["exit_code"]), ("success", 0))
+                self.assertEqual(summary["failed"], [])
+                self.assertEqual({d: e["image"] for d, e in entries.items()},
+                                 dict(zip(devices, images)))
+
+
+def sh_bytes(*args):
+    return subprocess.run(args, capture_output=True, check=True).stdout
+
+
+class WholeCommandRefusals(SeveralCardsTest):
+    def test_refused_command_writes_nothing(self):
+        size = 4 * MiB
+        a = self.loop_disk("a.img", random.Random(1).randbytes(32 * MiB))
+        b = self.loop_disk("b.img", random.Random(2).randbytes(32 * MiB))
+        mounted = PartitionedCard(self.folder, "mounted.img", 32 * MiB)
+        self.addCleanup(mounted.detach)
+        # No access time written when the program looks at the image on the card.
+        sh("mount", "-o", "remount,noatime", mounted.mount_point)
+        image = self.write_image("card.bin", random.Random(4).randbytes(size))
+        on_card = os.path.join(mounted.mount_point, "card.bin")
+        shutil.copyfile(image, on_card)
+        link = self.path("link-to-a")
+        os.symlink(a.device, link)
+        os.sync()
+        number_of_a = disk_numbers()[a.device]
+        new = [self.path("new1.bin"), self.path("new2.bin")]
+        cases = [  # (what, exit code, arguments)
+            ("a disk by number and by path", 2,
+             ["backup", f"{number_of_a}:{new[0]}", f"{a.device}:{new[1]}"]),
+            ("a disk by path and by a link to it", 2, ["restore", image, a.device, link]),
+            ("two backups into one image", 2, ["backup", f"{a.device}:{new[0]}",
+                                               f"{b.device}:{new[0]}"]),
+            ("the restore's image on a listed card", 3,
+             ["restore", on_card, a.device, mounted.device]),
+            ("a backup's image on a listed card", 3,
+             ["backup", f"{a.device}:{os.path.join(mounted.mount_point, 'new.bin')}",
+              f"{mounted.device}:{new[1]}"]),
+            ("a number that names no disk", 2, ["restore", image, a.device, "99"]),
+            ("a path that names no disk", 2, ["restore", image, "/dev/no-such-card", a.device]),
+        ]
+
+        def state():
+            return ([c.read() for c in (a, b, mounted)], os.listdir(self.folder),
+                    os.listdir(mounted.mount_point), mounted.is_mounted())
+        before = state()
+        for what, code, args in cases:
+            with self.subTest(what):
+                r = cli(*args, "--size", str(size), "--yes")
+                self.assertEqual(r.returncode, code, r.stdout + r.stderr)
+                self.assertNotEqual(r.stderr.strip(), "", "refused without saying why")
+                self.assertTrue(state() == before, "a refused command changed a card or "
+                                "made a file: " + r.stderr)
+
+
+class InterruptedCards(SeveralCardsTest):
+    """One Ctrl-C cancels every job as it cancels one: each ends interrupted, the command
+    with 130, and a backup leaves no partial image."""
+
+    def test_every_job_ends_interrupted(self):
+        data = random.Random(9).randbytes(CARD_SIZE)
+        cases = [  # (command, the phase each card is in once its job runs)
+            ("restore", "write"),
+            ("backup", "read"),
+        ]
+        for command, phase in cases:
+            with self.subTest(command):
+                cards = [self.faulty_card(data if command == "backup" else bytes(CARD_SIZE),
+                                          SLOW) for _ in range(3)]
+                devices = [c.device for c in cards]
+                images = self.path(f"{command} images")
+                os.mkdir(images)
+                if command == "restore":
+                    args = [self.write_image("card.bin", data), *devices]
+                else:
+                    args = [f"{d}:{os.path.join(images, f'{i}.bin')}"
+                            for i, d in enumerate(devices)]
+                self.interrupt(command, args, devices, phase)
+                self.assertEqual(os.listdir(images), [], "a partial image was left")
+                for card in cards:
+                    card.close()  # fails the test when a loop device stays held
+
+    def interrupt(self, command, args, devices, phase):
+        numbers = disk_numbers()
+        out_path, err_path = self.path("out.txt"), self.path("err.txt")
+        with open(out_path, "wb") as out, open(err_path, "wb") as err:
+            # A shell's background job inherits SIGINT ignored; Ctrl-C must reach the program.
+            process = subprocess.Popen(
+                ["env", "--default-signal=INT", faulty.CLI, "--include-loop", command, *args,
+                 "--all", "--yes", "--progress", "json"],
+                stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+
+        def printed(path):
+            with open(path, errors="replace") as f:
+                return f.read()
+
+        def output():
+            return "It printed: " + repr(printed(out_path) + printed(err_path))
+
+        def running_cards():
+            lines = printed(out_path).splitlines()
+            objects = [json.loads(line) for line in lines[:-1]]  # the last may be partial
+            return {o.get("card") for o in objects
+                    if o["type"] == "progress" and o.get("phase") == phase}
+
+        jobs = set()
+
+        def every_card_runs():
+            jobs.update(children_of(process.pid))
+            return process.poll() is not None or running_cards() == set(devices)
+        wait_for(every_card_runs, NO_HANG, f"a {phase} progress object of each card", output)
+        self.assertIsNone(process.poll(), "ended before it was interrupted: " + output())
+        self.assertGreaterEqual(len(jobs), len(devices), "fewer jobs than cards")
+
+        process.send_signal(signal.SIGINT)
+        try:
+            process.wait(timeout=NO_HANG)
+        except subprocess.TimeoutExpired:
+            self.fail(f"one Ctrl-C did not end the command within {NO_HANG} s. " + output())
+        self.assertEqual(process.returncode, 130, output())
+        wait_for(lambda: all(ended(pid) for pid in jobs), 30, "every job has ended", output)
+        stdout, stderr = printed(out_path), printed(err_path)
+        summary, results, _ = self.json_run(stdout, devices, numbers)
+        self.assertEqual((summary["status"], summary["exit_code"]), ("interrupted", 130))
+        self.assertEqual(results, {d: "interrupted" for d in devices})
+        for device in devices:
+            self.assertTrue(summary_lines(stderr, device),
+                            f"the summary does not name {device}: {stderr}")
+
+
+if __name__ == "__main__":
+    faulty.CLI = os.path.abspath(sys.argv.pop(1))
+    faulty.require_root_loop_devices_and_fuse()
+    unittest.main(verbosity=2)
