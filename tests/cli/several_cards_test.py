@@ -134,6 +134,7 @@ class RestoreOntoSeveralCards(SeveralCardsTest):
                 for card in good:
                     with open(card.device, "r+b") as f:
                         f.write(bytes(CARD_SIZE))
+                        os.fsync(f.fileno())
                 numbers = disk_numbers()
                 r = cli("restore", image, *devices, "--all", "--yes", *options)
                 self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
@@ -148,7 +149,7 @@ class RestoreOntoSeveralCards(SeveralCardsTest):
                     self.assertEqual(results, {d: "failed" if d == bad.device else "success"
                                                for d in devices})
                     self.assertEqual(cards[bad.device]["exit_code"], 1)
-                    self.assertRegex(cards[bad.device]["message"] or "", "write")
+                    self.assertIn(f"write {bad.device} at offset", cards[bad.device]["message"])
                 else:
                     self.assertEqual(r.stdout, "", "output other than JSON on standard output")
                     self.assertNotIn("\r", r.stderr, "a terminal's redraw into a pipe")
@@ -166,8 +167,7 @@ class BackupOfSeveralCards(SeveralCardsTest):
         for options, ending, image_bytes in cases:
             with self.subTest(options=options):
                 numbers = disk_numbers()
-                images = [self.path(f"card{i}{options and 'z' or ''}{ending}")
-                          for i in range(3)]
+                images = [self.path(f"card{i}{ending}") for i in range(3)]
                 # The first card by its number, the others by their device paths.
                 operands = [f"{numbers[devices[0]]}:{images[0]}"] + \
                     [f"{d}:{i}" for d, i in zip(devices[1:], images[1:])]
