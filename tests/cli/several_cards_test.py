@@ -28,6 +28,9 @@ CARD_SIZE = 16 * MiB
 # A slow card: 40 ms a 128 KiB request, at least 5 s to write 16 MiB and 5 s to read it
 # back, so that every job of a command is still running when the test interrupts it.
 SLOW = "slow-ms=40"
+# The closing summary's lines that name cards.
+FAILED = "Failed: "
+INCOMPLETE = "Incomplete, write the image onto them again before use: "
 
 
 def disk_numbers():
@@ -38,11 +41,11 @@ def disk_numbers():
     return {d["device"]: d["disk"] for d in json.loads(r.stdout)}
 
 
-def summary_lines(stderr, device):
-    """The lines of the closing summary on standard error that name `device`: after the
-    last line that is a card's own output (those start with the card)."""
-    return [line for line in stderr.splitlines()
-            if device in line and not line.startswith(device)]
+def summary_names(stderr, heading, device):
+    """Whether a line of the closing summary on standard error that starts with `heading`
+    names `device` by its disk number and its path."""
+    label = re.compile(rf"\bdisk \d+ \({re.escape(device)}\)")
+    return any(line.startswith(heading) and label.search(line) for line in stderr.splitlines())
 
 
 def children_of(pid):
@@ -140,7 +143,7 @@ class RestoreOntoSeveralCards(SeveralCardsTest):
                 self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
                 for card in good:
                     self.assertTrue(card.read() == data, f"{card.device} is not the image")
-                self.assertTrue(summary_lines(r.stderr, bad.device),
+                self.assertTrue(summary_names(r.stderr, FAILED, bad.device),
                                 "the summary does not name the failed card: " + r.stderr)
                 if options:
                     summary, results, cards = self.json_run(r.stdout, devices, numbers)
@@ -238,11 +241,11 @@ class InterruptedCards(SeveralCardsTest):
 
     def test_every_job_ends_interrupted(self):
         data = random.Random(9).randbytes(CARD_SIZE)
-        cases = [  # (command, the phase each card is in once its job runs)
-            ("restore", "write"),
-            ("backup", "read"),
+        cases = [  # (command, the phase each card is in once its job runs, the summary's line)
+            ("restore", "write", INCOMPLETE),
+            ("backup", "read", FAILED),
         ]
-        for command, phase in cases:
+        for command, phase, heading in cases:
             with self.subTest(command):
                 cards = [self.faulty_card(data if command == "backup" else bytes(CARD_SIZE),
                                           SLOW) for _ in range(3)]
@@ -254,12 +257,12 @@ class InterruptedCards(SeveralCardsTest):
                 else:
                     args = [f"{d}:{os.path.join(images, f'{i}.bin')}"
                             for i, d in enumerate(devices)]
-                self.interrupt(command, args, devices, phase)
+                self.interrupt(command, args, devices, phase, heading)
                 self.assertEqual(os.listdir(images), [], "a partial image was left")
                 for card in cards:
                     card.close()  # fails the test when a loop device stays held
 
-    def interrupt(self, command, args, devices, phase):
+    def interrupt(self, command, args, devices, phase, heading):
         numbers = disk_numbers()
         out_path, err_path = self.path("out.txt"), self.path("err.txt")
         with open(out_path, "wb") as out, open(err_path, "wb") as err:
@@ -304,8 +307,8 @@ class InterruptedCards(SeveralCardsTest):
         self.assertEqual((summary["status"], summary["exit_code"]), ("interrupted", 130))
         self.assertEqual(results, {d: "interrupted" for d in devices})
         for device in devices:
-            self.assertTrue(summary_lines(stderr, device),
-                            f"the summary does not name {device}: {stderr}")
+            self.assertTrue(summary_names(stderr, heading, device),
+                            f"the summary does not name {device} after {heading!r}: {stderr}")
 
 
 if __name__ == "__main__":
