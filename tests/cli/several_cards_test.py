@@ -48,6 +48,12 @@ def summary_names(stderr, heading, device):
     return any(line.startswith(heading) and label.search(line) for line in stderr.splitlines())
 
 
+def disk_of(job_object):
+    """The disk number a job's object carries: a plan's own "disk" describes the disk."""
+    disk = job_object.get("disk")
+    return disk.get("number") if isinstance(disk, dict) else disk
+
+
 def children_of(pid):
     """The pids of the running processes whose parent is `pid`."""
     found = []
@@ -95,22 +101,22 @@ class SeveralCardsTest(unittest.TestCase):
             f.write(data)
         return self.path(name)
 
-    def json_run(self, stdout, devices, numbers_before):
+    def json_run(self, stdout, devices, listed_before):
         """Checks the JSON lines of a command on `devices`: every card's object carries its
-        card and its disk, every card has one result, and one summary ends the output;
-        returns (summary, each card's result status, each card's summary entry)."""
-        numbers_after = disk_numbers()
+        card and its disk number (the one `list` gives it, before or after the run: another
+        program may attach a loop device meanwhile), every card has one result, and one
+        summary ends the output; returns (summary, each card's result status, each card's
+        summary entry)."""
+        listed_after = disk_numbers()
         objects = json_lines(self, stdout)
         self.assertTrue(objects, "no JSON output")
         summary = objects[-1]
         self.assertEqual(summary["type"], "summary", objects[-3:])
         self.assertEqual([o["type"] for o in objects].count("summary"), 1)
-        results = {}
+        results, disks = {}, {d: set() for d in devices}
         for o in objects[:-1]:
             self.assertIn(o.get("card"), devices, o)
-            # The numbering may move when another program attaches a loop device meanwhile.
-            self.assertIn(o.get("disk"), {numbers_before.get(o["card"]),
-                                          numbers_after.get(o["card"])}, o)
+            disks[o["card"]].add(disk_of(o))
             if o["type"] == "result":
                 self.assertNotIn(o["card"], results, "two results for one card")
                 results[o["card"]] = o["status"]
@@ -119,9 +125,13 @@ class SeveralCardsTest(unittest.TestCase):
         self.assertEqual(sorted(cards), sorted(devices))
         self.assertEqual({d: c["status"] for d, c in cards.items()}, results,
                          "the summary says otherwise than the cards' results")
-        for o in summary["cards"]:
-            self.assertIn(o["disk"], {numbers_before.get(o["card"]),
-                                      numbers_after.get(o["card"])}, o)
+        for device, card in cards.items():
+            disks[device].add(card["disk"])
+        for device, seen in disks.items():
+            self.assertEqual(len(seen), 1, f"{device} carries the disk numbers {seen}")
+            listed = {listed_before.get(device), listed_after.get(device)} - {None}
+            if listed:  # `list` shows ten disks: a card beyond them has no number to compare
+                self.assertIn(seen.pop(), listed, f"the disk number of {device}")
         return summary, results, cards
 
 
@@ -171,8 +181,8 @@ class BackupOfSeveralCards(SeveralCardsTest):
             with self.subTest(options=options):
                 numbers = disk_numbers()
                 images = [self.path(f"card{i}{ending}") for i in range(3)]
-                # The first card by its number, the others by their device paths.
-                operands = [f"{numbers[devices[0]]}:{images[0]}"] + \
+                # The first card by its number where `list` shows it, the others by path.
+                operands = [f"{numbers.get(d, d)}:{i}" for d, i in zip(devices[:1], images)] + \
                     [f"{d}:{i}" for d, i in zip(devices[1:], images[1:])]
                 r = cli("backup", *operands, "--all", "--yes", "--json", *options)
                 self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
@@ -205,32 +215,38 @@ class WholeCommandRefusals(SeveralCardsTest):
         link = self.path("link-to-a")
         os.symlink(a.device, link)
         os.sync()
-        number_of_a = disk_numbers()[a.device]
+        number_of_a = disk_numbers().get(a.device)  # None: beyond the ten `list` shows
         new = [self.path("new1.bin"), self.path("new2.bin")]
-        cases = [  # (what, exit code, arguments)
+        same_card, one_image, on_a_card = ("name the same card", "would both be backed up",
+                                           "Cannot select the same drive.")
+        cases = [  # (what, exit code, arguments, what standard error says)
             ("a disk by number and by path", 2,
-             ["backup", f"{number_of_a}:{new[0]}", f"{a.device}:{new[1]}"]),
-            ("a disk by path and by a link to it", 2, ["restore", image, a.device, link]),
-            ("two backups into one image", 2, ["backup", f"{a.device}:{new[0]}",
-                                               f"{b.device}:{new[0]}"]),
+             ["backup", f"{number_of_a}:{new[0]}", f"{a.device}:{new[1]}"], same_card),
+            ("a disk by path and by a link to it", 2, ["restore", image, a.device, link],
+             same_card),
+            ("two backups into one image", 2,
+             ["backup", f"{a.device}:{new[0]}", f"{b.device}:{new[0]}"], one_image),
             ("the restore's image on a listed card", 3,
-             ["restore", on_card, a.device, mounted.device]),
+             ["restore", on_card, a.device, mounted.device], on_a_card),
             ("a backup's image on a listed card", 3,
              ["backup", f"{a.device}:{os.path.join(mounted.mount_point, 'new.bin')}",
-              f"{mounted.device}:{new[1]}"]),
-            ("a number that names no disk", 2, ["restore", image, a.device, "99"]),
-            ("a path that names no disk", 2, ["restore", image, "/dev/no-such-card", a.device]),
+              f"{mounted.device}:{new[1]}"], on_a_card),
+            ("a number that names no disk", 2, ["restore", image, a.device, "99"], "no disk 99"),
+            ("a path that names no disk", 2, ["restore", image, "/dev/no-such-card", a.device],
+             "/dev/no-such-card"),
         ]
 
         def state():
             return ([c.read() for c in (a, b, mounted)], os.listdir(self.folder),
                     os.listdir(mounted.mount_point), mounted.is_mounted())
         before = state()
-        for what, code, args in cases:
+        for what, code, args, why in cases:
             with self.subTest(what):
+                if f"{None}:" in args[1]:
+                    self.skipTest(f"{a.device} has no number: other loop devices come first")
                 r = cli(*args, "--size", str(size), "--yes")
                 self.assertEqual(r.returncode, code, r.stdout + r.stderr)
-                self.assertNotEqual(r.stderr.strip(), "", "refused without saying why")
+                self.assertIn(why, r.stderr)
                 self.assertTrue(state() == before, "a refused command changed a card or "
                                 "made a file: " + r.stderr)
 
