@@ -25,9 +25,10 @@ from faulty_card_test import NO_HANG, FaultyCard, cli, wait_for  # noqa: E402
 
 MiB = 1024 * 1024
 CARD_SIZE = 16 * MiB
-# A slow card: 40 ms a 128 KiB request, at least 5 s to write 16 MiB and 5 s to read it
-# back, so that every job of a command is still running when the test interrupts it.
-SLOW = "slow-ms=40"
+# A slow card: 80 ms a 128 KiB request, at least 10 s to write or read 16 MiB, so that
+# every job of a command is still running when the test interrupts it, on a loaded machine
+# that starts the jobs seconds apart.
+SLOW = "slow-ms=80"
 # The closing summary's lines that name cards.
 FAILED = "Failed: "
 INCOMPLETE = "Incomplete, write the image onto them again before use: "
@@ -39,6 +40,12 @@ def disk_numbers():
     if r.returncode != 0:
         raise AssertionError("orvane-cli list --json: " + r.stderr)
     return {d["device"]: d["disk"] for d in json.loads(r.stdout)}
+
+
+def result_line(stderr, device, status):
+    """Whether standard error holds the summary's line of `device` with its `status`."""
+    line = re.compile(rf"^disk \d+ \({re.escape(device)}\)  {status}\b", re.MULTILINE)
+    return line.search(stderr) is not None
 
 
 def summary_names(stderr, heading, device):
@@ -116,6 +123,7 @@ class SeveralCardsTest(unittest.TestCase):
         results, disks = {}, {d: set() for d in devices}
         for o in objects[:-1]:
             self.assertIn(o.get("card"), devices, o)
+            self.assertIsInstance(disk_of(o), int, "an object without its card's disk number")
             disks[o["card"]].add(disk_of(o))
             if o["type"] == "result":
                 self.assertNotIn(o["card"], results, "two results for one card")
@@ -153,6 +161,10 @@ class RestoreOntoSeveralCards(SeveralCardsTest):
                 self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
                 for card in good:
                     self.assertTrue(card.read() == data, f"{card.device} is not the image")
+                for device in devices:
+                    status = "failed" if device == bad.device else "success"
+                    self.assertTrue(result_line(r.stderr, device, status),
+                                    f"no line saying {device}: {status}: {r.stderr}")
                 self.assertTrue(summary_names(r.stderr, FAILED, bad.device),
                                 "the summary does not name the failed card: " + r.stderr)
                 if options:
@@ -294,7 +306,7 @@ class InterruptedCards(SeveralCardsTest):
                 return f.read()
 
         def output():
-            return "It printed: " + repr(printed(out_path) + printed(err_path))
+            return "It printed, last: " + repr((printed(out_path) + printed(err_path))[-3000:])
 
         def running_cards():
             lines = printed(out_path).splitlines()
@@ -322,7 +334,9 @@ class InterruptedCards(SeveralCardsTest):
         summary, results, _ = self.json_run(stdout, devices, numbers)
         self.assertEqual((summary["status"], summary["exit_code"]), ("interrupted", 130))
         self.assertEqual(results, {d: "interrupted" for d in devices})
+        self.assertEqual(sorted(summary["failed"]), sorted(devices))
         for device in devices:
+            self.assertTrue(result_line(stderr, device, "interrupted"), stderr)
             self.assertTrue(summary_names(stderr, heading, device),
                             f"the summary does not name {device} after {heading!r}: {stderr}")
 
