@@ -36,7 +36,7 @@ namespace {
 constexpr std::chrono::milliseconds kLook(100);
 // After a second interrupt every job quits without waiting for its card, which takes a
 // moment; a job that is still there after this is stuck in the system and left to it.
-constexpr uint32_t kQuitMilliseconds = 3000;
+constexpr std::chrono::milliseconds kQuitWait(3000);
 
 bool IsBackup(const Options& options) { return options.subcommand == Subcommand::Backup; }
 
@@ -266,7 +266,7 @@ bool SaidForAll(const std::string& line) {
 
 // The jobs of the cards that passed their checks, followed until every one has ended.
 // Ctrl-C is passed on to each as it comes; once a second one has been passed on, the jobs
-// that have not ended within kQuitMilliseconds are left to the system (returns false).
+// that have not ended within kQuitWait are left to the system (returns false).
 bool RunJobs(const std::string& program, const Options& options,
              std::vector<CardJobState>* cards, bool* results_shown) {
   CardJobs jobs;
@@ -288,7 +288,7 @@ bool RunJobs(const std::string& program, const Options& options,
   CardJobsView view(ProgressViewOf(options), *cards);
   *results_shown = view.ShowsResults();
   int passed_on = 0;
-  uint32_t second_interrupt_ms = 0;
+  std::chrono::steady_clock::time_point quit_at;
   while (jobs.Running() > 0) {
     const int interrupts = InterruptCount();
     for (; passed_on < interrupts; ++passed_on) {
@@ -297,10 +297,9 @@ bool RunJobs(const std::string& program, const Options& options,
         std::fflush(stderr);
       }
       jobs.InterruptAll();
-      if (passed_on == 1) second_interrupt_ms = MillisecondClock();
+      if (passed_on == 1) quit_at = std::chrono::steady_clock::now() + kQuitWait;
     }
-    if (passed_on >= 2 &&
-        ElapsedMilliseconds(second_interrupt_ms, MillisecondClock()) > kQuitMilliseconds) {
+    if (passed_on >= 2 && std::chrono::steady_clock::now() > quit_at) {
       for (size_t i : card_of_job) {
         CardJobState& card = (*cards)[i];
         if (card.ended) continue;
@@ -325,7 +324,7 @@ bool RunJobs(const std::string& program, const Options& options,
           break;
         case JobEvent::Kind::Ended:
           EndJob(event.exit_code, &card);
-          view.Ended(i);
+          view.Ended();
           break;
       }
     }
