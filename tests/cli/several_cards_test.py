@@ -123,7 +123,7 @@ class SeveralCardsTest(unittest.TestCase):
         results, disks = {}, {d: set() for d in devices}
         for o in objects[:-1]:
             self.assertIn(o.get("card"), devices, o)
-            self.assertIsInstance(disk_of(o), int, "an object without its card's disk number")
+            self.assertIsInstance(disk_of(o), int, f"a {o['type']} object without its disk number")
             disks[o["card"]].add(disk_of(o))
             if o["type"] == "result":
                 self.assertNotIn(o["card"], results, "two results for one card")
