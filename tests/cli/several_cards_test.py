@@ -254,7 +254,7 @@ class WholeCommandRefusals(SeveralCardsTest):
         before = state()
         for what, code, args, why in cases:
             with self.subTest(what):
-                if f"{None}:" in args[1]:
+                if number_of_a is None and "by number" in what:
                     self.skipTest(f"{a.device} has no number: other loop devices come first")
                 r = cli(*args, "--size", str(size), "--yes")
                 self.assertEqual(r.returncode, code, r.stdout + r.stderr)
