@@ -40,9 +40,8 @@ constexpr std::chrono::milliseconds kQuitWait(3000);
 
 bool IsBackup(const Options& options) { return options.subcommand == Subcommand::Backup; }
 
-std::string Label(const DiskEntry& disk) {
-  return FormatText(LoadText(IDS_CARD_LABEL).c_str(), disk.number,
-                    disk.description.device_path.c_str());
+std::string Label(int disk_number, const std::string& device) {
+  return FormatText(LoadText(IDS_CARD_LABEL).c_str(), disk_number, device.c_str());
 }
 
 // One image file however its path is spelt: "a.img", "./a.img" and a path through a
@@ -66,8 +65,10 @@ int FindCards(StorageSystem& storage, const Options& options, std::vector<CardJo
     CardJobState card;
     card.target = target;
     card.disk_number = disk.number;
-    card.device = disk.description.device_path;
-    card.label = Label(disk);
+    // A disk named by its path beyond the list's numbers has no description: its path is
+    // the name it was given.
+    card.device = disk.description.device_path.empty() ? target.disk : disk.description.device_path;
+    card.label = Label(disk.number, card.device);
     card.image = IsBackup(options) ? target.image : options.image;
     for (size_t i = 0; i < cards->size(); ++i) {
       if ((*cards)[i].disk_number == disk.number) {

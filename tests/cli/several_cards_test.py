@@ -56,7 +56,8 @@ def summary_names(stderr, heading, device):
 
 
 def disk_of(job_object):
-    """The disk number a job's object carries: a plan's own "disk" describes the disk."""
+    """The disk number a job's object carries, where it carries one: a plan's own "disk"
+    describes the disk (the other objects name their card by its device alone)."""
     disk = job_object.get("disk")
     return disk.get("number") if isinstance(disk, dict) else disk
 
@@ -110,8 +111,8 @@ class SeveralCardsTest(unittest.TestCase):
 
     def json_run(self, stdout, devices, listed_before):
         """Checks the JSON lines of a command on `devices`: every card's object carries its
-        card and its disk number (the one `list` gives it, before or after the run: another
-        program may attach a loop device meanwhile), every card has one result, and one
+        card, and the plan and the summary one disk number for it (the one `list` gives it,
+        before or after the run: another program may attach a loop device meanwhile), every card has one result, and one
         summary ends the output; returns (summary, each card's result status, each card's
         summary entry)."""
         listed_after = disk_numbers()
@@ -123,8 +124,9 @@ class SeveralCardsTest(unittest.TestCase):
         results, disks = {}, {d: set() for d in devices}
         for o in objects[:-1]:
             self.assertIn(o.get("card"), devices, o)
-            self.assertIsInstance(disk_of(o), int, f"a {o['type']} object without its disk number")
-            disks[o["card"]].add(disk_of(o))
+            if o["type"] == "plan":
+                self.assertIsInstance(disk_of(o), int, "a plan without its disk number")
+                disks[o["card"]].add(disk_of(o))
             if o["type"] == "result":
                 self.assertNotIn(o["card"], results, "two results for one card")
                 results[o["card"]] = o["status"]
