@@ -119,6 +119,18 @@ void TakeOutputLine(const std::string& line, bool pass_on, CardJobState* card,
   if (pass_on) PassOnObject(object, *card);
 }
 
+// Starts `card`'s job for `pass` as the next of `jobs`; a job that cannot be started is a
+// failure of its card, ended already.
+void StartJob(const std::string& program, const Options& options, JobPass pass, CardJobs* jobs,
+              CardJobState* card) {
+  const Status started = jobs->Start(program, CardJobArguments(options, card->target, pass));
+  if (started.ok()) return;
+  card->message = FormatText(LoadText(IDS_CARD_NOT_STARTED).c_str(), started.message().c_str());
+  card->status = ResultStatus(ExitFailed);
+  card->exit_code = ExitFailed;
+  card->ended = true;
+}
+
 // What a card's check said: a refusal always (it is why the card is left out), the plan
 // unless quiet; JSON objects for a refusal or a dry run, the real run's come with it. Each
 // dry run's closing line is the whole command's to say.
@@ -156,15 +168,7 @@ CardJobState ReadyToRun(const CardJobState& checked) {
 int CheckCards(const std::string& program, const Options& options,
                std::vector<CardJobState>* cards) {
   CardJobs jobs;
-  for (CardJobState& card : *cards) {
-    const Status started = jobs.Start(program, CardJobArguments(options, card.target, JobPass::Check));
-    if (!started.ok()) {
-      card.message = FormatText(LoadText(IDS_CARD_NOT_STARTED).c_str(), started.message().c_str());
-      card.status = "failed";
-      card.exit_code = ExitFailed;
-      card.ended = true;
-    }
-  }
+  for (CardJobState& card : *cards) StartJob(program, options, JobPass::Check, &jobs, &card);
   std::vector<std::vector<nlohmann::json>> objects(cards->size());
   bool interrupted = false;
   while (jobs.Running() > 0) {
@@ -272,13 +276,7 @@ bool RunJobs(const std::string& program, const Options& options,
     if (!card.status.empty()) continue;
     card.running = true;
     card_of_job.push_back(i);
-    const Status started = jobs.Start(program, CardJobArguments(options, card.target, JobPass::Run));
-    if (!started.ok()) {
-      card.message = FormatText(LoadText(IDS_CARD_NOT_STARTED).c_str(), started.message().c_str());
-      card.status = "failed";
-      card.exit_code = ExitFailed;
-      card.ended = true;
-    }
+    StartJob(program, options, JobPass::Run, &jobs, &card);
   }
   // The view knows the cards by their place among all of them.
   CardJobsView view(ProgressViewOf(options), *cards);

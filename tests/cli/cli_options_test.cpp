@@ -14,29 +14,13 @@
 #include "cli/cli_options.h"
 #include "cli/command_line.h"
 #include "cli/did_you_mean.h"
+#include "tests/cli/command_line_test_support.h"
 #include "resources/strings/string_table.h"
 
 namespace orvane::cli {
 namespace {
 
-using Args = std::vector<std::string>;
-
-// Runs the test body in English, whatever the machine's language.
-class CliOptions : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = CurrentLanguage();
-    SetLanguage(Language::English);
-  }
-  void TearDown() override { SetLanguage(saved_); }
-  Language saved_ = Language::English;
-};
-
-std::string Line(const Args& args) {
-  std::string line;
-  for (const std::string& a : args) line += a + " ";
-  return line;
-}
+using CliOptions = InEnglish;
 
 TEST_F(CliOptions, CommandLinesFillTheirFields) {
   struct Case {

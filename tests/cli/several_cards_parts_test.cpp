@@ -13,27 +13,12 @@
 #include "cli/card_jobs_view.h"
 #include "cli/cli_options.h"
 #include "resources/strings/string_table.h"
+#include "tests/cli/command_line_test_support.h"
 
 namespace orvane::cli {
 namespace {
 
-using Args = std::vector<std::string>;
-
-class SeveralCards : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = CurrentLanguage();
-    SetLanguage(Language::English);
-  }
-  void TearDown() override { SetLanguage(saved_); }
-  Language saved_ = Language::English;
-};
-
-std::string Line(const Args& args) {
-  std::string line;
-  for (const std::string& a : args) line += a + " ";
-  return line;
-}
+using SeveralCards = InEnglish;
 
 TEST_F(SeveralCards, OperandsNameEachCardAndItsImage) {
   struct Case {
