@@ -84,8 +84,12 @@ CardJobsView::CardJobsView(ProgressView view, const std::vector<CardJobState>& c
 }
 
 void CardJobsView::Said(size_t job, const std::string& line) {
+  Say(cards_[job].label + ": " + line);
+}
+
+void CardJobsView::Say(const std::string& line) {
   EraseBlock();
-  PrintLine(cards_[job].label + ": " + line);
+  PrintLine(line);
   DrawBlock();
   std::fflush(stderr);
 }

@@ -28,6 +28,8 @@ class CardJobsView {
 
   // What job `job` wrote on standard error, as a line of its own naming the card.
   void Said(size_t job, const std::string& line);
+  // A line of the command's own (that it cancels every job), above the block.
+  void Say(const std::string& line);
   // Call often: shows the progress once a second (a log's lines every few seconds).
   void Update();
   // A job ended: its result is shown at once.

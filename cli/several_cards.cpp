@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -107,28 +106,29 @@ void PassOnObject(nlohmann::json object, const CardJobState& card) {
   PrintJsonLine(object);
 }
 
-// What a job told on standard output: its JSON objects are taken in (and passed on when
-// `pass_on`); anything else is shown as it said it.
-void TakeOutputLine(const std::string& line, bool pass_on, CardJobState* card,
-                    CardJobsView* view, size_t job) {
+// What a running job told on standard output: its JSON objects are taken in and passed on;
+// anything else is shown as it said it.
+void TakeOutputLine(const std::string& line, CardJobState* card, CardJobsView* view,
+                    size_t job) {
   nlohmann::json object;
-  if (!TakeJobObject(line, card, &object)) {
-    if (view) view->Said(job, line);
-    return;
+  if (TakeJobObject(line, card, &object)) {
+    PassOnObject(object, *card);
+  } else {
+    view->Said(job, line);
   }
-  if (pass_on) PassOnObject(object, *card);
 }
 
 // Starts `card`'s job for `pass` as the next of `jobs`; a job that cannot be started is a
-// failure of its card, ended already.
-void StartJob(const std::string& program, const Options& options, JobPass pass, CardJobs* jobs,
+// failure of its card, ended already (false).
+bool StartJob(const std::string& program, const Options& options, JobPass pass, CardJobs* jobs,
               CardJobState* card) {
   const Status started = jobs->Start(program, CardJobArguments(options, card->target, pass));
-  if (started.ok()) return;
+  if (started.ok()) return true;
   card->message = FormatText(LoadText(IDS_CARD_NOT_STARTED).c_str(), started.message().c_str());
   card->status = ResultStatus(ExitFailed);
   card->exit_code = ExitFailed;
   card->ended = true;
+  return false;
 }
 
 // What a card's check said: a refusal always (it is why the card is left out), the plan
@@ -274,9 +274,8 @@ bool RunJobs(const std::string& program, const Options& options,
   for (size_t i = 0; i < cards->size(); ++i) {
     CardJobState& card = (*cards)[i];
     if (!card.status.empty()) continue;
-    card.running = true;
     card_of_job.push_back(i);
-    StartJob(program, options, JobPass::Run, &jobs, &card);
+    card.running = StartJob(program, options, JobPass::Run, &jobs, &card);
   }
   // The view knows the cards by their place among all of them.
   CardJobsView view(ProgressViewOf(options), *cards);
@@ -286,10 +285,7 @@ bool RunJobs(const std::string& program, const Options& options,
   while (jobs.Running() > 0) {
     const int interrupts = InterruptCount();
     for (; passed_on < interrupts; ++passed_on) {
-      if (passed_on == 0) {
-        std::fprintf(stderr, "%s\n", LoadText(IDS_CARDS_CANCELLING).c_str());
-        std::fflush(stderr);
-      }
+      if (passed_on == 0) view.Say(LoadText(IDS_CARDS_CANCELLING));
       jobs.InterruptAll();
       if (passed_on == 1) quit_at = std::chrono::steady_clock::now() + kQuitWait;
     }
@@ -311,7 +307,7 @@ bool RunJobs(const std::string& program, const Options& options,
       CardJobState& card = (*cards)[i];
       switch (event.kind) {
         case JobEvent::Kind::OutputLine:
-          TakeOutputLine(event.text, true, &card, &view, i);
+          TakeOutputLine(event.text, &card, &view, i);
           break;
         case JobEvent::Kind::ErrorLine:
           if (!SaidForAll(event.text)) view.Said(i, event.text);
@@ -327,7 +323,6 @@ bool RunJobs(const std::string& program, const Options& options,
   view.Finish();
   return true;
 }
-
 
 // The end of the command: the summary on standard error (each card's result where the
 // display has not shown it, how many succeeded, the failed and the incomplete cards) and
