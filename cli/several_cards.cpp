@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -51,10 +52,55 @@ std::filesystem::path FileIdentity(const std::string& path) {
   return error ? std::filesystem::absolute(path, error).lexically_normal() : whole;
 }
 
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : ", ") + word;
+  return text;
+}
+
+// Backups whose images go to one volume must fit there together, as one backup's image
+// must fit alone (the whole card's size, compressed or not): each job checks its own image
+// only, and the last of them would find the volume full halfway. Returns the exit code of
+// the refusal (printed) or ExitSuccess.
+int CheckRoomForImages(StorageSystem& storage, const std::vector<CardJobState>& cards,
+                       const std::vector<DiskEntry>& disks) {
+  struct Place {
+    std::vector<std::string> labels;
+    uint64_t needed = 0;
+    std::string image;  // one of the images that go there
+  };
+  std::map<std::string, Place> places;
+  for (size_t i = 0; i < cards.size(); ++i) {
+    // Where the system cannot name the volume (tmpfs), images in one folder are counted
+    // together.
+    PathLocation location;
+    const bool located = storage.LocatePath(cards[i].image, &location).ok();
+    const std::string place = located && !location.volume.empty()
+                                  ? "volume " + location.volume
+                                  : FileIdentity(cards[i].image).parent_path().string();
+    Place& p = places[place];
+    p.labels.push_back(cards[i].label);
+    p.needed += disks[i].size;
+    p.image = cards[i].image;
+  }
+  for (const auto& [where, place] : places) {
+    uint64_t free_bytes = 0;
+    if (place.labels.size() < 2 || !storage.FreeSpace(place.image, &free_bytes).ok()) continue;
+    if (free_bytes > place.needed) continue;
+    const StepResult step = StepRefused(
+        IDS_INSUFFICIENT_SPACE, LoadText(IDS_INSUFFICIENT_SPACE), BoxKind::Failure, false,
+        FormatText(LoadText(IDS_REASON_FREE_SPACE_CARDS).c_str(), Joined(place.labels).c_str(),
+                   GroupedNumber(free_bytes).c_str(), GroupedNumber(place.needed).c_str()));
+    PrintStep(step);
+    return ExitCodeOf(step);
+  }
+  return ExitSuccess;
+}
+
 // The cards as the command names them, each found among the offered disks, or the exit
 // code of the first refusal of the whole command (printed): a disk that is not offered or
-// is the system's, one disk named twice, two backups into one image file, or an image that
-// lies on one of the cards.
+// is the system's, one disk named twice, two backups into one image file, backups whose
+// images do not fit together, or an image that lies on one of the cards.
 int FindCards(StorageSystem& storage, const Options& options, std::vector<CardJobState>* cards,
               std::vector<DiskEntry>* disks) {
   for (const CardTarget& target : options.cards) {
@@ -84,6 +130,10 @@ int FindCards(StorageSystem& storage, const Options& options, std::vector<CardJo
     }
     cards->push_back(card);
     disks->push_back(disk);
+  }
+  if (IsBackup(options)) {
+    const int code = CheckRoomForImages(storage, *cards, *disks);
+    if (code != ExitSuccess) return code;
   }
   // Every image against every card: a backup's image on another card of the same command
   // would be written while that card is read.
@@ -207,11 +257,6 @@ int CheckCards(const std::string& program, const Options& options,
   return ExitSuccess;
 }
 
-std::string Joined(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& word : words) text += (text.empty() ? "" : ", ") + word;
-  return text;
-}
 
 // The one question of the whole command, for the cards that passed their checks.
 int AskForCards(const Options& options, const std::vector<CardJobState>& cards,

@@ -625,6 +625,8 @@ const Entry kTable[] = {
         "このカードのジョブは結果を残さずに終了しました (終了コード %d)"},
   {574, "the job for this card could not be started: %s",
         "このカードのジョブを開始できませんでした: %s"},
+  {576, "Free space where the images of %s go: %s bytes; the cards hold %s bytes together.",
+        "%s のイメージファイルの保存先の空き容量は%sバイト、カードの容量は合わせて%sバイトです。"},
   {575, "Cancelling every card's job: waiting for the cards to finish their current transfers.\nPress Ctrl-C again to quit without waiting.",
         "すべてのカードのジョブを中断しています。カードの処理が終わるのを待っています。\n待たずに終了するには、もう一度 Ctrl-C を押してください。"},
 };

@@ -244,6 +244,7 @@ enum : int {
   IDS_CARD_NO_RESULT = 573,         // %d: the job's exit code
   IDS_CARD_NOT_STARTED = 574,       // %s: why
   IDS_CARDS_CANCELLING = 575,
+  IDS_REASON_FREE_SPACE_CARDS = 576,  // %s %s %s: the cards, bytes free, the cards' bytes
 };
 
 // The language chosen from the user's interface language at process start.

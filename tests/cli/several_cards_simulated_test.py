@@ -21,6 +21,8 @@ CLI = None
 SIZE = 24 * MiB
 # Three more cards beside the folder's source (1) and target (2): disks 5, 6 and 7.
 CARDS = "\n".join(f"disk {n} file=card{n}.img size={SIZE} removable=yes" for n in (5, 6, 7))
+# A volume with room for one card's image, not for two.
+CARDS += f"\nvolume D disk=0 free={SIZE + SIZE // 4}"
 
 
 def run(folder, *args):
@@ -99,6 +101,8 @@ class SeveralCards(unittest.TestCase):
             ("two backups into one image", 2,
              ["backup", f"5:{self.sim.path('x.bin')}", f"6:{self.sim.path('.')}/x.bin"]),
             ("the system's disk", 3, ["restore", image, "5", "0"]),
+            ("images that fit one by one but not together", 3,
+             ["backup", "5:D:\\x.bin", "6:D:\\y.bin", "--yes"]),
             ("no such disk", 2, ["restore", image, "5", "9"]),
             ("no --yes without a terminal", 3, ["restore", image, "5", "6"]),
         ]
@@ -109,6 +113,7 @@ class SeveralCards(unittest.TestCase):
                 for n in (5, 6, 7):
                     self.assertEqual(self.card(n), bytes(SIZE), f"disk {n} was written")
                 self.assertFalse(os.path.exists(self.sim.path("x.bin")))
+                self.assertFalse(os.path.exists(self.sim.path("volumes/D/x.bin")))
 
     def test_a_card_refused_by_its_own_checks_is_named_and_the_others_run(self):
         # Disk 3 is held by another program: its job refuses it before writing.
