@@ -179,11 +179,11 @@ options=(--all --yes --quiet)
 for _ in $(seq "$runs"); do
   for verify in "" --no-verify; do
     flags=("${options[@]}" ${verify:+"$verify"})
-    timed "one$verify" "$first" "${restore[@]}" "$first" "${flags[@]}"
+    timed "one${verify:+ $verify}" "$first" "${restore[@]}" "$first" "${flags[@]}"
     if [ $one_command -eq 1 ]; then
-      timed "four$verify" "$all_cards" "${restore[@]}" "${cards[@]}" "${flags[@]}"
+      timed "four${verify:+ $verify}" "$all_cards" "${restore[@]}" "${cards[@]}" "${flags[@]}"
     fi
-    timed "by hand$verify" "$all_cards" "${at_once[@]}" \
+    timed "by hand${verify:+ $verify}" "$all_cards" "${at_once[@]}" \
       "$all_cards" "${restore[@]}" {} "${flags[@]}"
   done
   timed "dd one" "$first" dd if="$image" of="$first" bs=16M iflag=direct oflag=direct \
@@ -215,9 +215,15 @@ echo "== $bench_name: seconds, median of $runs; one $several_mib MiB image onto 
 printf '%-40s %10s %12s %6s %10s\n' operation "one card" "four cards" ratio target
 row "restore + verify"                              one         four
 row "restore + verify, four processes by hand"      one         "by hand"
-row "restore"                                       one--no-verify "four--no-verify"
-row "restore, four processes by hand"               one--no-verify "by hand--no-verify"
+row "restore"                                       "one --no-verify" "four --no-verify"
+row "restore, four processes by hand"               "one --no-verify" "by hand --no-verify"
 row "dd, 16 MiB direct (the rig's own reach)"       "dd one"    "dd four"
+every_run=""
+for name in one four "by hand" "one --no-verify" "four --no-verify" "by hand --no-verify" \
+    "dd one" "dd four"; do
+  [ -z "${seconds_of[$name]:-}" ] || every_run+="${every_run:+; }$name: ${seconds_of[$name]% }"
+done
+echo "every run (s): $every_run"
 if [ $one_command -eq 1 ]; then
   four_memory=${memory_of[four]} four_own=${four_memory##* }
   echo "peak memory of four cards + verify: $(memory four) KiB in sum over the four jobs" \
