@@ -9,8 +9,9 @@
 #                 (one command, which runs one job per card; skipped with a note by a build
 #                 that takes one card only);
 #   - four processes by hand: four one-card commands started together and waited for;
-#   - dd with 16 MiB blocks and direct I/O, one and four at once: the rig's own reach, which
-#     tells whether a shortfall is the machine's (four backing files on one disk) or ours.
+#   - dd with 16 MiB blocks and direct I/O, one and four at once: the rig's own reach; and
+#     four restores + verify at once without the throttle: the machine's reach. Together they
+#     tell whether a shortfall is the machine's (four backing files on one disk) or ours.
 # With read-back (the default) and with --no-verify. Every figure is the median of
 # ORVANE_BENCH_RUNS runs (default 3), the kinds run by turns, every card filled with zeros
 # and the caches dropped before each run; after each run every card written is compared
@@ -129,6 +130,9 @@ watch_memory() {
 }
 
 declare -A seconds_of=() memory_of=()
+# The card readers: every card held to the rates (emptied for a run on the machine's own
+# reach).
+rig=(io_throttled "$all_cards" "$read_bps" "$write_bps")
 # timed NAME CARDS PROGRAM...: one run of PROGRAM with CARDS (those it writes) blanked, the
 # caches dropped and every card on the rig; then compares CARDS with the image. Adds the
 # run's seconds to NAME's and keeps NAME's highest peak memory: "sum own" KiB, the sum over
@@ -142,7 +146,7 @@ timed() {
   watch_memory "$work/memory" &
   watcher=$!
   start=$(date +%s.%N)
-  io_throttled "$all_cards" "$read_bps" "$write_bps" "$@" >/dev/null 2>"$work/stderr" || status=$?
+  "${rig[@]}" "$@" >/dev/null 2>"$work/stderr" || status=$?
   end=$(date +%s.%N)
   kill -TERM "$watcher"
   wait "$watcher" || true
@@ -190,6 +194,12 @@ for _ in $(seq "$runs"); do
     conv=fsync,notrunc status=none
   timed "dd four" "$all_cards" "${at_once[@]}" \
     "$all_cards" dd if="$image" of={} bs=16M iflag=direct oflag=direct conv=fsync,notrunc status=none
+  # The machine's own reach for the same traffic: the four readers need 4 x 40 MB/s written,
+  # read back and read from the image, all from the one disk that holds the backing files.
+  saved_rig=("${rig[@]}")
+  rig=()
+  timed "free" "$all_cards" "${at_once[@]}" "$all_cards" "${restore[@]}" {} "${options[@]}"
+  rig=("${saved_rig[@]}")
 done
 
 row() {  # row OPERATION ONE-CARD-NAME FOUR-CARDS-NAME
@@ -220,10 +230,15 @@ row "restore, four processes by hand"               "one --no-verify" "by hand -
 row "dd, 16 MiB direct (the rig's own reach)"       "dd one"    "dd four"
 every_run=""
 for name in one four "by hand" "one --no-verify" "four --no-verify" "by hand --no-verify" \
-    "dd one" "dd four"; do
+    "dd one" "dd four" free; do
   [ -z "${seconds_of[$name]:-}" ] || every_run+="${every_run:+; }$name: ${seconds_of[$name]% }"
 done
 echo "every run (s): $every_run"
+awk -v s="$(median "${seconds_of[free]}")" -v b="$bytes" -v n="$card_count" \
+    -v w="$write_bps" 'BEGIN {
+  printf "the machine without the throttle: four restores + verify at once in %.2f s," \
+    " %.0f MB/s written in sum (the four readers take %.0f MB/s)\n", s, n * b / s / 1e6, n * w / 1e6
+}'
 if [ $one_command -eq 1 ]; then
   four_memory=${memory_of[four]} four_own=${four_memory##* }
   echo "peak memory of four cards + verify: $(memory four) KiB in sum over the four jobs" \
