@@ -138,16 +138,17 @@ rig=(io_throttled "$all_cards" "$read_bps" "$write_bps")
 # run's seconds to NAME's and keeps NAME's highest peak memory: "sum own" KiB, the sum over
 # the program's jobs (or over its processes, when it has no jobs of its own) and its own.
 timed() {
-  local name=$1 written=$2 start end watcher status=0
+  local name=$1 written=$2 watcher status=0
   shift 2
   # shellcheck disable=SC2086  # the cards are separated by spaces
   blank $written
   drop_caches
   watch_memory "$work/memory" &
   watcher=$!
-  start=$(date +%s.%N)
-  "${rig[@]}" "$@" >/dev/null 2>"$work/stderr" || status=$?
-  end=$(date +%s.%N)
+  # Timed inside the rig, so that making and removing its cgroup (a quarter of a second)
+  # is not counted: a fixed cost counted alike in both would pull every ratio towards 1.
+  "${rig[@]}" /usr/bin/time -f %e -o "$work/elapsed" "$@" >/dev/null 2>"$work/stderr" ||
+    status=$?
   kill -TERM "$watcher"
   wait "$watcher" || true
   if [ $status -ne 0 ]; then
@@ -157,7 +158,7 @@ timed() {
   fi
   # shellcheck disable=SC2086
   same_as_image "$name" $written
-  seconds_of[$name]+="$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }') "
+  seconds_of[$name]+="$(tail -1 "$work/elapsed") "
   local memory
   memory=$(awk '{ n++; all += $3; if ($2) { jobs += $3 } else { own = $3 } }
     END { if (jobs) print jobs, own; else if (n) print all, 0; else print "-", "-" }' "$work/memory")
