@@ -6,6 +6,7 @@
 
 #include "cli/command_line.h"
 #include "cli/did_you_mean.h"
+#include "cli/disk_inventory.h"
 #include "resources/strings/string_table.h"
 
 namespace orvane::cli {
@@ -190,27 +191,64 @@ bool TakeValues(CLI::App* app, CLI::App* sub, Options* options, std::string* err
   return true;
 }
 
-void TakeOperands(const std::vector<std::string>& operands, Options* options) {
+std::string NotTheUsage(const char* synopsis) {
+  return FormatText(Text(IDS_CLI_NOT_THE_USAGE).c_str(), synopsis);
+}
+
+// A backup names its cards as DISK:IMAGE words, or one card as the two words DISK IMAGE.
+// A first word "N:..." with a disk number says the first form; a device path may hold a
+// colon of its own (/dev/disk/by-id/...-0:0), so two words starting with one are DISK IMAGE.
+bool TakeBackupOperands(const std::vector<std::string>& operands, Options* options) {
+  std::vector<CardTarget> cards(operands.size());
+  bool every_word_a_card = true;
+  for (size_t i = 0; i < operands.size(); ++i) {
+    every_word_a_card = every_word_a_card && SplitCardOperand(operands[i], &cards[i]);
+  }
+  if (!every_word_a_card) {
+    uint64_t number = 0;
+    const bool numbered_card = SplitCardOperand(operands[0], &cards[0]) &&
+                               ParseDiskNumber(cards[0].disk, &number);
+    if (operands.size() != 2 || numbered_card) return false;
+    options->disk = operands[0];
+    options->image = operands[1];
+    return true;
+  }
+  if (cards.size() == 1) {
+    options->disk = cards[0].disk;
+    options->image = cards[0].image;
+  } else {
+    options->cards = std::move(cards);
+  }
+  return true;
+}
+
+// False when the operands do not fit the command's usage.
+bool TakeOperands(const std::vector<std::string>& operands, const CommandSpec& command,
+                  Options* options) {
+  const bool count_fits = command.several_cards ? operands.size() >= command.operands
+                                                : operands.size() == command.operands;
+  if (!count_fits) return false;
   switch (options->subcommand) {
     case Subcommand::Info:
       options->disk = operands[0];
-      break;
+      return true;
     case Subcommand::Backup:
-      options->disk = operands[0];
-      options->image = operands[1];
-      break;
+      return TakeBackupOperands(operands, options);
     case Subcommand::Restore:
+      options->image = operands[0];
+      if (operands.size() == 2) {
+        options->disk = operands[1];
+        return true;
+      }
+      for (size_t i = 1; i < operands.size(); ++i) options->cards.push_back({operands[i], ""});
+      return true;
     case Subcommand::Verify:
       options->image = operands[0];
       options->disk = operands[1];
-      break;
+      return true;
     default:
-      break;
+      return true;
   }
-}
-
-std::string NotTheUsage(const char* synopsis) {
-  return FormatText(Text(IDS_CLI_NOT_THE_USAGE).c_str(), synopsis);
 }
 
 // `help [COMMAND]`.
@@ -232,6 +270,17 @@ bool TakeHelpTopic(const std::vector<std::string>& operands, Options* options,
 }
 
 }  // namespace
+
+bool SplitCardOperand(const std::string& word, CardTarget* target) {
+  const size_t colon = word.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == word.size()) return false;
+  const std::string disk = word.substr(0, colon);
+  const bool number = disk.find_first_not_of("0123456789") == std::string::npos;
+  const bool device_path = disk[0] == '/' || disk[0] == '\\';
+  if (!number && !device_path) return false;
+  *target = {disk, word.substr(colon + 1)};
+  return true;
+}
 
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
   *options = Options{};
@@ -309,13 +358,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     return false;
   }
   options->subcommand = command->subcommand;
-  if (operands.size() != command->operands) {
+  if (!TakeOperands(operands, *command, options)) {
     *error = NotTheUsage(command->synopsis);
     return false;
   }
-  if (!TakeValues(app.get(), sub, options, error)) return false;
-  TakeOperands(operands, options);
-  return true;
+  return TakeValues(app.get(), sub, options, error);
 }
 
 }  // namespace orvane::cli

@@ -28,6 +28,13 @@ enum class Subcommand { Help, List, Info, Backup, Restore, Verify, Version };
 // line on standard output, and a result object at the end.
 enum class ProgressMode { Auto, Json };
 
+// One card of a command that names several: the disk operand and, for a backup, its image.
+struct CardTarget {
+  std::string disk;
+  std::string image;
+  bool operator==(const CardTarget&) const = default;
+};
+
 struct Options {
   Subcommand subcommand = Subcommand::Help;
   // The command the help is asked for (empty: the overview). After a usage error, the
@@ -35,6 +42,9 @@ struct Options {
   std::string help_topic;
   std::string disk;   // a disk number as `list` shows it, or a block device path
   std::string image;
+  // Set when the command names more than one card: each is a job of its own (`disk` is
+  // then empty, and `image` is the one image of a restore).
+  std::vector<CardTarget> cards;
   bool json = false;
   bool compress = false;
   bool verify = true;
@@ -49,6 +59,10 @@ struct Options {
   std::string simulate_dir;    // --simulate DIR
   bool include_loop = false;
 };
+
+// A backup's "DISK:IMAGE" operand, split at its first ':' (so "2:C:\\a.img" keeps the
+// drive letter): DISK is a disk number or a device path; false for a word of another shape.
+bool SplitCardOperand(const std::string& word, CardTarget* target);
 
 // Parses the arguments after the program name, in the current language. False with a
 // one-line reason for a usage error (a "did you mean" where a known word is near).

@@ -74,6 +74,14 @@ Answer Ask(const std::string& question, bool yes) {
   return line == "y" || line == "Y" || line == "yes" || line == "Yes" ? Answer::Yes : Answer::No;
 }
 
+Answer Question(const std::string& question, const Options& options) {
+  if (!options.yes && JsonOutput()) return Answer::NotAsked;
+  if (options.dry_run) {
+    return options.yes || StandardInputIsTerminal() ? Answer::Yes : Answer::NotAsked;
+  }
+  return Ask(question, options.yes);
+}
+
 void ApplyTransferOptions(const Options& options) {
   CardKind = options.card_kind;
   StartupMode = options.startup_mode;

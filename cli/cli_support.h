@@ -27,6 +27,11 @@ enum class Answer { Yes, No, NotAsked };
 // asked (NotAsked).
 Answer Ask(const std::string& question, bool yes);
 
+// Asks `question` for a transfer, or comes to what asking would: a script's JSON output
+// never waits on standard input, so without --yes it is refused as without a terminal; a
+// dry run asks nothing and goes on where the real run would ask.
+Answer Question(const std::string& question, const Options& options);
+
 // Sets the transfer state's inputs from the options: card kind, start-up mode and size.
 void ApplyTransferOptions(const Options& options);
 

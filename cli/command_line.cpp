@@ -50,19 +50,21 @@ void AddOperands(CLI::App* app) {
 
 const std::vector<CommandSpec>& Commands() {
   static const std::vector<CommandSpec> commands = {
-      {"list", Subcommand::List, "orvane-cli list [--json]", 0, IDS_CLI_COMMAND_LIST,
+      {"list", Subcommand::List, "orvane-cli list [--json]", 0, false, IDS_CLI_COMMAND_LIST,
        {kJsonAnswer, kHelp}},
-      {"info", Subcommand::Info, "orvane-cli info DISK|IMAGE [--json]", 1, IDS_CLI_COMMAND_INFO,
+      {"info", Subcommand::Info, "orvane-cli info DISK|IMAGE [--json]", 1, false,
+       IDS_CLI_COMMAND_INFO,
        {kJsonAnswer, kHelp}},
-      {"backup", Subcommand::Backup, "orvane-cli backup DISK IMAGE [OPTIONS]", 2,
+      {"backup", Subcommand::Backup,
+       "orvane-cli backup DISK IMAGE | DISK:IMAGE... [OPTIONS]", 1, true,
        IDS_CLI_COMMAND_BACKUP,
        {{"-c,--compress", nullptr, IDS_CLI_OPTION_COMPRESS}, kNoVerify, kCard, kAll, kSize, kYes,
         kQuiet, kDryRun, kProgress, kJsonProgress, kHelp}},
-      {"restore", Subcommand::Restore, "orvane-cli restore IMAGE DISK [OPTIONS]", 2,
-       IDS_CLI_COMMAND_RESTORE,
+      {"restore", Subcommand::Restore, "orvane-cli restore IMAGE DISK [DISK...] [OPTIONS]", 2,
+       true, IDS_CLI_COMMAND_RESTORE,
        {kNoVerify, kCard, kAll, kSize, kYes, {"--internal-ok", nullptr, IDS_CLI_OPTION_INTERNAL_OK},
         kQuiet, kDryRun, kProgress, kJsonProgress, kHelp}},
-      {"verify", Subcommand::Verify, "orvane-cli verify IMAGE DISK [OPTIONS]", 2,
+      {"verify", Subcommand::Verify, "orvane-cli verify IMAGE DISK [OPTIONS]", 2, false,
        IDS_CLI_COMMAND_VERIFY, {kCard, kAll, kSize, kQuiet, kProgress, kJsonProgress, kHelp}},
   };
   return commands;

@@ -24,8 +24,9 @@ struct OptionSpec {
 struct CommandSpec {
   const char* name;
   Subcommand subcommand;
-  const char* synopsis;  // "orvane-cli backup DISK IMAGE [OPTIONS]"
-  size_t operands;
+  const char* synopsis;  // "orvane-cli info DISK|IMAGE [--json]"
+  size_t operands;        // how many it takes, or the fewest where `several_cards` may add more
+  bool several_cards;     // more operands name more cards, each with a job of its own
   int text_id;  // first line: what it does, for the command list; then the rest of its help
   std::vector<OptionSpec> options;
 };

@@ -80,6 +80,11 @@ int main(int argc, char** argv) {
   orvane::SetStorage(storage.get());
 
   int result = ExitFailed;
+  if (!options.cards.empty()) {
+    result = RunSeveralCards(*storage, options);
+    orvane::SetStorage(nullptr);
+    return result;
+  }
   switch (options.subcommand) {
     case Subcommand::List:
       result = RunList(*storage, options);

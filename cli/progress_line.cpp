@@ -17,16 +17,9 @@ namespace {
 
 // The status text the window would show for the running operation.
 std::string StatusOfRunningOperation() {
-  switch (TransferState.load()) {
-    case StateBackup:
-      return "Reading...";
-    case StateRecovery:
-      return "Writing...";
-    case StateVerify:
-      return LoadText(IDS_STATUS_VERIFYING);
-    default:
-      return std::string();
-  }
+  const uint8_t state = TransferState.load();
+  if (state != StateBackup && state != StateRecovery && state != StateVerify) return std::string();
+  return StatusTextOfPhase(PhaseOfRunningOperation());
 }
 
 nlohmann::json ProgressObject(const char* phase, uint64_t done, uint64_t total,
@@ -48,6 +41,13 @@ ProgressView ProgressViewOf(const Options& options) {
   if (options.progress == ProgressMode::Json) return ProgressView::JsonLines;
   if (options.quiet) return ProgressView::Hidden;
   return StandardErrorIsTerminal() ? ProgressView::TerminalLine : ProgressView::PlainLines;
+}
+
+std::string StatusTextOfPhase(const std::string& phase) {
+  if (phase == "read") return "Reading...";
+  if (phase == "write") return "Writing...";
+  if (phase == "verify") return LoadText(IDS_STATUS_VERIFYING);
+  return std::string();
 }
 
 const char* PhaseOfRunningOperation() {

@@ -51,6 +51,9 @@ class ProgressLine {
   size_t drawn_width_ = 0;  // bytes of the line drawn last; 0 when none is shown
 };
 
+// The status text the window shows for a phase's JSON name ("Reading..." for "read").
+std::string StatusTextOfPhase(const std::string& phase);
+
 // The JSON name of the running operation's phase: "read" (backup), "write" (restore) or
 // "verify".
 const char* PhaseOfRunningOperation();

@@ -13,5 +13,8 @@ int RunInfo(StorageSystem& storage, const Options& options);
 int RunBackup(StorageSystem& storage, const Options& options);
 int RunRestore(StorageSystem& storage, const Options& options);
 int RunVerify(StorageSystem& storage, const Options& options);
+// A backup or restore that names several cards (Options::cards): a job per card, each in
+// a child process of its own, followed together.
+int RunSeveralCards(StorageSystem& storage, const Options& options);
 
 }  // namespace orvane::cli

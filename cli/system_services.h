@@ -14,6 +14,11 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 bool StandardInputIsTerminal();
 bool StandardErrorIsTerminal();
+// The width of the terminal standard error shows on, in columns; 80 when it cannot be told.
+int TerminalColumns();
+// Whether the terminal of standard error moves its cursor on the standard escape sequences
+// (turned on where the console must be asked to).
+bool TerminalTakesCursorMoves();
 
 // Ctrl-C (SIGINT), SIGTERM and a hang-up (SIGHUP: the terminal closed), and on Windows
 // the console's Ctrl-C, Ctrl-Break, close, logoff and shutdown events, only count; the main

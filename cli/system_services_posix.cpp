@@ -1,9 +1,12 @@
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <initializer_list>
 
 #include "cli/system_services.h"
@@ -23,6 +26,17 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 
 bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+bool TerminalTakesCursorMoves() {
+  const char* term = std::getenv("TERM");
+  return StandardErrorIsTerminal() && term && *term && std::string(term) != "dumb";
+}
+
+int TerminalColumns() {
+  struct winsize size = {};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+  return size.ws_col;
+}
 
 void InstallInterruptHandler() {
   struct sigaction action = {};

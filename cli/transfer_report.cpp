@@ -49,6 +49,8 @@ void PrintJsonLine(const nlohmann::json& object) {
 
 void NoteMessage(const std::string& text) { Current().message = text; }
 
+std::string NotedMessage() { return Current().message; }
+
 void PrintNotice(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);

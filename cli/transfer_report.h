@@ -25,6 +25,8 @@ void PrintJsonLine(const nlohmann::json& object);
 // The reason the command stops, as it was told the user last (PrintError and PrintStep note
 // theirs); the result's message.
 void NoteMessage(const std::string& text);
+// The reason noted last.
+std::string NotedMessage();
 // Prints `text` as a line on standard error and notes it.
 void PrintNotice(const std::string& text);
 // The backup's SHA-256 and the verification's first differing disk offset, for the result.

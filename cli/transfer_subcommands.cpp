@@ -85,17 +85,6 @@ int ReportEnd(const OperationEnd& end, const std::string& coverage = std::string
   return ExitFailed;
 }
 
-// Asks `question`, or comes to what asking would: a script's JSON output never waits on
-// standard input, so without --yes it is refused as without a terminal; a dry run asks
-// nothing and goes on where the real run would ask.
-Answer Question(const std::string& question, const Options& options) {
-  if (!options.yes && JsonOutput()) return Answer::NotAsked;
-  if (options.dry_run) {
-    return options.yes || StandardInputIsTerminal() ? Answer::Yes : Answer::NotAsked;
-  }
-  return Ask(question, options.yes);
-}
-
 // The end of a dry run: everything was checked and the plan said; nothing was touched.
 int EndDryRun() {
   std::fprintf(stderr, "%s\n", LoadText(IDS_DRY_RUN_DONE).c_str());

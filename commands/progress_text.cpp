@@ -100,9 +100,19 @@ std::string FormatTimeLeft(uint64_t seconds) {
 
 std::string ProgressStatusText(const std::string& status, const TransferRate& rate,
                                uint64_t remaining, bool verifying_each_block) {
-  std::string text = status + "  ";
   double bytes_per_second = 0;
   if (!rate.BytesPerSecond(&bytes_per_second)) {
+    return ProgressStatusText(status, std::nullopt, remaining, verifying_each_block);
+  }
+  return ProgressStatusText(status, std::optional<double>(bytes_per_second), remaining,
+                            verifying_each_block);
+}
+
+std::string ProgressStatusText(const std::string& status, std::optional<double> measured,
+                               uint64_t remaining, bool verifying_each_block) {
+  std::string text = status + "  ";
+  const double bytes_per_second = measured.value_or(0);
+  if (!measured) {
     text += LoadText(IDS_PROGRESS_MEASURING);
   } else if (bytes_per_second < 1.0) {
     // Nothing moved over the last seconds: no time left can be told.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
 namespace orvane {
@@ -59,6 +60,10 @@ std::string FormatTimeLeft(uint64_t seconds);
 // "Verifying..."), then the speed and the time left for `remaining` bytes, or that the
 // speed is being measured; with `verifying_each_block`, that each block is read back.
 std::string ProgressStatusText(const std::string& status, const TransferRate& rate,
+                               uint64_t remaining, bool verifying_each_block);
+// The same from a speed measured elsewhere (another process's), or none while it is being
+// measured.
+std::string ProgressStatusText(const std::string& status, std::optional<double> bytes_per_second,
                                uint64_t remaining, bool verifying_each_block);
 
 }  // namespace orvane

@@ -227,6 +227,23 @@ enum : int {
   IDS_SUMMARY_REMOVABLE = 541,
   IDS_SUMMARY_FIXED = 542,
   IDS_SUMMARY_VOLUMES = 543,        // %s: the volumes, or IDS_INFO_NONE
+  // A command that names several cards: one job per card, followed together.
+  IDS_CARD_LABEL = 560,             // %d %s: the disk number, the device
+  IDS_CARDS_LISTED_TWICE = 561,     // %s %s %s: the two operands, the card
+  IDS_CARDS_SAME_IMAGE = 562,       // %s %s %s: the two cards, the image
+  IDS_CARDS_WRITE_QUESTION = 563,   // %s %d: the image, how many cards
+  IDS_CARDS_OVERWRITE_QUESTION = 564,  // %s: the images, one per line
+  IDS_CARD_STARTING = 565,
+  IDS_CARD_SUCCESS = 566,
+  IDS_CARD_FAILED = 567,
+  IDS_CARD_REFUSED = 568,
+  IDS_CARD_INTERRUPTED = 569,
+  IDS_CARDS_SUCCEEDED = 570,        // %d %d: the cards that succeeded, all of them
+  IDS_CARDS_FAILED = 571,           // %s: the cards
+  IDS_CARDS_INCOMPLETE = 572,       // %s: the cards
+  IDS_CARD_NO_RESULT = 573,         // %d: the job's exit code
+  IDS_CARD_NOT_STARTED = 574,       // %s: why
+  IDS_CARDS_CANCELLING = 575,
 };
 
 // The language chosen from the user's interface language at process start.

@@ -161,7 +161,7 @@ TEST_F(CliOptions, UsageErrorsSayWhatIsWrongAndSuggestTheNearestWord) {
       {{"verify", "a.img", "1", "--verfy"}, "'--verfy' is not an option of verify", "verify"},
       {{"restore", "a.img", "2", "--compress"}, "--compress does not apply to restore", "restore"},
       {{"verify", "a.img", "2", "-y"}, "-y does not apply to verify", "verify"},
-      {{"backup", "1"}, "does not fit the usage: orvane-cli backup DISK IMAGE [OPTIONS]", "backup"},
+      {{"backup", "1"}, "does not fit the usage: orvane-cli backup DISK IMAGE | DISK:IMAGE... [OPTIONS]", "backup"},
       {{"list", "1"}, "does not fit the usage: orvane-cli list [--json]", "list"},
       {{"help", "backup", "restore"}, "does not fit the usage: orvane-cli help [COMMAND]", ""},
       {{"backup", "1", "a", "--all", "--size", "512"}, "--all and --size exclude each other",
