@@ -49,6 +49,19 @@ all_cards="${cards[*]}"
 echo "$bench_name: $several_mib MiB of card-like data onto ${cards[*]}, backing files on" \
   "$(df --output=source "$work" | tail -1), median of $runs runs"
 
+# Loop devices are the whole machine's: a card that another program detached and attached
+# again to a file of its own would turn a run into nonsense, so each run checks its cards.
+cards_still_ours() {
+  local i backing
+  for i in "${!cards[@]}"; do
+    backing=$(losetup --noheadings --output BACK-FILE "${cards[$i]}" 2>/dev/null || true)
+    [ "$backing" = "$work/card$((i + 1)).img" ] || {
+      echo "$bench_name: ${cards[$i]} is no longer ours (now: ${backing:-detached});" \
+        "another program took it during the run" >&2
+      exit 1
+    }
+  done
+}
 drop_caches() {
   local card
   sync
@@ -140,6 +153,7 @@ rig=(io_throttled "$all_cards" "$read_bps" "$write_bps")
 timed() {
   local name=$1 written=$2 watcher status=0
   shift 2
+  cards_still_ours
   # shellcheck disable=SC2086  # the cards are separated by spaces
   blank $written
   drop_caches
@@ -151,6 +165,7 @@ timed() {
     status=$?
   kill -TERM "$watcher"
   wait "$watcher" || true
+  cards_still_ours
   if [ $status -ne 0 ]; then
     echo "$bench_name: $name failed ($status): $*" >&2
     cat "$work/stderr" >&2
