@@ -78,8 +78,8 @@ CardJobsView::CardJobsView(ProgressView view, const std::vector<CardJobState>& c
                 ? ProgressView::PlainLines
                 : view),
       cards_(cards),
-      last_draw_ms_(MillisecondClock()),
-      last_plain_ms_(last_draw_ms_) {
+      last_draw_(std::chrono::steady_clock::now()),
+      last_plain_(last_draw_) {
   if (view_ == ProgressView::TerminalLine) DrawBlock();
 }
 
@@ -91,26 +91,26 @@ void CardJobsView::Said(size_t job, const std::string& line) {
 }
 
 void CardJobsView::Update() {
-  const uint32_t now = MillisecondClock();
+  const auto now = std::chrono::steady_clock::now();
   if (view_ == ProgressView::TerminalLine) {
-    if (ElapsedMilliseconds(last_draw_ms_, now) < 1000) return;
-    last_draw_ms_ = now;
+    if (now - last_draw_ < std::chrono::seconds(1)) return;
+    last_draw_ = now;
     EraseBlock();
     DrawBlock();
     return;
   }
   if (view_ != ProgressView::PlainLines ||
-      ElapsedMilliseconds(last_plain_ms_, now) < kPlainLineMilliseconds) {
+      now - last_plain_ < std::chrono::milliseconds(kPlainLineMilliseconds)) {
     return;
   }
-  last_plain_ms_ = now;
+  last_plain_ = now;
   for (const CardJobState& card : cards_) {
     if (card.running && !card.ended) PrintLine(CardLine(card));
   }
   std::fflush(stderr);
 }
 
-void CardJobsView::Ended(size_t job) {
+void CardJobsView::Ended() {
   if (view_ == ProgressView::TerminalLine) {
     EraseBlock();
     DrawBlock();

@@ -5,6 +5,7 @@
 // or quiet: only what the jobs say on standard error.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,8 +30,8 @@ class CardJobsView {
   void Said(size_t job, const std::string& line);
   // Call often: shows the progress once a second (a log's lines every few seconds).
   void Update();
-  // Job `job` ended: its result is shown at once.
-  void Ended(size_t job);
+  // A job ended: its result is shown at once.
+  void Ended();
   // Whether each card's result stays shown (the terminal's block) when the jobs are over.
   bool ShowsResults() const;
   // Leaves the block as it stands, every card's last line shown.
@@ -42,8 +43,8 @@ class CardJobsView {
 
   ProgressView view_;
   const std::vector<CardJobState>& cards_;
-  uint32_t last_draw_ms_;
-  uint32_t last_plain_ms_;
+  std::chrono::steady_clock::time_point last_draw_;
+  std::chrono::steady_clock::time_point last_plain_;
   size_t drawn_lines_ = 0;  // lines of the block on the terminal now
 };
 

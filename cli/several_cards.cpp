@@ -36,13 +36,12 @@ namespace {
 constexpr std::chrono::milliseconds kLook(100);
 // After a second interrupt every job quits without waiting for its card, which takes a
 // moment; a job that is still there after this is stuck in the system and left to it.
-constexpr uint32_t kQuitMilliseconds = 3000;
+constexpr std::chrono::milliseconds kQuitWait(3000);
 
 bool IsBackup(const Options& options) { return options.subcommand == Subcommand::Backup; }
 
-std::string Label(const DiskEntry& disk) {
-  return FormatText(LoadText(IDS_CARD_LABEL).c_str(), disk.number,
-                    disk.description.device_path.c_str());
+std::string Label(int disk_number, const std::string& device) {
+  return FormatText(LoadText(IDS_CARD_LABEL).c_str(), disk_number, device.c_str());
 }
 
 // One image file however its path is spelt: "a.img", "./a.img" and a path through a
@@ -66,8 +65,10 @@ int FindCards(StorageSystem& storage, const Options& options, std::vector<CardJo
     CardJobState card;
     card.target = target;
     card.disk_number = disk.number;
-    card.device = disk.description.device_path;
-    card.label = Label(disk);
+    // A disk named by its path beyond the list's numbers has no description: its path is
+    // the name it was given.
+    card.device = disk.description.device_path.empty() ? target.disk : disk.description.device_path;
+    card.label = Label(disk.number, card.device);
     card.image = IsBackup(options) ? target.image : options.image;
     for (size_t i = 0; i < cards->size(); ++i) {
       if ((*cards)[i].disk_number == disk.number) {
@@ -251,22 +252,17 @@ int AskForCards(const Options& options, const std::vector<CardJobState>& cards,
   return ExitRefused;
 }
 
-// A line every job says alike that the command has said once for all of them: that it
-// waits for the cards after an interrupt.
+// A line every job says alike that the command has said once for all of them: how to quit
+// without waiting, after an interrupt. (That each job waits for its card stays, by card.)
 bool SaidForAll(const std::string& line) {
   const std::string waiting = LoadText(IDS_CANCELLING_WAIT_FOR_CARD);
-  size_t start = 0;
-  for (size_t end; start <= waiting.size(); start = end + 1) {
-    end = waiting.find('\n', start);
-    if (end == std::string::npos) end = waiting.size();
-    if (waiting.compare(start, end - start, line) == 0) return true;
-  }
-  return false;
+  const size_t second_line = waiting.find('\n');
+  return second_line != std::string::npos && line == waiting.substr(second_line + 1);
 }
 
 // The jobs of the cards that passed their checks, followed until every one has ended.
 // Ctrl-C is passed on to each as it comes; once a second one has been passed on, the jobs
-// that have not ended within kQuitMilliseconds are left to the system (returns false).
+// that have not ended within kQuitWait are left to the system (returns false).
 bool RunJobs(const std::string& program, const Options& options,
              std::vector<CardJobState>* cards, bool* results_shown) {
   CardJobs jobs;
@@ -288,7 +284,7 @@ bool RunJobs(const std::string& program, const Options& options,
   CardJobsView view(ProgressViewOf(options), *cards);
   *results_shown = view.ShowsResults();
   int passed_on = 0;
-  uint32_t second_interrupt_ms = 0;
+  std::chrono::steady_clock::time_point quit_at;
   while (jobs.Running() > 0) {
     const int interrupts = InterruptCount();
     for (; passed_on < interrupts; ++passed_on) {
@@ -297,10 +293,9 @@ bool RunJobs(const std::string& program, const Options& options,
         std::fflush(stderr);
       }
       jobs.InterruptAll();
-      if (passed_on == 1) second_interrupt_ms = MillisecondClock();
+      if (passed_on == 1) quit_at = std::chrono::steady_clock::now() + kQuitWait;
     }
-    if (passed_on >= 2 &&
-        ElapsedMilliseconds(second_interrupt_ms, MillisecondClock()) > kQuitMilliseconds) {
+    if (passed_on >= 2 && std::chrono::steady_clock::now() > quit_at) {
       for (size_t i : card_of_job) {
         CardJobState& card = (*cards)[i];
         if (card.ended) continue;
@@ -325,7 +320,7 @@ bool RunJobs(const std::string& program, const Options& options,
           break;
         case JobEvent::Kind::Ended:
           EndJob(event.exit_code, &card);
-          view.Ended(i);
+          view.Ended();
           break;
       }
     }

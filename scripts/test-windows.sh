@@ -109,6 +109,19 @@ smoke_cli_simulated_japanese_folder() {
   mkdir "$dir/カード画像"
   cli_round_trip "$dir" "カード画像/raw.bin" >/dev/null && cmp "$dir/source.img" "$dir/カード画像/raw.bin"
 }
+# One image onto two cards at once: a child orvane-cli.exe per card, started by its own path
+# and read through pipes.
+smoke_cli_simulated_several_cards() {
+  local dir win
+  dir=$(make_simulated_cards)
+  win=$(winepath -w "$dir")
+  printf 'disk 3 file=third.img size=50331648 removable=yes\n' >>"$dir/disks.conf"
+  head -c 50331648 /dev/zero >"$dir/target.img"
+  head -c 50331648 /dev/zero >"$dir/third.img"
+  wine "$dist/orvane-cli.exe" --simulate "$win" restore "$(winepath -w "$dir/source.img")" 2 3 \
+      --all --yes >/dev/null &&
+    cmp "$dir/source.img" "$dir/target.img" && cmp "$dir/source.img" "$dir/third.img"
+}
 # The program opens its first window, the card-kind dialog, under its caption.
 smoke_window() {
   wine "$dist/orvane.exe" "$@" >/dev/null 2>&1 &
@@ -128,6 +141,7 @@ smoke smoke_cli_list
 smoke smoke_cli_simulated_raw
 smoke smoke_cli_simulated_compressed
 smoke smoke_cli_simulated_japanese_folder
+smoke smoke_cli_simulated_several_cards
 smoke smoke_window
 smoke_window_demo() {
   smoke_window --demo &&

@@ -14,6 +14,7 @@ Faults, offsets and counts in bytes, as in the simulated disks' manifest:
     stall-read-at=N     the read covering offset N blocks until the file CONTROL/release
                         exists, or stall-seconds (default 120) have passed; while it waits
                         the file CONTROL/stalled exists
+    slow-ms=N           every read and write takes N milliseconds longer (a slow card)
 
 Runs in the foreground until the file system is unmounted. The mount has direct_io set,
 so no page cache of this file system hides a read or a write from these faults. FUSE
@@ -32,7 +33,7 @@ from fusepy import FUSE, FuseOSError, Operations
 
 CARD = "/card"
 FAULTS = ("read-error-at", "write-error-at", "vanish-after", "flip-on-read-at",
-          "stall-read-at", "stall-seconds")
+          "stall-read-at", "stall-seconds", "slow-ms")
 
 
 def covers(offset, size, at):
@@ -49,7 +50,9 @@ class FaultyCard(Operations):
         self.moved_lock = threading.Lock()
 
     def count(self, size):
-        """Counts a transfer of `size` bytes; fails it once the card has vanished."""
+        """Counts a transfer of `size` bytes, taking slow-ms for it; fails it once the card
+        has vanished."""
+        time.sleep(self.faults.get("slow-ms", 0) / 1000)  # the card's own pace, not a wait
         with self.moved_lock:
             vanish = self.faults.get("vanish-after")
             if vanish is not None and self.moved >= vanish:

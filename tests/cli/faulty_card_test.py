@@ -284,8 +284,10 @@ class StalledReadIsInterrupted(FaultTest):
         card.detach()  # fails the test when the loop device stays attached
 
 
-if __name__ == "__main__":
-    CLI = os.path.abspath(sys.argv.pop(1))
+def require_root_loop_devices_and_fuse():
+    """Skips the run (fails it under CI=true) unless loop devices over FUSE can be made here;
+    finds the interpreter that runs faulty_card_fs.py."""
+    global FS_PYTHON
     if os.geteuid() != 0:
         skip_or_fail("loop devices and FUSE mounts need root")
     if not os.path.exists("/dev/fuse"):
@@ -299,4 +301,9 @@ if __name__ == "__main__":
             break
     if FS_PYTHON is None:
         skip_or_fail("no python3 with fusepy (python3-fusepy, scripts/install-deps.sh)")
+
+
+if __name__ == "__main__":
+    CLI = os.path.abspath(sys.argv.pop(1))
+    require_root_loop_devices_and_fuse()
     unittest.main(verbosity=2)

@@ -105,6 +105,15 @@ class CompletionTest(unittest.TestCase):
             ("orvane-cli restore --card cfast card.", ["card.img", "card.zip"]),
             ("orvane-cli verify -s 1G o", ["other.bin"]),
             ("orvane-cli info card.z", ["card.zip"]),
+            # Several cards: a backup's DISK:IMAGE words complete the file after the ':'
+            # (bash puts back only what follows the ':'), every further word is such a
+            # pair, and a DISK:IMAGE never leads into the two-operand form's IMAGE.
+            ("orvane-cli backup 1:card.", ["card.img", "card.zip"]),
+            ("orvane-cli backup /dev/sdb:o", ["other.bin"]),
+            ("orvane-cli backup --compress 1:card.img 2:o", ["other.bin"]),
+            ("orvane-cli backup 1:card.img ca", []),
+            # A restore's operands after the image are all disks, never files.
+            ("orvane-cli restore card.img /dev/sdb ca", []),
             # No third operand, and list takes none.
             ("orvane-cli backup /dev/sdb card.img ca", []),
             ("orvane-cli list ca", []),
@@ -124,11 +133,17 @@ class CompletionTest(unittest.TestCase):
             ("orvane-cli --include-loop backup /dev/", {}, True),
             ("orvane-cli backup --include-loop /dev/", {}, True),
             ("orvane-cli backup /dev/", {"ORVANE_INCLUDE_LOOP": "1"}, True),
+            ("orvane-cli restore card.img /dev/sdb /dev/sdc /dev/", {}, False),
+            # The disk of a further DISK:IMAGE comes with its ':' for the file to follow.
+            ("orvane-cli backup 1:card.img /dev/", {}, False),
         ]
         for line, environment, loop in cases:
             with self.subTest(line=line, environment=environment):
                 before = block_devices(loop=True)
                 got = complete(line, self.folder, environment)
+                if ":" in line:
+                    self.assertTrue(all(d.endswith(":") for d in got), got)
+                    got = [d[:-1] for d in got]
                 after = block_devices(loop=True)
                 is_loop = lambda path: path.startswith("/dev/loop")
                 self.assertEqual([d for d in got if not is_loop(d)],
