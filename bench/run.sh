@@ -3,12 +3,13 @@
 # raw backup and recovery of a file-backed simulated disk against dd bs=16M on the same
 # files (buffered and with direct I/O), with and without verification, and peak memory at
 # two disk sizes. Then runs bench/card_bench.sh (root: every speed ratio on a loop device in
-# one table, with the card-reader rig), bench/throughput_plot.sh (root: MB/s over time to
-# docs/bench-throughput.png), bench/compressed_bench.sh, bench/loop_bench.sh (root),
-# bench/foreign_restore_bench.sh (root: restores of .gz, .xz, .zst and ZIP images against
-# their decompressors piped into dd), bench/sha_cost_bench.sh (root: what the SHA-256
-# of a backup costs) and bench/wine_bench.sh (the Windows build under Wine; skipped when
-# Wine or the MinGW compiler is missing) if present.
+# one table, with the card-reader rig), bench/several_cards_bench.sh (root: one image onto
+# four cards of the rig at once against one card alone), bench/throughput_plot.sh (root:
+# MB/s over time to docs/bench-throughput.png), bench/compressed_bench.sh,
+# bench/loop_bench.sh (root), bench/foreign_restore_bench.sh (root: restores of .gz, .xz,
+# .zst and ZIP images against their decompressors piped into dd), bench/sha_cost_bench.sh
+# (root: what the SHA-256 of a backup costs) and bench/wine_bench.sh (the Windows build
+# under Wine; skipped when Wine or the MinGW compiler is missing) if present.
 #
 #   bench/run.sh                  1 GiB disk, data under build-bench/data
 #   ORVANE_BENCH_SIZE_MIB=4096 ORVANE_BENCH_DIR=/mnt/scratch bench/run.sh
@@ -143,14 +144,14 @@ echo "peak memory: $big KiB at $size_mib MiB, $small KiB at $small_mib MiB" \
 
 # The scripts on real block devices take this Release build; compressed_bench.sh makes its own.
 cmake --build "$build" --target loop_bench_driver orvane-bench-driver >/dev/null
-for extra in card_bench.sh throughput_plot.sh compressed_bench.sh loop_bench.sh foreign_restore_bench.sh sha_cost_bench.sh wine_bench.sh; do
+for extra in card_bench.sh several_cards_bench.sh throughput_plot.sh compressed_bench.sh loop_bench.sh foreign_restore_bench.sh sha_cost_bench.sh wine_bench.sh; do
   if [ -x "$repo/bench/$extra" ]; then
     echo
     echo "== bench/$extra"
     if [ "$extra" = compressed_bench.sh ]; then
       "$repo/bench/$extra"
-    elif [ "$extra" = card_bench.sh ]; then
-      "$repo/bench/$extra" "$build" | tee "$data/card_bench.txt"
+    elif [ "$extra" = card_bench.sh ] || [ "$extra" = several_cards_bench.sh ]; then
+      "$repo/bench/$extra" "$build" | tee "$data/${extra%.sh}.txt"
     elif [ "$extra" = wine_bench.sh ]; then
       "$repo/bench/$extra"  # builds its own Windows orvane-cli; takes the driver from $build
     else
@@ -159,8 +160,12 @@ for extra in card_bench.sh throughput_plot.sh compressed_bench.sh loop_bench.sh 
   fi
 done
 
-# The table of every speed target comes last again, so that it is the run's final word.
+# The tables of every speed target come last again, so that they are the run's final word.
 if [ -s "$data/card_bench.txt" ]; then
   echo
   sed -n '/^== card_bench: MB\/s/,$p' "$data/card_bench.txt"
+fi
+if [ -s "$data/several_cards_bench.txt" ]; then
+  echo
+  sed -n '/^== several_cards_bench: seconds/,$p' "$data/several_cards_bench.txt"
 fi
