@@ -9,6 +9,8 @@
 # needs about 6 GiB).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bench_name=compressed_bench
+source bench/cold_cache.sh
 build=${1:-build}
 work=${ORVANE_BENCH_DIR:-/tmp/orvane-compressed-bench}
 size=$((1024 * 1024 * 1024))
@@ -22,7 +24,7 @@ mkdir -p "$work"
 cd "$work"
 printf 'disk 1 file=card.img size=%d\ndisk 2 file=target.img size=%d\n' "$size" "$size" > disks.conf
 
-drop_caches() { sync; echo 3 > /proc/sys/vm/drop_caches 2>/dev/null || true; }
+drop_caches() { drop_page_cache; }
 
 # run NAME COMMAND...: runs once from a cold cache; records seconds and peak RSS (KiB).
 declare -A seconds rss

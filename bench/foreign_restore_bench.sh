@@ -24,9 +24,8 @@ for tool in gzip xz zstd zip unzip blkdiscard; do
 done
 inputs=${ORVANE_BENCH_INPUTS:-$build/foreign-inputs}
 
-case $(stat -f -c %T "$(mkdir -p "$inputs" && cd "$inputs" && pwd)") in
-  tmpfs|ramfs) echo "$bench_name: $inputs is in memory; use a folder on a disk" >&2; exit 2 ;;
-esac
+mkdir -p "$inputs"
+require_folder_on_disk "$bench_name" "$inputs"
 
 # The inputs, outside every timing: the card image, and its compressed forms when the card
 # image or the tools have changed since they were made.

@@ -30,16 +30,11 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-case $(stat -f -c %T "$work") in
-  tmpfs|ramfs) echo "$bench_name: $work is in memory; /var/tmp must be on a disk" >&2; exit 2 ;;
-esac
+source "$repo/bench/cold_cache.sh"
+require_folder_on_disk "$bench_name" "$work"
 
 attach_loop() { loop=$(losetup --find --show --direct-io=on "$1"); }
-drop_caches() {
-  sync
-  echo 3 > /proc/sys/vm/drop_caches
-  blockdev --flushbufs "$loop"
-}
+drop_caches() { drop_page_cache "$loop"; }
 rate() { awk -v b="$bytes" -v s="$1" 'BEGIN { printf "%.1f", b / s / 1e6 }'; }
 faster() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
 last_line() { grep -v '^[[:space:]]*$' "$work/stderr" | tail -1; }

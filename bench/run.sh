@@ -35,21 +35,10 @@ cli=$build/cli/orvane-cli
 export ORVANE_CLI=$cli ORVANE_BENCH_BUILD=$build ORVANE_BENCH_DIR=$data
 
 mkdir -p "$data"
-fstype=$(stat -f -c %T "$data")
-if [ "$fstype" = tmpfs ] || [ "$fstype" = ramfs ]; then
-  echo "bench: $data is on $fstype; set ORVANE_BENCH_DIR to a disk-backed folder" >&2
-  exit 2
-fi
-can_drop=0
-if [ "$(id -u)" -eq 0 ] && [ -w /proc/sys/vm/drop_caches ]; then
-  can_drop=1
-else
-  echo "bench: not root: page cache cannot be dropped, figures include cached data" >&2
-fi
-drop_caches() {
-  sync
-  if [ $can_drop -eq 1 ]; then echo 3 > /proc/sys/vm/drop_caches; fi
-}
+bench_name=bench
+source "$repo/bench/cold_cache.sh"
+require_folder_on_disk "$bench_name (set ORVANE_BENCH_DIR to a folder on a disk)" "$data"
+drop_caches() { drop_page_cache; }
 
 bytes=$((size_mib * 1024 * 1024))
 small_bytes=$((small_mib * 1024 * 1024))

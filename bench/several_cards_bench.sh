@@ -62,12 +62,7 @@ cards_still_ours() {
     }
   done
 }
-drop_caches() {
-  local card
-  sync
-  echo 3 > /proc/sys/vm/drop_caches
-  for card in "${cards[@]}"; do blockdev --flushbufs "$card"; done
-}
+drop_caches() { drop_page_cache "${cards[@]}"; }
 # Zeros over the whole card through its device, so that a copy that wrote nothing cannot
 # pass the comparison, and so that every run writes onto allocated blocks of the backing file.
 blank() {

@@ -92,19 +92,10 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-case $(stat -f -c %T "$work") in
-  tmpfs|ramfs) echo "wine_bench: $work is in memory; /var/tmp must be on a disk" >&2; exit 2 ;;
-esac
-can_drop=0
-if [ "$(id -u)" -eq 0 ] && [ -w /proc/sys/vm/drop_caches ]; then
-  can_drop=1
-else
-  echo "wine_bench: not root: the page cache cannot be dropped, figures include cached data" >&2
-fi
-drop_caches() {
-  sync
-  if [ $can_drop -eq 1 ]; then echo 3 > /proc/sys/vm/drop_caches; fi
-}
+bench_name=wine_bench
+source "$repo/bench/cold_cache.sh"
+require_folder_on_disk "$bench_name" "$work"
+drop_caches() { drop_page_cache; }
 
 mkdir "$work/disks"
 disks=$work/disks
