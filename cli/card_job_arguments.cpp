@@ -15,6 +15,7 @@ std::vector<std::string> CardJobArguments(const Options& options, const CardTarg
   if (options.startup_mode == StartupModeSize) {
     args.insert(args.end(), {"--size", std::to_string(options.startup_size)});
   }
+  if (options.default_range) args.push_back("--default-range");
   if (backup && options.compress) args.push_back("--compress");
   if (!options.verify) args.push_back("--no-verify");
   if (!backup && options.internal_ok) args.push_back("--internal-ok");

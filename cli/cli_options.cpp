@@ -160,6 +160,7 @@ bool TakeValues(CLI::App* app, CLI::App* sub, Options* options, std::string* err
   options->verify = !Flag(sub, "--no-verify");
   options->yes = Flag(sub, "--yes");
   options->internal_ok = Flag(sub, "--internal-ok");
+  options->default_range = Flag(sub, "--default-range");
   options->quiet = Flag(sub, "--quiet");
   options->dry_run = Flag(sub, "--dry-run");
 

@@ -50,6 +50,8 @@ struct Options {
   bool verify = true;
   bool yes = false;
   bool internal_ok = false;  // restore may write one of the computer's own disks
+  // The default range is copied (or written) even where a partition reaches past it.
+  bool default_range = false;
   bool quiet = false;
   bool dry_run = false;      // backup and restore print their plan and stop
   ProgressMode progress = ProgressMode::Auto;

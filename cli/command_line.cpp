@@ -17,6 +17,7 @@ const OptionSpec kSize = {"-s,--size", "SIZE", IDS_CLI_OPTION_SIZE};
 const OptionSpec kQuiet = {"-q,--quiet", nullptr, IDS_CLI_OPTION_QUIET};
 const OptionSpec kYes = {"-y,--yes", nullptr, IDS_CLI_OPTION_YES};
 const OptionSpec kNoVerify = {"--no-verify", nullptr, IDS_CLI_OPTION_NO_VERIFY};
+const OptionSpec kDefaultRange = {"--default-range", nullptr, IDS_CLI_OPTION_DEFAULT_RANGE};
 const OptionSpec kDryRun = {"-n,--dry-run", nullptr, IDS_CLI_OPTION_DRY_RUN};
 const OptionSpec kProgress = {"--progress", "auto|json", IDS_CLI_OPTION_PROGRESS};
 const OptionSpec kJsonProgress = {"--json", nullptr, IDS_CLI_OPTION_JSON_PROGRESS};
@@ -58,11 +59,13 @@ const std::vector<CommandSpec>& Commands() {
       {"backup", Subcommand::Backup,
        "orvane-cli backup DISK IMAGE | DISK:IMAGE... [OPTIONS]", 1, true,
        IDS_CLI_COMMAND_BACKUP,
-       {{"-c,--compress", nullptr, IDS_CLI_OPTION_COMPRESS}, kNoVerify, kCard, kAll, kSize, kYes,
+       {{"-c,--compress", nullptr, IDS_CLI_OPTION_COMPRESS}, kNoVerify, kCard, kAll, kSize,
+        kDefaultRange, kYes,
         kQuiet, kDryRun, kProgress, kJsonProgress, kHelp}},
       {"restore", Subcommand::Restore, "orvane-cli restore IMAGE DISK [DISK...] [OPTIONS]", 2,
        true, IDS_CLI_COMMAND_RESTORE,
-       {kNoVerify, kCard, kAll, kSize, kYes, {"--internal-ok", nullptr, IDS_CLI_OPTION_INTERNAL_OK},
+       {kNoVerify, kCard, kAll, kSize, kDefaultRange, kYes,
+        {"--internal-ok", nullptr, IDS_CLI_OPTION_INTERNAL_OK},
         kQuiet, kDryRun, kProgress, kJsonProgress, kHelp}},
       {"verify", Subcommand::Verify, "orvane-cli verify IMAGE DISK [OPTIONS]", 2, false,
        IDS_CLI_COMMAND_VERIFY, {kCard, kAll, kSize, kQuiet, kProgress, kJsonProgress, kHelp}},

@@ -121,6 +121,21 @@ void ProgressLine::Clear() {
 bool WatchWorker(const std::atomic<uint64_t>& counter, const WorkerThread& worker,
                  uint64_t total, ProgressView view) {
   constexpr std::chrono::milliseconds kTick(10);
+  // A recovery or verification whose image has a SHA-256 file checks it whole first: a line
+  // of its own, phase "check", over the file's bytes.
+  if (ImageCheckRemaining.load() != 0) {
+    const uint64_t file = std::max(ExaminedForm.file_length, ImageCheckRemaining.load());
+    ProgressLine check(view, file, "Checking the image", "check");
+    while (ImageCheckRemaining.load() != 0 && counter.load() != 0) {
+      if (InterruptRequested()) {
+        check.Clear();
+        return false;
+      }
+      check.Update(ImageCheckRemaining.load());
+      worker.WaitFor(kTick);
+    }
+    check.Clear();
+  }
   ProgressLine progress(view, total, StatusOfRunningOperation(), PhaseOfRunningOperation());
   while (counter.load() != 0) {
     if (InterruptRequested()) {

@@ -19,6 +19,7 @@ struct Report {
   std::string message;
   std::string sha256;
   std::optional<uint64_t> first_difference;
+  std::string range;
 };
 
 Report& Current() {
@@ -59,6 +60,7 @@ void PrintNotice(const std::string& text) {
 
 void NoteDigest(const std::string& sha256) { Current().sha256 = sha256; }
 void NoteFirstDifference(uint64_t disk_offset) { Current().first_difference = disk_offset; }
+void NoteRange(const std::string& range) { Current().range = range; }
 
 const char* ResultStatus(int exit_code) {
   switch (exit_code) {
@@ -92,6 +94,7 @@ int EndTransferReport(int exit_code) {
       {"message", nullptr},
   };
   if (!r.sha256.empty()) result["sha256"] = r.sha256;
+  if (!r.range.empty()) result["range"] = r.range;
   // A success needs no reason; anything else says why, as standard error did.
   if (exit_code != ExitSuccess && !r.message.empty()) result["message"] = r.message;
   if (r.verify) {

@@ -32,6 +32,9 @@ void PrintNotice(const std::string& text);
 // The backup's SHA-256 and the verification's first differing disk offset, for the result.
 void NoteDigest(const std::string& sha256);
 void NoteFirstDifference(uint64_t disk_offset);
+// What part of the card the transfer covered, in English words ("the whole card"), for the
+// result of a transfer that moved its data.
+void NoteRange(const std::string& range);
 
 // "success", "failed", "refused" or "interrupted" for a transfer's exit code: every code
 // that stops it before anything is written (usage, refusal, no access) is a refusal.

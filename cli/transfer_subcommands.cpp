@@ -15,6 +15,7 @@
 #include "cli/transfer_plan.h"
 #include "cli/transfer_report.h"
 #include "commands/backup_steps.h"
+#include "commands/copied_range.h"
 #include "commands/disk_steps.h"
 #include "commands/drive_texts.h"
 #include "commands/operation_end.h"
@@ -41,7 +42,7 @@ void Cancel() {
 [[noreturn]] void QuitWithoutWaiting(bool recovery) {
   if (!recovery) Storage().DeleteFile(PartialImagePath(ImagePath));
   std::fprintf(stderr, "%s\n", LoadText(IDS_QUIT_WITHOUT_WAITING).c_str());
-  if (recovery) std::fprintf(stderr, "%s\n", LoadText(IDS_CARD_INCOMPLETE).c_str());
+  if (recovery) std::fprintf(stderr, "%s\n", RecoveryCardStateText().c_str());
   NoteMessage(LoadText(IDS_QUIT_WITHOUT_WAITING));
   EndTransferReport(ExitInterrupted);
   std::fflush(nullptr);
@@ -62,7 +63,7 @@ int Interrupted(bool recovery) {
   const std::string left = EndCancel();
   PrintNotice(LoadText(IDS_INTERRUPTED_CANCELLED));
   if (!left.empty()) PrintError(left);
-  if (recovery) std::fprintf(stderr, "%s\n", LoadText(IDS_CARD_INCOMPLETE).c_str());
+  if (recovery) std::fprintf(stderr, "%s\n", RecoveryCardStateText().c_str());
   return ExitInterrupted;
 }
 
@@ -73,16 +74,22 @@ bool InterruptedBeforeWriting() {
   return true;
 }
 
-// The final line (printed even when quiet), then what went wrong or, after a recovery,
+// The final line (printed even when quiet), then what went wrong or what part of the card
+// was copied (`range`, also the JSON result's, in English there) and, after a recovery,
 // `coverage`: how much of the card a short image covered.
-int ReportEnd(const OperationEnd& end, const std::string& coverage = std::string()) {
+int ReportEnd(const OperationEnd& end, const std::string& range, const std::string& english_range,
+              const std::string& coverage = std::string()) {
   std::fprintf(stderr, "%s\n", FinalLine(end.status_text, StartTime.load()).c_str());
   if (!end.failed) {
+    NoteRange(english_range);
+    std::fprintf(stderr, "%s\n", range.c_str());
     if (!coverage.empty()) std::fprintf(stderr, "%s\n", coverage.c_str());
+    if (!end.warning.empty()) std::fprintf(stderr, "Warning: %s\n", end.warning.c_str());
     return ExitSuccess;
   }
   PrintStep(end.failure);
-  return ExitFailed;
+  // A recovery that failed before it touched the card was refused (3).
+  return end.failure.failure == StepFailure::Refused ? ExitRefused : ExitFailed;
 }
 
 // The end of a dry run: everything was checked and the plan said; nothing was touched.
@@ -112,6 +119,11 @@ int Backup(StorageSystem& storage, const Options& options) {
   StepResult step = CheckSameDrive(ImagePath, disk.number, disk.volumes);
   if (step.ok()) step = CheckFreeSpace(ImagePath);
   if (step.ok()) step = PlanBackup();
+  // Data of the card that the default range would leave out is left out only by choice.
+  if (step.ok() && !options.default_range) {
+    const std::vector<DiskArea> left_out = AreasTheBackupLeavesOut(disk.number);
+    if (!left_out.empty()) step = RangeLeavesOutRefusal(left_out);
+  }
   // The real run judges the disk as it takes it, once it has created the image file; a dry
   // run creates and takes nothing.
   if (step.ok() && options.dry_run) step = CheckDiskForBackup(disk.number);
@@ -176,7 +188,8 @@ int Backup(StorageSystem& storage, const Options& options) {
     std::fprintf(out, "SHA-256: %s\n", ImageDigest.c_str());
     std::fflush(out);
   }
-  return ReportEnd(end);
+  return ReportEnd(end, FormatText(LoadText(IDS_COPIED_RANGE).c_str(), BackupRangeText().c_str()),
+                   BackupRangeText(Language::English));
 }
 
 int Restore(StorageSystem& storage, const Options& options) {
@@ -193,6 +206,10 @@ int Restore(StorageSystem& storage, const Options& options) {
   if (step.ok()) step = CheckSameDrive(ImagePath, disk.number, disk.volumes);
   if (step.ok()) step = PlanRecovery();
   if (step.ok()) step = CheckImageFitsPlan();
+  if (step.ok() && !options.default_range) {
+    const std::vector<DiskArea> lacking = AreasTheImageLacks(compressed);
+    if (!lacking.empty()) step = ImageLacksRefusal(lacking);
+  }
   // The real run judges the disk after the question, as it lets go of the volumes; a dry
   // run asks and releases nothing.
   if (step.ok() && options.dry_run) step = CheckRunningSystemDisk(disk.number, IDS_RECOVERY_FAILED);
@@ -246,7 +263,6 @@ int Restore(StorageSystem& storage, const Options& options) {
     PrintStep(step);
     return ExitCodeOf(step);
   }
-  PrepareDiskForWriting();
   StartTime = MillisecondClock();
   if (!(step = StartRecovery(compressed)).ok()) {
     PrintStep(step);
@@ -258,7 +274,9 @@ int Restore(StorageSystem& storage, const Options& options) {
   if (!WatchWorker(RecoveryRemaining, RecoveryThread, total, view)) return Interrupted(true);
   const OperationEnd end = FinishRecovery(disk.volumes, std::cerr);
   if (!end.failed) ShowAllDone(view, "write", total);
-  return ReportEnd(end, end.failed ? std::string() : ImageCoverageText());
+  return ReportEnd(end, FormatText(LoadText(IDS_WRITTEN_RANGE).c_str(), RecoveryRangeText().c_str()),
+                   RecoveryRangeText(Language::English),
+                   end.failed ? std::string() : ImageCoverageText());
 }
 
 }  // namespace

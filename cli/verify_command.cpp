@@ -88,7 +88,8 @@ int Verify(StorageSystem& storage, const Options& options) {
     } else {
       PrintError(LastWorkerError());
     }
-    return ExitFailed;
+    // An image found not to be its recorded one before the comparison began is refused.
+    return ImageProofRefused.load() ? ExitRefused : ExitFailed;
   }
   ShowAllDone(view, "verify", total);
   std::fprintf(stderr, "%s\n", FinalLine("Verifying is completed.", start).c_str());

@@ -63,7 +63,9 @@ StepResult CreateImageFile(const std::string& image_path) {
   return StepOk();
 }
 
-StepResult PlanBackup() { return PlanOperation(BackupSize, IDS_FILE_CANNOT_BE_CREATED); }
+StepResult PlanBackup(bool whole_card) {
+  return PlanOperation(BackupSize, IDS_FILE_CANNOT_BE_CREATED, whole_card);
+}
 
 namespace {
 

@@ -66,10 +66,11 @@ StepResult MeasureDriveAgain(int disk_number, uint64_t listed_size, int failure_
   return StepOk();
 }
 
-StepResult PlanOperation(std::atomic<uint64_t>& planned, int too_large_id) {
+StepResult PlanOperation(std::atomic<uint64_t>& planned, int too_large_id, bool whole_card) {
   TransferPlan plan;
+  const uint32_t mode = whole_card ? StartupModeAll : StartupMode.load();
   const PlanRefusal refusal =
-      PlanTransfer(CardKind.load(), StartupMode.load(), StartupSize.load(), DriveSize.load(), &plan);
+      PlanTransfer(CardKind.load(), mode, StartupSize.load(), DriveSize.load(), &plan);
   planned = plan.planned_size;
   if (refusal == PlanRefusal::InvalidSize) {
     const std::string text = FormatText(LoadText(IDS_INVALID_SIZE).c_str(),

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "commands/copied_range.h"
 #include "commands/drive_texts.h"
 #include "commands/progress_text.h"
 #include "engine/side_file.h"
@@ -78,6 +79,8 @@ std::string JobRecordText(const JobRecord& r, long utc_offset_seconds) {
   line("Mode", ModeText(r.startup_mode, r.startup_size));
   line("Range copied", "first part " + Bytes(r.first_part) + ", gap " + Bytes(r.gap) + ", tail " +
                            Bytes(r.tail));
+  line("Copied", CopiedRangeText(r.first_part, r.tail, r.first_part + r.gap + r.tail,
+                                 Language::English));
   line("Form", r.compressed ? "compressed (ZIP)" : "raw");
   line("Verify", r.verify ? "on" : "off");
   line("Started", LocalIsoTime(r.started, utc_offset_seconds));

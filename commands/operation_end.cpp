@@ -61,28 +61,27 @@ void AppendLine(StepResult* step, const std::string& line) {
 
 // Leaves the proof and the record of the image just named beside it: its SHA-256 file
 // (replacing the one of an earlier image of that name, which no longer describes the file)
-// and its job record. The image itself is kept whatever happens here; a file that cannot be
-// written makes the end a failure that says so.
+// and its job record. The image itself is complete and kept whatever happens here: a file
+// that cannot be written is a warning that names the image and the file, not a failure.
 void KeepBackupRecords(OperationEnd* end) {
   Status s = ImageDigest.empty() ? Status::Error("no SHA-256 was taken of the image")
                                  : WriteChecksumFile(ImagePath, ImageDigest);
   std::string result = "completed";
+  std::string lines;
   if (!s.ok()) {
     RemoveChecksumFile(ImagePath);  // a stale proof would condemn the new image
-    end->failed = true;
-    end->failure = StepStopped(IDS_BACKUP_FAILED, BoxKind::Failure, true, StepFailure::Failed);
-    AppendLine(&end->failure, FormatText(LoadText(IDS_CHECKSUM_NOT_WRITTEN).c_str(),
-                                         s.message().c_str()));
+    lines = FormatText(LoadText(IDS_CHECKSUM_NOT_WRITTEN).c_str(), s.message().c_str());
     result = "completed, but the SHA-256 file could not be written: " + s.message();
   }
   s = WriteBackupJobRecord(result);
   if (!s.ok()) {
-    if (!end->failed) {
-      end->failed = true;
-      end->failure = StepStopped(IDS_BACKUP_FAILED, BoxKind::Failure, true, StepFailure::Failed);
-    }
-    AppendLine(&end->failure, FormatText(LoadText(IDS_JOB_RECORD_NOT_WRITTEN).c_str(),
-                                         s.message().c_str()));
+    lines += (lines.empty() ? "" : "\n\n") +
+             FormatText(LoadText(IDS_JOB_RECORD_NOT_WRITTEN).c_str(), s.message().c_str());
+  }
+  if (!lines.empty()) {
+    end->warning =
+        FormatText(LoadText(IDS_BACKUP_KEPT_SIDE_FILE_FAILED).c_str(), ImagePath.c_str()) +
+        "\n\n" + lines;
   }
 }
 
@@ -126,9 +125,10 @@ OperationEnd AwaitRecoveryEnd() {
     end.failed = true;
     end.status_text = "Write Error.";
     end.failure = WorkerFailure(IDS_RECOVERY_FAILED);
-    // The layout was wiped before the worker started and the card's start is written last:
-    // whatever the card holds now, it must be written again.
-    end.failure.text += "\n\n" + LoadText(IDS_CARD_INCOMPLETE);
+    end.failure.text += "\n\n" + RecoveryCardStateText();
+    // A recovery that failed before its first write (the image is not the one its SHA-256
+    // file records) was refused, whatever the reason was found by.
+    if (!CardWritten.load()) end.failure.failure = StepFailure::Refused;
   } else {
     end.status_text = "Writing is completed.";
   }
@@ -140,6 +140,12 @@ void ReleaseAfterRecovery(const std::vector<std::string>& volumes, std::ostream&
   ReleaseHeldVolumes();
   ReleaseDisk();
   RemoveCardSafely(volumes, out);
+}
+
+std::string RecoveryCardStateText() {
+  // The worker wipes the layout before its first write and writes the card's start last:
+  // once it has begun, whatever the card holds must be written again.
+  return LoadText(CardWritten.load() ? IDS_CARD_INCOMPLETE : IDS_CARD_UNCHANGED);
 }
 
 OperationEnd FinishBackup(const std::vector<std::string>& volumes, std::ostream& out) {

@@ -17,7 +17,14 @@ struct OperationEnd {
   // On failure: 108 or 109 in a failure box, with the worker's reason in `why`; after 109
   // a line saying that the card is incomplete and must be written again before use.
   StepResult failure;
+  // A success with something the user must know: a complete backup whose SHA-256 file or
+  // job record could not be written beside it (the image is kept and named). Empty otherwise.
+  std::string warning;
 };
+
+// What state a failed or stopped recovery left the card in: incomplete once the worker had
+// begun to change it (CardWritten), unchanged before.
+std::string RecoveryCardStateText();
 
 // The end in two halves, so that a window can show its texts and boxes in between:
 // AwaitBackupEnd waits for the backup worker to end and reads TransferFailed; then, while

@@ -9,6 +9,7 @@
 #include "commands/drive_texts.h"
 #include "commands/stop_reasons.h"
 #include "engine/transfer_geometry.h"
+#include "engine/worker_support.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
 #include "storage/drive_information.h"
@@ -66,12 +67,10 @@ StepResult CheckImageFitsDrive() {
 StepResult PlanRecovery() { return PlanOperation(RecoverySize, IDS_RECOVERY_TOO_LARGE); }
 
 StepResult CheckImageFitsPlan() {
-  TransferPlan plan;
-  plan.planned_size = RecoverySize.load();
-  plan.tail_size = TailSize.load();
-  plan.gap_size = GapSize.load();
+  const TransferPlan plan = PlannedRecovery();
   const auto image = static_cast<unsigned long long>(ImageSize.load());
   const auto planned = static_cast<unsigned long long>(plan.planned_size);
+  const auto writable = static_cast<unsigned long long>(WritableImageSize(plan));
   const auto tail = static_cast<unsigned long long>(plan.tail_size);
   const std::string wrong_size = FormatText(LoadText(IDS_INVALID_SIZE).c_str(), image);
   if (!ExaminedForm.size_known) {
@@ -79,7 +78,7 @@ StepResult CheckImageFitsPlan() {
     return StepRefused(IDS_RECOVERY_TOO_LARGE, LoadText(IDS_RECOVERY_TOO_LARGE), BoxKind::Failure,
                        true,
                        FormatText(LoadText(IDS_REASON_LEAST_LARGER_THAN_PLAN).c_str(), image,
-                                  planned));
+                                  writable));
   }
   switch (FitImageToPlan(ImageSize.load(), plan)) {
     case ImageFit::Fits:
@@ -99,7 +98,7 @@ StepResult CheckImageFitsPlan() {
       return StepRefused(IDS_RECOVERY_TOO_LARGE, LoadText(IDS_RECOVERY_TOO_LARGE),
                          BoxKind::Failure, true,
                          FormatText(LoadText(IDS_REASON_IMAGE_LARGER_THAN_PLAN).c_str(), image,
-                                    planned));
+                                    writable));
   }
   return StepOk();
 }
@@ -169,16 +168,6 @@ StepResult ReleaseCardVolumes(int disk_number, const std::vector<std::string>& v
     }
   }
   return StepOk();
-}
-
-void PrepareDiskForWriting() {
-  if (!DiskHandle) return;
-  DiskHandle->DeleteDriveLayout();
-  DiskCacheInformation cache;
-  if (DiskHandle->GetCacheInformation(&cache).ok()) {
-    cache.write_cache_enabled = false;
-    DiskHandle->SetCacheInformation(cache);
-  }
 }
 
 StepResult StartRecovery(bool compressed) {

@@ -3,7 +3,8 @@
 //   CheckImageExists -> ExamineImage -> [ask RecoveryQuestionText] -> CheckImageFitsDrive
 //   -> CheckSameDrive -> [running look, VerifyEnabled] -> PlanRecovery
 //   -> CheckRunningSystemDisk(n, 109) -> ReleaseCardVolumes(n, 109) -> OpenAndLockDisk(n, 109)
-//   -> PrepareDiskForWriting -> StartRecovery (TransferState = StateRecovery from here)
+//   -> StartRecovery (TransferState = StateRecovery from here; the worker checks the image
+//      against its SHA-256 file, then wipes the card's layout before its first write)
 //
 // Each returns StepOk() or the text and box to show; the command stops at the first that
 // does not succeed. The end of the operation is in operation_end.h.
@@ -103,11 +104,6 @@ StepResult CheckCardVolumesFree(int disk_number, int refused_id);
 StepResult ReleaseCardVolumes(int disk_number, const std::vector<std::string>& volumes,
                               int refused_id, std::ostream& out = std::cout,
                               const StopRequested& stop = StopRequested());
-
-// Removes the disk's partition layout and switches its write cache off. Neither result is
-// judged: the recovery rewrites the layout anyway, and a disk without a cache switch
-// writes through.
-void PrepareDiskForWriting();
 
 // Starts the recovery the steps above prepared in the transfer state (compressed or raw),
 // through StartOperation. A thread that cannot be started is a failure (109).

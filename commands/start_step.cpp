@@ -1,8 +1,24 @@
 #include "commands/start_step.h"
 
+#include "engine/image_checksum.h"
 #include "engine/transfer_state.h"
 
 namespace orvane {
+
+namespace {
+
+// The image file's length when a SHA-256 file lies beside it (its whole file is checked
+// before the card is touched), else 0. The command has read that file already: one that
+// cannot be read refused it then (CheckImageChecksumFile).
+uint64_t ImageCheckLength(const std::string& image_path) {
+  RecordedDigest recorded;
+  uint64_t length = 0;
+  if (!ReadRecordedDigest(image_path, &recorded).ok() || !recorded.present) return 0;
+  if (!Storage().FileLength(image_path, &length).ok()) return 1;  // checked all the same
+  return length != 0 ? length : 1;
+}
+
+}  // namespace
 
 OperationJob PreparedJob(OperationKind kind, bool compressed) {
   OperationJob job;
@@ -25,6 +41,7 @@ OperationJob PreparedJob(OperationKind kind, bool compressed) {
       job.plan.planned_size = RecoverySize.load();
       job.image_size = ImageSize.load();
       job.form = ExaminedForm;
+      job.check_first = ImageCheckLength(job.image_path);
       if (compressed) {
         job.compressed_size = CompressedSize.load();
         job.compressed_offset = CompressedOffset.load();

@@ -1,6 +1,7 @@
 #include "engine/card_start.h"
 
 #include "engine/transfer_buffers.h"
+#include "engine/transfer_state.h"
 #include "engine/worker_support.h"
 
 namespace orvane {
@@ -10,6 +11,16 @@ TransferBuffer g_card_start(CardStartSize);
 }  // namespace
 
 uint8_t* CardStartBuffer() { return g_card_start.data(); }
+
+void PrepareCardForWriting(DeviceHandle& disk) {
+  CardWritten.store(true);
+  disk.DeleteDriveLayout();
+  DiskCacheInformation cache;
+  if (disk.GetCacheInformation(&cache).ok()) {
+    cache.write_cache_enabled = false;
+    disk.SetCacheInformation(cache);
+  }
+}
 
 Status WriteCardStart(ByteStream& disk, const uint8_t* start, uint32_t len, bool verify,
                       uint8_t* scratch) {

@@ -1,5 +1,5 @@
-// A recovery writes the card's first MiB last. Before the worker starts, the layout wipe
-// has zeroed the partition tables, so until the recovery's very last write the card
+// A recovery writes the card's first MiB last. Before its first write the worker wipes the
+// layout (PrepareCardForWriting), which zeroes the partition tables, so until the recovery's very last write the card
 // carries no partition table and no boot sector: a card whose recovery was interrupted or
 // failed part way is never taken for a valid one by a device that boots from it, or by a
 // system that would mount it. The start, read or inflated first, is kept in a buffer of
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "storage/storage_device.h"
 #include "stream/byte_stream.h"
 
 namespace orvane {
@@ -17,6 +18,12 @@ inline constexpr uint32_t CardStartSize = 1024 * 1024;
 
 // Whether a recovery whose first part is `first_part` bytes holds the card's start back.
 inline bool HoldsCardStartBack(uint64_t first_part) { return first_part >= CardStartSize; }
+
+// A recovery's first change of the card, made by its worker once the image has passed the
+// checks it makes before the card is touched: CardWritten is set, then the disk's partition
+// layout removed and its write cache switched off. Neither result is judged: the recovery
+// rewrites the layout anyway, and a disk without a cache switch writes through.
+void PrepareCardForWriting(DeviceHandle& disk);
 
 // The CardStartSize bytes the start is kept in: allocated once, on the first call (a worker
 // asks for it before it moves any data), and kept for the whole run; nullptr when memory

@@ -36,9 +36,10 @@ bool ExaminedSizeKnown(bool compressed) { return !compressed || ExaminedForm.siz
 }  // namespace
 
 Status ExaminedImageLayout(bool compressed, TransferLayout* layout) {
-  // An image of unknown length is laid out as one that fills the planned area.
-  return RecoveryLayout(ExaminedSizeKnown(compressed) ? ImageSize.load() : RecoverySize.load(),
-                        layout);
+  // An image of unknown length is laid out as one that fills the area it may be written to.
+  return RecoveryLayout(
+      ExaminedSizeKnown(compressed) ? ImageSize.load() : WritableImageSize(PlannedRecovery()),
+      layout);
 }
 
 Status ReadExaminedImage(ByteStream& file, bool compressed, const ReaderBuffers& buffers,

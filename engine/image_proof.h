@@ -18,6 +18,13 @@ class ImageProof {
   // Reads the checksum file beside `image_path`; `file` is the image, open at its start.
   // Fails when a checksum file is there but cannot be read or has no line for the image.
   Status Open(const std::string& image_path, ByteStream& file);
+  // The whole image file hashed and compared with the recorded digest before the worker
+  // touches the card, through a handle of its own, in blocks of TransferChunkSize read into
+  // `buffer`, each behind the worker's check point (a pause holds it, a cancel ends it);
+  // ImageCheckRemaining counts the bytes left and is 0 when this returns. A mismatch says
+  // both digests and sets ImageProofRefused. Without a checksum file nothing is read. The check while the image is
+  // read (source(), Check()) stays: an image that changes after this check still fails.
+  Status CheckBeforeUse(const std::string& image_path, uint8_t* buffer);
   // What the image is read through.
   ByteStream& source();
   // Reads what the readers did not, hashes it, and compares the file's digest with the

@@ -55,11 +55,14 @@ void StoreJob(const OperationJob& job, const KindParts& parts) {
   CardKind = job.card_kind;
   StartupMode = job.startup_mode;
   StartupSize = job.startup_size;
+  ImageCheckRemaining = job.kind == OperationKind::Backup ? 0 : job.check_first;
 }
 
 void ResetOutcome() {
   TransferFailed = 0;
   MismatchOffset = NoMismatch;
+  CardWritten = false;
+  ImageProofRefused = false;
   CancelEvent.Reset();
   LastPercent = 0;
   ImageDigest.clear();

@@ -43,6 +43,10 @@ struct OperationJob {
   // format Raw reads a ZIP entry, the compressed image this program writes. Where the size
   // is not known, image_size is the least length and the counter counts the file's bytes.
   ImageForm form;
+  // A recovery or verification whose image has a SHA-256 file beside it: the image file's
+  // length, which the worker hashes and compares before it touches the card
+  // (ImageCheckRemaining); 0 without such a file.
+  uint64_t check_first = 0;
   // What the plan was made from, kept for the window and the end.
   uint8_t card_kind = CardKindSd;
   uint32_t startup_mode = StartupModeDefault;
@@ -53,9 +57,10 @@ struct OperationJob {
 //  - stores every field of the job into the transfer state (TransferState, ImagePath,
 //    VerifyEnabled, DriveSize, BackupSize or RecoverySize (the other one zero), TailSize,
 //    GapSize, ImageSize, CompressedSize, CompressedOffset, ExaminedForm, CardKind,
-//    StartupMode, StartupSize), so that nothing of an earlier operation is left for this one to read;
+//    StartupMode, StartupSize, ImageCheckRemaining), so that nothing of an earlier operation
+//    is left for this one to read;
 //  - resets what an earlier operation may have left: TransferFailed, CancelEvent,
-//    MismatchOffset, LastPercent and the worker's last error. TransferPaused is left as it is: a pause
+//    MismatchOffset, CardWritten, ImageProofRefused, LastPercent and the worker's last error. TransferPaused is left as it is: a pause
 //    asked for before the start holds the worker at its first check point;
 //  - loads the kind's counter with its total (CounterTotal) before the thread exists, so
 //    that a poll never sees the value of an earlier operation;

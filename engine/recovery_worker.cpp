@@ -2,7 +2,9 @@
 // compressed image), put on the disk through the layout: the first part from offset 0, the
 // gap skipped once, the tail on the disk's last bytes; each run read back and compared when
 // verification is on. The card's first MiB goes last of all (engine/card_start.h), and only
-// once the whole image has been read and found to be what it records (size, CRC-32).
+// once the whole image has been read and found to be what it records (size, CRC-32). An
+// image with a SHA-256 file beside it is checked against it whole before anything is
+// written, and again while it is read.
 #include <memory>
 
 #include "engine/card_start.h"
@@ -41,6 +43,9 @@ void RecoverImage(bool compressed) {
   std::unique_ptr<ImageReader> reader;
   ImageProof proof;
   Status s = proof.Open(ImagePath, *image);
+  // An image that is not the one its SHA-256 file records never touches the card.
+  if (s.ok()) s = proof.CheckBeforeUse(ImagePath, buffers.first);
+  if (s.ok()) PrepareCardForWriting(*DiskHandle);
   if (s.ok()) s = ReadExaminedImage(proof.source(), compressed, buffers, &layout, &extent, &reader);
   if (s.ok()) {
     DiskPlacement placement(*DiskHandle, layout,

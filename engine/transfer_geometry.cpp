@@ -28,18 +28,22 @@ PlanRefusal PlanTransfer(uint8_t card_kind, uint32_t startup_mode, uint64_t star
   return PlanRefusal::None;
 }
 
+uint64_t WritableImageSize(const TransferPlan& plan) {
+  return plan.tail_size != 0 ? plan.planned_size : plan.planned_size + plan.gap_size;
+}
+
 ImageFit FitImageToPlan(uint64_t image_size, const TransferPlan& plan) {
   if (image_size == 0) return ImageFit::Empty;
   if (image_size < plan.tail_size) return ImageFit::ShorterThanTail;
   if (plan.tail_size != 0 && image_size != plan.planned_size) {
     return image_size > plan.planned_size ? ImageFit::LargerThanPlan : ImageFit::NotPlannedSize;
   }
-  if (image_size > plan.planned_size) return ImageFit::LargerThanPlan;
+  if (image_size > WritableImageSize(plan)) return ImageFit::LargerThanPlan;
   return ImageFit::Fits;
 }
 
 ImageFit FitLeastLengthToPlan(uint64_t least_length, const TransferPlan& plan) {
-  return least_length > plan.planned_size ? ImageFit::LargerThanPlan : ImageFit::Fits;
+  return least_length > WritableImageSize(plan) ? ImageFit::LargerThanPlan : ImageFit::Fits;
 }
 
 }  // namespace orvane

@@ -30,24 +30,30 @@ enum class PlanRefusal {
 PlanRefusal PlanTransfer(uint8_t card_kind, uint32_t startup_mode, uint64_t startup_size,
                          uint64_t drive_size, TransferPlan* plan);
 
+// The most bytes an image may hold to be written (or compared) through `plan`: with a tail
+// planned, P; without one the image is written from offset 0 and only the card bounds it,
+// so P and the gap together (the planned size then says how much a backup reads, not how
+// much of an image a recovery may write).
+uint64_t WritableImageSize(const TransferPlan& plan);
+
 // Whether an image of `image_size` bytes can be written (or compared) through `plan`.
 // With a tail planned the image's last bytes belong on the disk's last sectors, so only an
 // image of exactly P bytes has its tail where it came from: a shorter one would put its
 // last bytes right after its first part, a longer one would run into the gap. Without a
 // tail the image is written from offset 0 and may be shorter than P (it then covers only
-// part of the card), never longer.
+// part of the card) or longer, up to the card's size (WritableImageSize).
 enum class ImageFit {
   Fits,
   Empty,            // nothing to write: never a card's image
   ShorterThanTail,  // not even the tail is there
   NotPlannedSize,   // a tail is planned and the image is not P bytes
-  LargerThanPlan,   // more bytes than the planned area holds
+  LargerThanPlan,   // more bytes than WritableImageSize
 };
 ImageFit FitImageToPlan(uint64_t image_size, const TransferPlan& plan);
 
 // The same for an image whose length shows only once it is read, of which `least_length`
-// bytes are sure: it is planned as one that may fill the planned area, so only a least
-// length already past P refuses it up front (LargerThanPlan). Whether it is too long, or
+// bytes are sure: it is planned as one that may fill the writable area, so only a least
+// length already past WritableImageSize refuses it up front (LargerThanPlan). Whether it is too long, or
 // with a tail not exactly P bytes, shows when it has been read: the worker fails it then,
 // before the card's start is written.
 ImageFit FitLeastLengthToPlan(uint64_t least_length, const TransferPlan& plan);

@@ -12,6 +12,9 @@ std::atomic<uint64_t> BackupRemaining{0};
 std::atomic<uint64_t> RecoveryRemaining{0};
 std::atomic<uint64_t> VerifyRemaining{0};
 std::atomic<uint64_t> MismatchOffset{NoMismatch};
+std::atomic<uint64_t> ImageCheckRemaining{0};
+std::atomic<bool> CardWritten{false};
+std::atomic<bool> ImageProofRefused{false};
 std::atomic<uint64_t> ImageSize{0};
 std::atomic<uint64_t> CompressedSize{0};
 std::atomic<uint64_t> CompressedOffset{0};
@@ -54,6 +57,9 @@ void ResetTransferState() {
   TransferPaused = 0;
   VerifyEnabled = 1;
   MismatchOffset = NoMismatch;
+  ImageCheckRemaining = 0;
+  CardWritten = false;
+  ImageProofRefused = false;
   for (auto* v : {&DriveSize, &BackupRemaining, &RecoveryRemaining, &VerifyRemaining, &ImageSize,
                   &CompressedSize, &CompressedOffset, &BackupSize, &RecoverySize, &TailSize,
                   &GapSize, &StartupSize}) {

@@ -58,6 +58,18 @@ extern std::atomic<uint64_t> VerifyRemaining;
 // verification before it marks itself failed; NoMismatch when none was found.
 inline constexpr uint64_t NoMismatch = UINT64_MAX;
 extern std::atomic<uint64_t> MismatchOffset;
+// Bytes of the image file a recovery or verification has still to check against the
+// SHA-256 file beside it before it touches the card: loaded by StartOperation with the
+// file's length when there is such a file (0 otherwise), lowered by the worker as it hashes,
+// 0 once the check is over. While it is not 0 the front ends show "Checking the image".
+extern std::atomic<uint64_t> ImageCheckRemaining;
+// Whether the running recovery has begun to change the card (its layout wiped, its data
+// written): false from StartOperation until then. A recovery that fails or is cancelled
+// before it has left the card as it was, and says so instead of calling it incomplete.
+extern std::atomic<bool> CardWritten;
+// Set by a recovery or verification whose image was found, before the card was touched,
+// not to be the file its SHA-256 file records: the operation was refused, not failed.
+extern std::atomic<bool> ImageProofRefused;
 // The image a recovery or verification reads, as the command's examination found it: the
 // bytes it restores to (where its length shows only once it is read, the least length the
 // file shows, replaced by the worker with the real length once the image has been read

@@ -83,6 +83,7 @@ void VerifyImage(bool compressed) {
   std::unique_ptr<ImageReader> reader;
   ImageProof proof;
   s = proof.Open(ImagePath, *image);
+  if (s.ok()) s = proof.CheckBeforeUse(ImagePath, buffers.first);
   if (s.ok()) s = ReadExaminedImage(proof.source(), compressed, buffers, &layout, &extent, &reader);
   if (s.ok()) {
     DiskComparison comparison(*DiskHandle, layout, scratch);

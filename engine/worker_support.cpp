@@ -150,11 +150,16 @@ bool OpenRecoveryImage(std::unique_ptr<ByteStream>* image) {
   return s.ok();
 }
 
-Status RecoveryLayout(uint64_t image_size, TransferLayout* layout) {
+TransferPlan PlannedRecovery() {
   TransferPlan plan;
   plan.planned_size = RecoverySize.load();
   plan.tail_size = TailSize.load();
   plan.gap_size = GapSize.load();
+  return plan;
+}
+
+Status RecoveryLayout(uint64_t image_size, TransferLayout* layout) {
+  const TransferPlan plan = PlannedRecovery();
   const std::string image = "the image (" + std::to_string(image_size) + " bytes)";
   switch (FitImageToPlan(image_size, plan)) {
     case ImageFit::Fits:
@@ -166,10 +171,12 @@ Status RecoveryLayout(uint64_t image_size, TransferLayout* layout) {
       return Status::Error(image + " is not the planned " + std::to_string(plan.planned_size) +
                            " bytes, so its tail would not land on the card's last sectors");
     case ImageFit::LargerThanPlan:
-      return Status::Error(image + " is larger than the planned " +
-                           std::to_string(plan.planned_size) + " bytes");
+      return Status::Error(image + " is larger than the " +
+                           std::to_string(WritableImageSize(plan)) + " bytes it may fill");
   }
-  return TransferLayout::Make(image_size, plan.gap_size, plan.tail_size, layout);
+  // Without a tail the gap is what the image leaves of the card, never passed over.
+  const uint64_t gap = plan.tail_size != 0 ? plan.gap_size : WritableImageSize(plan) - image_size;
+  return TransferLayout::Make(image_size, gap, plan.tail_size, layout);
 }
 
 }  // namespace orvane

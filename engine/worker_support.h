@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/image_reader.h"
+#include "engine/transfer_geometry.h"
 #include "engine/transfer_layout.h"
 #include "storage/storage_device.h"
 #include "stream/exact_io.h"
@@ -60,6 +61,10 @@ ByteStream* HandedOverBackupImage();
 // Opens ImagePath for reading for a recovery worker. On failure it runs
 // RecoveryImageCannotBeOpened and returns false.
 bool OpenRecoveryImage(std::unique_ptr<ByteStream>* image);
+
+// The plan of the running recovery or verification, as the command made it (RecoverySize,
+// TailSize, GapSize).
+TransferPlan PlannedRecovery();
 
 // The layout a recovery (or a verification) places the image through: the plan of
 // RecoverySize, TailSize and GapSize, which the image must fit as the command checked it

@@ -1,6 +1,7 @@
 // The backup command (button 1000 "CF -> IMG"): its checks and questions, then the image
 // file, the plan, the card's disk and the worker, and the timer that watches it.
 #include "commands/backup_steps.h"
+#include "commands/copied_range.h"
 #include "commands/disk_steps.h"
 #include "commands/progress_text.h"
 #include "engine/transfer_state.h"
@@ -32,6 +33,12 @@ void MainWindowBehaviour::OnBackupButton() {
   StepResult step = CheckSameDrive(ImagePath, drive.disk_number, volumes);
   if (step.ok()) step = MeasureDriveAgain(drive.disk_number, measured_drive_size_, IDS_BACKUP_FAILED);
   if (step.ok()) step = CheckFreeSpace(ImagePath);
+  // Data the default range would leave out is left out only when the user says so.
+  bool whole_card = false;
+  if (step.ok() && PlanBackup().ok()) {
+    const std::vector<DiskArea> left_out = AreasTheBackupLeavesOut(drive.disk_number);
+    whole_card = !left_out.empty() && AskQuestion(*this, WholeCardQuestionText(left_out));
+  }
   if (step.ok()) step = CreateImageFile(ImagePath);
   if (!step.ok()) {
     ShowStepBox(*this, step);
@@ -42,7 +49,7 @@ void MainWindowBehaviour::OnBackupButton() {
   TransferState = StateBackup;
   EnterRunningLook(*this);
   VerifyEnabled = IsChecked(IDC_VERIFY) ? 1 : 0;
-  step = PlanBackup();
+  step = PlanBackup(whole_card);
   if (step.ok()) {
     StartTime = MillisecondClock();
     step = TakeDiskForBackup(drive.disk_number, volumes);

@@ -35,8 +35,8 @@ void MainWindowBehaviour::OnExitButton() {
         SetTimer(CancelTimer, kEndPollMilliseconds);
         return;
       }
-      const std::string left = EndCancel();
-      if (!left.empty()) ShowFailure(*this, left);
+      EndCancelledOperation();
+      return;
     }
   }
   EndDialog(fw::kIdCancel);

@@ -41,6 +41,13 @@ class MainWindowBehaviour : public fw::Dialog {
   void StartProgressStatus(const char* status, uint64_t total);
   // A tick of a running operation: the percentage when it changed, and the status line.
   void ShowProgress(uint64_t total, uint64_t remaining);
+  // A recovery's progress: the check of its image against the SHA-256 file first
+  // ("Checking the image"), then the writing.
+  void ShowRecoveryProgress(uint64_t remaining);
+  // Ends an operation the user stopped, once its worker has ended: the card let go of, the
+  // box that says what the stop left (no image; a card incomplete or unchanged), and the
+  // window closed.
+  void EndCancelledOperation();
 
  private:
   // The selected drive's size as its last measurement found and the window shows it; 0
@@ -49,6 +56,8 @@ class MainWindowBehaviour : public fw::Dialog {
   // The running operation's status text before the speed, and its counter's recent samples.
   std::string progress_status_;
   TransferRate progress_rate_;
+  bool checking_image_ = false;  // the status line shows "Checking the image"
+
   // The drive the user has chosen (or start-up selected), which a refresh keeps selected
   // wherever the list now shows it, and never swaps for another disk.
   DriveEntry chosen_drive_;

@@ -5,11 +5,15 @@
 // transfer. Until the worker has ended the tick comes back sooner and looks again.
 // The cancel timer ends a cancelled operation the same way: once its worker has ended the
 // card is let go of and the window closes.
+#include <algorithm>
+
+#include "commands/copied_range.h"
 #include "commands/operation_end.h"
 #include "commands/progress_text.h"
 #include "commands/recovery_steps.h"
 #include "engine/examined_image.h"
 #include "engine/transfer_state.h"
+#include "resources/strings/string_table.h"
 #include "ui/command_support.h"
 #include "ui/control_states.h"
 #include "ui/main_window_behaviour.h"
@@ -81,11 +85,15 @@ void MainWindowBehaviour::OnTimer(int timer_id) {
     }
     ReleaseAfterBackup(ActiveCardVolumes);
     if (!paused) FinishClip(*this);
-    ShowFinalNotice(*this);
+    // The image is kept, but its proof or record beside it is missing: the user is told.
+    if (!end.warning.empty()) ShowFailure(*this, end.warning);
+    ShowFinalNotice(*this, end.failed ? std::string()
+                                      : FormatText(LoadText(IDS_COPIED_RANGE).c_str(),
+                                                   BackupRangeText().c_str()));
   } else if (timer_id == RecoveryTimer) {
     const uint64_t remaining = RecoveryRemaining.load();
     if (remaining != 0) {
-      ShowProgress(ImageCounterTotal(), remaining);
+      ShowRecoveryProgress(remaining);
       return;
     }
     if (!WorkerEndedAtZero(*this, RecoveryTimer, RecoveryThread)) return;
@@ -102,14 +110,53 @@ void MainWindowBehaviour::OnTimer(int timer_id) {
     if (TransferPaused.load() == 0) FinishClip(*this);
     // A short image written from the card's start leaves the rest of the card as it was:
     // say so, so that it is never taken for a copy of the whole card.
-    ShowFinalNotice(*this, end.failed ? std::string() : ImageCoverageText());
+    const std::string coverage = ImageCoverageText();
+    ShowFinalNotice(*this, end.failed ? std::string()
+                                      : FormatText(LoadText(IDS_WRITTEN_RANGE).c_str(),
+                                                   RecoveryRangeText().c_str()) +
+                                            (coverage.empty() ? "" : "\n" + coverage));
   } else if (timer_id == CancelTimer) {
     if (!CancelEnded()) return;
     KillTimer(CancelTimer);
-    const std::string left = EndCancel();
-    if (!left.empty()) ShowFailure(*this, left);
-    EndDialog(fw::kIdCancel);
+    EndCancelledOperation();
   }
+}
+
+void MainWindowBehaviour::ShowRecoveryProgress(uint64_t remaining) {
+  // First the image is checked against its SHA-256 file, then it is written.
+  const uint64_t checking = ImageCheckRemaining.load();
+  if (checking != 0) {
+    const uint64_t file = std::max(ExaminedForm.file_length, checking);
+    if (!checking_image_) {
+      checking_image_ = true;
+      LastPercent = -1;
+      StartProgressStatus("Checking the image", file);
+    }
+    ShowProgress(file, checking);
+    return;
+  }
+  if (checking_image_) {
+    checking_image_ = false;
+    LastPercent = -1;
+    StartProgressStatus("Writing...", ImageCounterTotal());
+  }
+  ShowProgress(ImageCounterTotal(), remaining);
+}
+
+void MainWindowBehaviour::EndCancelledOperation() {
+  const bool recovery = TransferState.load() == StateRecovery;
+  const std::string left = EndCancel();
+  // What the stop left: no image of a backup; a card that must be written again, or one
+  // the recovery had not yet touched.
+  const std::string text =
+      recovery ? LoadText(IDS_RECOVERY_STOPPED) + "\n\n" + RecoveryCardStateText()
+               : LoadText(IDS_BACKUP_STOPPED_NO_IMAGE) + (left.empty() ? "" : "\n\n" + left);
+  if ((recovery && CardWritten.load()) || !left.empty()) {
+    ShowFailure(*this, text);
+  } else {
+    ShowNotice(*this, text);
+  }
+  EndDialog(fw::kIdCancel);
 }
 
 }  // namespace orvane

@@ -1,6 +1,7 @@
 // The recovery command (button 1009 "IMG -> CF"): the image file and its kind, the user's
 // confirmation, the size and drive checks, then the card taken from the file system, its
 // layout cleared, the worker started and the timer that watches it.
+#include "commands/copied_range.h"
 #include "commands/disk_steps.h"
 #include "commands/drive_texts.h"
 #include "commands/progress_text.h"
@@ -51,6 +52,16 @@ void MainWindowBehaviour::OnRecoveryButton() {
     ShowStepBox(*this, step);
     return;
   }
+  // An image made with a range that left part of its card's data out is written only when
+  // the user says so.
+  if (PlanRecovery().ok() && CheckImageFitsPlan().ok()) {
+    const std::vector<DiskArea> lacking = AreasTheImageLacks(compressed);
+    if (!lacking.empty() && !AskQuestion(*this, ImageLacksQuestionText(lacking))) {
+      RefreshCommandImages(*this);
+      SetCommandImages(*this, BackupButtonActive, 1);
+      return;
+    }
+  }
 
   // The window takes its running look but stays idle until the worker starts.
   EnterRunningLook(*this);
@@ -65,7 +76,6 @@ void MainWindowBehaviour::OnRecoveryButton() {
     ShowStepBox(*this, step);
     return;
   }
-  PrepareDiskForWriting();
   StartTime = MillisecondClock();
   ActiveCardVolumes = volumes;
   step = StartRecovery(compressed);  // the window is busy (StateRecovery) from here

@@ -631,6 +631,48 @@ const Entry kTable[] = {
         "%s のイメージファイルの保存先の空き容量は%sバイト、カードの容量は合わせて%sバイトです。"},
   {575, "Cancelling every card's job: waiting for the cards to finish their current transfers.\nPress Ctrl-C again to quit without waiting.",
         "すべてのカードのジョブを中断しています。カードの処理が終わるのを待っています。\n待たずに終了するには、もう一度 Ctrl-C を押してください。"},
+  {660, "partition %d (%s, ending at %s)",
+        "パーティション %d (%s、終端 %s)"},
+  {661, "the %s file system over the whole card (ending at %s)",
+        "カード全体の %s ファイルシステム (終端 %s)"},
+  {662, "the whole card",
+        "カード全体"},
+  {663, "the first %s and the last %s of the %s card",
+        "カードの先頭 %s と末尾 %s (カードの容量 %s)"},
+  {664, "the first %s of the %s card",
+        "カードの先頭 %s (カードの容量 %s)"},
+  {665, "Part of the card's data lies outside what a backup copies by default: %s reaches past it.\n\nCopy the whole card (%s)?\n\nYes: the whole card.\nNo: only %s, leaving out the %s in between and what lies there.",
+        "カードのデータの一部が、既定でバックアップする範囲の外にあります: %s がその範囲を越えています。\n\nカード全体 (%s) をコピーしますか？\n\nはい: カード全体をコピーします。\nいいえ: %s だけをコピーし、その間の %s とそこにあるデータはコピーしません。"},
+  {666, "Part of the card's data lies outside the range that would be copied.",
+        "カードのデータの一部が、コピーする範囲の外にあります。"},
+  {667, "%s reaches past %s, which is all the default range copies. Give --all to copy the whole card, --size for a range of your own, or --default-range to copy the default range anyway.",
+        "%s が、既定の範囲でコピーされる %s を越えています。カード全体をコピーするには --all、範囲を指定するには --size、それでも既定の範囲をコピーするには --default-range を指定してください。"},
+  {668, "The image does not hold all of the card's data.",
+        "イメージはカードのデータをすべては保持していません。"},
+  {669, "%s reaches past %s, which is all the image holds: it was made with a range that left the rest out, and the card would not hold it whole. Give --default-range to write it anyway.",
+        "%s が、イメージの保持する %s を越えています。イメージは残りを除いた範囲で作成されたため、カードにはその全体が書き込まれません。それでも書き込むには --default-range を指定してください。"},
+  {670, "The image does not hold all of the card's data: %s reaches past %s, which is all the image holds. The card will not hold it whole.\n\nWrite the image anyway?",
+        "イメージはカードのデータをすべては保持していません: %s が、イメージの保持する %s を越えています。カードにはその全体が書き込まれません。\n\nそれでもイメージを書き込みますか？"},
+  {671, "Copied: %s.",
+        "コピーした範囲: %s。"},
+  {672, "Written: %s.",
+        "書き込んだ範囲: %s。"},
+  {673, "Copy (or write) the card kind's default range even\n"
+        "where a partition reaches past it. Default: such a\n"
+        "card or image is refused.",
+        "パーティションが既定の範囲を越えていても、カードの種類の\n"
+        "既定の範囲をコピー(書き込み)します。既定: そのような\n"
+        "カードやイメージは拒否します。"},
+  {674, "%s bytes",
+        "%s バイト"},
+  {675, "Nothing was written to the drive: it is as it was.",
+        "Driveには何も書き込まれていません。元の状態のままです。"},
+  {676, "The backup was stopped: no image was kept.",
+        "バックアップを中止しました。イメージは保存されていません。"},
+  {677, "The recovery was stopped.",
+        "リカバリを中止しました。"},
+  {678, "The backup is complete: its image was kept as %s.",
+        "バックアップは完了しました。イメージは %s として保存されました。"},
 };
 // clang-format on
 
@@ -644,14 +686,22 @@ std::atomic<Language>& LanguageSetting() {
 Language CurrentLanguage() { return LanguageSetting().load(); }
 void SetLanguage(Language language) { LanguageSetting().store(language); }
 
-bool LoadText(int id, std::string* text) {
+bool LoadText(int id, std::string* text) { return LoadTextIn(id, CurrentLanguage(), text); }
+
+bool LoadTextIn(int id, Language language, std::string* text) {
   for (const Entry& e : kTable) {
     if (e.id == id) {
-      *text = CurrentLanguage() == Language::Japanese ? e.japanese : e.english;
+      *text = language == Language::Japanese ? e.japanese : e.english;
       return true;
     }
   }
   return false;
+}
+
+std::string LoadTextIn(int id, Language language) {
+  std::string text;
+  LoadTextIn(id, language, &text);
+  return text;
 }
 
 std::string LoadText(int id) {

@@ -245,6 +245,26 @@ enum : int {
   IDS_CARD_NOT_STARTED = 574,       // %s: why
   IDS_CARDS_CANCELLING = 575,
   IDS_REASON_FREE_SPACE_CARDS = 576,  // %s %s %s: the cards, bytes free, the cards' bytes
+  // What a copy covers, and the data a range would leave out.
+  IDS_AREA_PARTITION = 660,         // %d %s %s: the number, its type, where it ends
+  IDS_AREA_WHOLE_DISK_FS = 661,     // %s %s: the file system, where it ends
+  IDS_RANGE_WHOLE_CARD = 662,
+  IDS_RANGE_FIRST_AND_TAIL = 663,   // %s %s %s: the first part, the tail, the card
+  IDS_RANGE_FIRST_PART = 664,       // %s %s: the first part, the card
+  IDS_WHOLE_CARD_QUESTION = 665,    // %s %s %s %s: the area, the card, the range, the gap
+  IDS_RANGE_LEAVES_DATA_OUT = 666,
+  IDS_REASON_RANGE_LEAVES_OUT = 667,  // %s %s: the area, the range
+  IDS_IMAGE_LACKS_DATA = 668,
+  IDS_REASON_IMAGE_LACKS = 669,     // %s %s: the area, what the image holds of the card
+  IDS_IMAGE_LACKS_QUESTION = 670,   // %s %s: the area, what the image holds of the card
+  IDS_COPIED_RANGE = 671,           // %s: the range
+  IDS_WRITTEN_RANGE = 672,          // %s: the range
+  IDS_CLI_OPTION_DEFAULT_RANGE = 673,
+  IDS_BYTE_COUNT = 674,             // %s: the grouped count
+  IDS_CARD_UNCHANGED = 675,
+  IDS_BACKUP_STOPPED_NO_IMAGE = 676,
+  IDS_RECOVERY_STOPPED = 677,
+  IDS_BACKUP_KEPT_SIDE_FILE_FAILED = 678,  // %s: the image
 };
 
 // The language chosen from the user's interface language at process start.
@@ -257,6 +277,9 @@ void SetLanguage(Language language);
 bool LoadText(int id, std::string* text);
 // The text of `id`, or an empty string for an unknown id.
 std::string LoadText(int id);
+// The same in a given language, for files that keep one language whatever the window shows.
+bool LoadTextIn(int id, Language language, std::string* text);
+std::string LoadTextIn(int id, Language language);
 
 // Formats a loaded text printf-style, as the program's 260-byte message buffers did, but
 // without cutting the result.

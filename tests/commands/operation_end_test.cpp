@@ -260,7 +260,6 @@ TEST(OperationEnd, FailedRecoveryKeepsTheImageSaysTheCardIsIncompleteAndLetsGoOf
   ASSERT_TRUE(PlanRecovery().ok());
   ASSERT_TRUE(ReleaseCardVolumes(1, {"E"}, IDS_RECOVERY_FAILED).ok());
   ASSERT_TRUE(OpenAndLockDisk(1, IDS_RECOVERY_FAILED).ok());
-  PrepareDiskForWriting();
   TransferState = StateRecovery;
   ASSERT_TRUE(StartRecovery(false).ok());
   ASSERT_TRUE(WaitFor([] { return RecoveryRemaining.load() == 0; }));

@@ -96,7 +96,9 @@ TEST_F(ExitCancelTest, BackupAnsweredYesDeletesThePartialImageEjectsAndCloses) {
     RunCancelToEnd(w);
     EXPECT_FALSE(BackupThread.Active()) << "the worker was not waited for";
   });
-  ASSERT_EQ(platform_.boxes.size(), 1u);  // no error, no final notice
+  // No error and no final notice: the box that says no image was kept.
+  ASSERT_EQ(platform_.boxes.size(), 2u);
+  EXPECT_EQ(platform_.boxes[1].text, LoadText(IDS_BACKUP_STOPPED_NO_IMAGE));
   EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin"));
   EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin.partial"));
   EXPECT_TRUE(SimulatedMediumEjected(cards_->storage(), 1));
@@ -116,8 +118,12 @@ TEST_F(ExitCancelTest, RecoveryAnsweredYesKeepsTheImageEjectsAndCloses) {
     RunCancelToEnd(w);
     EXPECT_FALSE(RecoveryThread.Active());
   });
-  ASSERT_EQ(platform_.boxes.size(), 2u);
+  ASSERT_EQ(platform_.boxes.size(), 3u);
   EXPECT_EQ(platform_.boxes[1].text, LoadText(IDS_STOP_RECOVERY_QUESTION));
+  // The stop says what it left of the card: incomplete once the worker had begun on it.
+  EXPECT_EQ(platform_.boxes[2].text,
+            LoadText(IDS_RECOVERY_STOPPED) + "\n\n" +
+                LoadText(CardWritten.load() ? IDS_CARD_INCOMPLETE : IDS_CARD_UNCHANGED));
   EXPECT_TRUE(cards_->ReadWholeFile("drive-c/image.bin") == source_);
   EXPECT_TRUE(SimulatedMediumEjected(cards_->storage(), 2));
   EXPECT_EQ(DiskHandle, nullptr);
