@@ -42,6 +42,7 @@ OperationJob PreparedJob(OperationKind kind, bool compressed) {
       job.image_size = ImageSize.load();
       job.form = ExaminedForm;
       job.check_first = ImageCheckLength(job.image_path);
+      job.wipe_layout = true;
       if (compressed) {
         job.compressed_size = CompressedSize.load();
         job.compressed_offset = CompressedOffset.load();

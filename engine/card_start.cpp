@@ -14,6 +14,7 @@ uint8_t* CardStartBuffer() { return g_card_start.data(); }
 
 void PrepareCardForWriting(DeviceHandle& disk) {
   CardWritten.store(true);
+  if (!WipeLayoutFirst.load()) return;
   disk.DeleteDriveLayout();
   DiskCacheInformation cache;
   if (disk.GetCacheInformation(&cache).ok()) {

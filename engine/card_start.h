@@ -20,9 +20,10 @@ inline constexpr uint32_t CardStartSize = 1024 * 1024;
 inline bool HoldsCardStartBack(uint64_t first_part) { return first_part >= CardStartSize; }
 
 // A recovery's first change of the card, made by its worker once the image has passed the
-// checks it makes before the card is touched: CardWritten is set, then the disk's partition
-// layout removed and its write cache switched off. Neither result is judged: the recovery
-// rewrites the layout anyway, and a disk without a cache switch writes through.
+// checks it makes before the card is touched: CardWritten is set, then, where the job asks
+// for it (WipeLayoutFirst), the disk's partition layout removed and its write cache
+// switched off. Neither result is judged: the recovery rewrites the layout anyway, and a
+// disk without a cache switch writes through.
 void PrepareCardForWriting(DeviceHandle& disk);
 
 // The CardStartSize bytes the start is kept in: allocated once, on the first call (a worker

@@ -56,6 +56,7 @@ void StoreJob(const OperationJob& job, const KindParts& parts) {
   StartupMode = job.startup_mode;
   StartupSize = job.startup_size;
   ImageCheckRemaining = job.kind == OperationKind::Backup ? 0 : job.check_first;
+  WipeLayoutFirst = job.kind == OperationKind::Recovery && job.wipe_layout;
 }
 
 void ResetOutcome() {

@@ -47,6 +47,9 @@ struct OperationJob {
   // length, which the worker hashes and compares before it touches the card
   // (ImageCheckRemaining); 0 without such a file.
   uint64_t check_first = 0;
+  // A recovery removes the card's partition layout and switches its write cache off before
+  // its first write (WipeLayoutFirst): what every command asks for.
+  bool wipe_layout = false;
   // What the plan was made from, kept for the window and the end.
   uint8_t card_kind = CardKindSd;
   uint32_t startup_mode = StartupModeDefault;

@@ -43,11 +43,12 @@ void RecoverImage(bool compressed) {
   std::unique_ptr<ImageReader> reader;
   ImageProof proof;
   Status s = proof.Open(ImagePath, *image);
-  // An image that is not the one its SHA-256 file records never touches the card.
+  // An image that is not the one its SHA-256 file records, or does not fit the plan, never
+  // touches the card.
   if (s.ok()) s = proof.CheckBeforeUse(ImagePath, buffers.first);
-  if (s.ok()) PrepareCardForWriting(*DiskHandle);
   if (s.ok()) s = ReadExaminedImage(proof.source(), compressed, buffers, &layout, &extent, &reader);
   if (s.ok()) {
+    PrepareCardForWriting(*DiskHandle);
     DiskPlacement placement(*DiskHandle, layout,
                             HoldsCardStartBack(layout.first_part()) ? start : nullptr, verify,
                             VerifyEnabled.load() != 0, /*overlap=*/!compressed);

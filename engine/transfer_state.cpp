@@ -14,6 +14,7 @@ std::atomic<uint64_t> VerifyRemaining{0};
 std::atomic<uint64_t> MismatchOffset{NoMismatch};
 std::atomic<uint64_t> ImageCheckRemaining{0};
 std::atomic<bool> CardWritten{false};
+std::atomic<bool> WipeLayoutFirst{false};
 std::atomic<bool> ImageProofRefused{false};
 std::atomic<uint64_t> ImageSize{0};
 std::atomic<uint64_t> CompressedSize{0};
@@ -59,6 +60,7 @@ void ResetTransferState() {
   MismatchOffset = NoMismatch;
   ImageCheckRemaining = 0;
   CardWritten = false;
+  WipeLayoutFirst = false;
   ImageProofRefused = false;
   for (auto* v : {&DriveSize, &BackupRemaining, &RecoveryRemaining, &VerifyRemaining, &ImageSize,
                   &CompressedSize, &CompressedOffset, &BackupSize, &RecoverySize, &TailSize,

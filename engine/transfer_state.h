@@ -67,6 +67,9 @@ extern std::atomic<uint64_t> ImageCheckRemaining;
 // written): false from StartOperation until then. A recovery that fails or is cancelled
 // before it has left the card as it was, and says so instead of calling it incomplete.
 extern std::atomic<bool> CardWritten;
+// Whether the recovery worker removes the card's partition layout before its first write
+// (the commands always ask for it; a test of the worker alone may not).
+extern std::atomic<bool> WipeLayoutFirst;
 // Set by a recovery or verification whose image was found, before the card was touched,
 // not to be the file its SHA-256 file records: the operation was refused, not failed.
 extern std::atomic<bool> ImageProofRefused;

@@ -75,9 +75,9 @@ std::string HexByte(uint8_t v) {
 // A GPT type GUID as it is written (its first three fields little-endian).
 std::string GuidText(const uint8_t* g) {
   char text[40];
-  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                GetLe32(g), GetLe16(g + 4), GetLe16(g + 6), g[8], g[9], g[10], g[11], g[12],
-                g[13], g[14], g[15]);
+  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", GetLe32(g),
+                GetLe16(g + 4), GetLe16(g + 6), g[8], g[9], g[10], g[11], g[12], g[13], g[14],
+                g[15]);
   return text;
 }
 

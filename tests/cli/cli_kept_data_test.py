@@ -189,7 +189,10 @@ class KeptData(unittest.TestCase):
         r = cli("restore", image, card.device, "--yes", "--card", "cfast", "--size", "16M")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(card.read(0, 32 * MiB), data)
-        self.assertEqual(card.read(CARD - MiB, MiB), b"untouched card!!" * (MiB // 16))
+        # Past the image the card is as it was, but for the partition table's spare copy in
+        # its last 33 sectors, which every recovery wipes.
+        kept = MiB - 33 * 512
+        self.assertEqual(card.read(CARD - MiB, kept), (b"untouched card!!" * (MiB // 16))[:kept])
 
 
 if __name__ == "__main__":

@@ -1,13 +1,14 @@
 // Risk: a card whose partition or file system reaches past the copied range is not seen (data
 // left out in silence), or a card that fits it is asked about (boot code, a FAT boot sector
 // with 55 AA, a GPT's spare copy taken for a partition).
+#include "imageformat/disk_contents.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "imageformat/disk_contents.h"
 #include "imageformat/little_endian.h"
 
 namespace orvane {
@@ -41,9 +42,9 @@ std::vector<uint8_t> Mbr(uint8_t type, uint32_t first, uint32_t count) {
 std::vector<uint8_t> Gpt(uint64_t first, uint64_t last) {
   std::vector<uint8_t> d = Mbr(0xEE, 1, 0xFFFFFFFF);
   std::memcpy(d.data() + 512, "EFI PART", 8);
-  PutLe64(d.data() + 512 + 72, 2);    // entries from sector 2
-  PutLe32(d.data() + 512 + 80, 128);  // 128 entries
-  PutLe32(d.data() + 512 + 84, 128);  // of 128 bytes
+  PutLe64(d.data() + 512 + 72, 2);     // entries from sector 2
+  PutLe32(d.data() + 512 + 80, 128);   // 128 entries
+  PutLe32(d.data() + 512 + 84, 128);   // of 128 bytes
   uint8_t* e = d.data() + 1024 + 128;  // the second entry; the first is unused
   const uint8_t linux_data[16] = {0xAF, 0x3D, 0xC6, 0x0F, 0x83, 0x84, 0x72, 0x47,
                                   0x8E, 0x79, 0x3D, 0x69, 0xD8, 0x47, 0x7D, 0xE4};
@@ -94,14 +95,19 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 std::vector<Case> Cases() {
   std::vector<Case> cases = {
-      {"MbrPartitionFillingTheCard", Mbr(0x83, 2048, 2095104), PartitionScheme::Mbr,
-       {1024 * MiB}},
-      {"GptPartitionEndsAfterItsLastSector", Gpt(2048, 2097118), PartitionScheme::Gpt,
+      {"MbrPartitionFillingTheCard", Mbr(0x83, 2048, 2095104), PartitionScheme::Mbr, {1024 * MiB}},
+      {"GptPartitionEndsAfterItsLastSector",
+       Gpt(2048, 2097118),
+       PartitionScheme::Gpt,
        {2097119ull * 512}},
-      {"Fat32OverTheWholeCardIsNotAnMbr", Fat32(2097152), PartitionScheme::WholeDiskFileSystem,
+      {"Fat32OverTheWholeCardIsNotAnMbr",
+       Fat32(2097152),
+       PartitionScheme::WholeDiskFileSystem,
        {1024 * MiB}},
-      {"Ext4OverTheWholeCardWith64BitCount", Ext4((1ull << 32) + 1, 2),
-       PartitionScheme::WholeDiskFileSystem, {((1ull << 32) + 1) * 4096}},
+      {"Ext4OverTheWholeCardWith64BitCount",
+       Ext4((1ull << 32) + 1, 2),
+       PartitionScheme::WholeDiskFileSystem,
+       {((1ull << 32) + 1) * 4096}},
       {"NothingKnownClaimsNothing", Blank(), PartitionScheme::None, {}},
   };
   std::vector<uint8_t> code = Mbr(0x83, 2048, 4096);
@@ -109,7 +115,9 @@ std::vector<Case> Cases() {
   cases.push_back({"BootCodeIsNoTable", code, PartitionScheme::None, {}});
   std::vector<uint8_t> two = Mbr(0x0C, 8192, 8192);
   MbrEntry(two, 1, 0x05, 16384, 4194304);  // an extended partition bounds its logical ones
-  cases.push_back({"ExtendedPartitionCountsWhole", two, PartitionScheme::Mbr,
+  cases.push_back({"ExtendedPartitionCountsWhole",
+                   two,
+                   PartitionScheme::Mbr,
                    {16384ull * 512, (16384ull + 4194304) * 512}});
   return cases;
 }

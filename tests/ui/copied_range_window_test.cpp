@@ -48,8 +48,7 @@ const Case kCases[] = {
     {"PartitionInsideTheRangeIsNotAskedAbout", 512ull << 20, false, 0, SdPlannedSize},
 };
 
-class CopiedRangeWindowTest : public MainWindowTest,
-                              public ::testing::WithParamInterface<Case> {};
+class CopiedRangeWindowTest : public MainWindowTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(CopiedRangeWindowTest, AsksBeforeLeavingDataOut) {
   const Case& c = GetParam();

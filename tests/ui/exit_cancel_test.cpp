@@ -192,8 +192,9 @@ TEST_F(ExitCancelTest, BackupFailedPastItsPointOfNoReturnAsksAndDeletesTheEmptyI
     w.Click(IDC_EXIT_BUTTON);
     EXPECT_TRUE(w.Ended());
   });
-  ASSERT_EQ(platform_.boxes.size(), 2u);
+  ASSERT_EQ(platform_.boxes.size(), 3u);
   EXPECT_EQ(platform_.boxes[1].text, LoadText(IDS_STOP_BACKUP_QUESTION));
+  EXPECT_EQ(platform_.boxes[2].text, LoadText(IDS_BACKUP_STOPPED_NO_IMAGE));
   EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin.partial"));
   EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin"));
 }

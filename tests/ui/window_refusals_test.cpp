@@ -126,8 +126,10 @@ TEST_F(WindowRefusalsTest, BackupStopsAtEachCheckWithItsBox) {
       // Past its point of no return the command leaves an empty file, which exit removes.
       EXPECT_FALSE(cards_->storage().FileExists("C:\\new.bin"))
           << r.name << ": exit did not remove the empty image";
-      ASSERT_GE(platform_.boxes.size(), 2u);
-      EXPECT_EQ(platform_.boxes.back().text, LoadText(IDS_STOP_BACKUP_QUESTION));
+      ASSERT_GE(platform_.boxes.size(), 3u);
+      EXPECT_EQ(platform_.boxes[platform_.boxes.size() - 2].text,
+                LoadText(IDS_STOP_BACKUP_QUESTION));
+      EXPECT_EQ(platform_.boxes.back().text, LoadText(IDS_BACKUP_STOPPED_NO_IMAGE));
     }
   }
 }
