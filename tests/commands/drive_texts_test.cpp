@@ -35,7 +35,12 @@ TEST(DriveList, ItemAndQuestionNameTheDiskByWhatIdentifiesIt) {
   const DiskDescription bare{"/dev/sdd", "", true, 0, DiskKind::Unknown};
   const DiskDescription windows{"\\\\.\\PhysicalDrive1", "Kingston DataTraveler", true,
                                 8004829184ull, DiskKind::Usb};
+  DiskDescription locked = usb;  // the card's lock switch on
+  locked.read_only = true;
   const DiskNamingCase cases[] = {
+      {"write-protected card", {1, "sdb1", locked},
+       "sdb1  SanDisk SDDR-113, 7.46GB, USB, read-only (Disk 1)",
+       "sdb (SanDisk SDDR-113, 7.46GB, USB)", false},
       {"one volume on a USB reader", {1, "sdb1", usb},
        "sdb1  SanDisk SDDR-113, 7.46GB, USB (Disk 1)", "sdb (SanDisk SDDR-113, 7.46GB, USB)",
        false},
