@@ -58,8 +58,7 @@ std::string Overview(CLI::App& app) {
     text += name + FirstLine(LoadText(command.text_id)) + "\n";
   }
   text += "\n" + LoadText(IDS_CLI_OPTIONS_HEADING) + "\n" + OptionList(app, false);
-  text += "\n" + LoadText(IDS_CLI_HELP_FOOT) + "\n\n" + LoadText(IDS_CLI_HELP_DISK_NAMES) + "\n\n" +
-          LoadText(IDS_CLI_EXIT_CODES) + "\n";
+  text += "\n" + LoadText(IDS_CLI_HELP_FOOT) + "\n\n" + LoadText(IDS_CLI_EXIT_CODES) + "\n";
   return text;
 }
 
