@@ -65,6 +65,10 @@ std::string Overview(CLI::App& app) {
 std::string CommandHelp(CLI::App& app, const CommandSpec& command) {
   CLI::App* sub = app.get_subcommand(command.name);
   std::string text = Usage(command.synopsis) + "\n" + LoadText(command.text_id) + "\n";
+  // The commands that copy from or onto a card say which names they take unattended.
+  if (command.subcommand == Subcommand::Backup || command.subcommand == Subcommand::Restore) {
+    text += "\n" + LoadText(IDS_CLI_HELP_DISK_NAMES) + "\n";
+  }
   text += "\n" + LoadText(IDS_CLI_OPTIONS_HEADING) + "\n" + OptionList(*sub, false) +
           OptionList(app, true);
   text += "\n" + LoadText(IDS_CLI_EXIT_CODES) + "\n";

@@ -4,10 +4,12 @@
 
 #include "cli/system_services.h"
 #include "cli/transfer_report.h"
+#include "commands/disk_steps.h"
 #include "commands/disk_use_text.h"
 #include "commands/drive_texts.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
+#include "storage/system_disks.h"
 
 namespace orvane::cli {
 
@@ -38,6 +40,18 @@ int ExitCodeOf(const StepResult& step) {
 }
 
 int ChooseDisk(StorageSystem& storage, const std::string& operand, DiskEntry* disk) {
+  // A card that another program holds, another run of this one too, is refused before
+  // anything reads it: a read or a probe of a card being written waits behind its writes.
+  int number = -1;
+  std::string why;
+  if (NamedDiskNumber(storage, operand, &number, &why) && number >= 0 &&
+      !HoldsRunningSystem(storage, number)) {
+    const StepResult held = CheckDiskNotHeld(number);
+    if (!held.ok()) {
+      PrintStep(held);
+      return ExitCodeOf(held);
+    }
+  }
   const int found = FindNamedDisk(storage, operand, disk);
   if (found != ExitSuccess) return found;
   const DriveMeasurement& m = disk->measurement;
@@ -59,6 +73,32 @@ int ChooseDisk(StorageSystem& storage, const std::string& operand, DiskEntry* di
   PrintError(FormatText(LoadText(IDS_CLI_DISK_NOT_OPENED).c_str(),
                         std::to_string(disk->number).c_str(), m.error.message().c_str()));
   return FailureOfOpen(m.error) == StepFailure::Failed ? ExitFailed : ExitNoAccess;
+}
+
+bool Unattended(const Options& options) {
+  return options.yes || options.progress == ProgressMode::Json || !StandardInputIsTerminal();
+}
+
+int CheckDiskNameStays(StorageSystem& storage, const Options& options, const std::string& operand) {
+  uint64_t number = 0;
+  // Simulated disks are numbered by their folder, not by what else is attached.
+  if (!options.simulate_dir.empty() || !Unattended(options) || !ParseDiskNumber(operand, &number)) {
+    return ExitSuccess;
+  }
+  // A number that names no disk, or the system's, is refused as such by the resolution.
+  DiskDescription described;
+  if (number > static_cast<uint64_t>(kHighestListedDisk) ||
+      !storage.DescribeDisk(static_cast<int>(number), &described).ok() ||
+      described.device_path.empty() || HoldsRunningSystem(storage, static_cast<int>(number))) {
+    return ExitSuccess;
+  }
+  PrintError(FormatText(LoadText(IDS_UNATTENDED_NUMBER).c_str(), operand.c_str(),
+                        StableDiskName(described).c_str()));
+  return ExitUsage;
+}
+
+std::string StableDiskName(const DiskDescription& disk) {
+  return disk.stable_path.empty() ? disk.device_path : disk.stable_path;
 }
 
 Answer Ask(const std::string& question, bool yes) {

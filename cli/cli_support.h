@@ -18,9 +18,27 @@ void PrintError(const std::string& text);
 void PrintStep(const StepResult& step);
 int ExitCodeOf(const StepResult& step);
 
-// Finds the disk the operand names and measures it into DriveSize. On failure prints why
-// and returns the exit code; ExitSuccess when the disk is ready.
+// Finds the disk the operand names and measures it into DriveSize. A disk something else
+// holds (CheckDiskNotHeld) is refused first (4), before any probe reads it. On failure
+// prints why and returns the exit code; ExitSuccess when the disk is ready.
 int ChooseDisk(StorageSystem& storage, const std::string& operand, DiskEntry* disk);
+
+// Whether nobody is asked: --yes, JSON progress for a script, or no terminal on standard
+// input.
+bool Unattended(const Options& options);
+
+// A disk number is a place in the list, which moves as disks come and go: an unattended
+// backup or restore (Unattended) may not name a card by it, so that it never copies from or
+// writes onto another disk than the one its author looked at. It names the card by its
+// device path or a link to it (/dev/disk/by-id/...). Refused with exit 2 and the card's
+// stable name (StableDiskName) where the number names a disk that may be copied;
+// ExitSuccess for any other operand (a number that names none is refused as such by the
+// resolution), when someone is asked, and for simulated disks (numbered by their folder).
+int CheckDiskNameStays(StorageSystem& storage, const Options& options, const std::string& operand);
+
+// The name of a disk that does not drift: its /dev/disk/by-id link where the system gives
+// one, else its device path.
+std::string StableDiskName(const DiskDescription& disk);
 
 enum class Answer { Yes, No, NotAsked };
 // Asks `question` on the terminal, or takes --yes. Without a terminal and --yes nothing is

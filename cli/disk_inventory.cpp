@@ -5,6 +5,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_support.h"
+#include "commands/recovery_steps.h"
 #include "storage/drive_list.h"
 #include "storage/system_disks.h"
 
@@ -12,36 +13,44 @@ namespace orvane::cli {
 
 namespace {
 
-// Describes and measures disk `number` with the volumes the list gave it.
+// Describes and measures disk `number` with the volumes the list gave it. The disk's lock
+// is tried before any of it is read: a disk another program holds is not read at all (its
+// file systems stay unknown), so that what holds it never makes this wait.
 DiskEntry MakeEntry(StorageSystem& storage, int number, std::vector<std::string> volumes) {
   DiskEntry entry;
   entry.number = number;
   entry.volumes = std::move(volumes);
   storage.DescribeDisk(number, &entry.description);
-  for (const std::string& volume : entry.volumes) {
-    VolumeDescription facts;
-    if (!storage.DescribeVolume(volume, &facts).ok()) facts = VolumeDescription();
-    entry.file_systems.push_back(facts);
-  }
+  entry.file_systems.assign(entry.volumes.size(), VolumeDescription());
   entry.with_rights = storage.CheckDiskAccess().ok();
+  bool held = false;
   if (!entry.with_rights) {
     // Everything else comes from what the system publishes: no disk is opened or locked.
     storage.FindDiskUse(number, &entry.use);
     entry.size = entry.description.size;
-    return entry;
+  } else {
+    DriveEntry selected{number, entry.volumes.empty() ? std::string() : entry.volumes.front()};
+    entry.measurement = MeasureDrive(storage, &selected);
+    storage.FindDiskUse(number, &entry.use);
+    held = HeldByOthers(entry.use);
+    entry.in_use_reasons = CardInUseReasons(number);
+    if (entry.measurement.outcome == MeasureOutcome::Measured) {
+      entry.size = entry.measurement.size;
+    } else if (entry.measurement.outcome == MeasureOutcome::LockRefused) {
+      // A list still shows the size of a card that is mounted or held: the one reported.
+      entry.in_use = true;
+      std::unique_ptr<DeviceHandle> disk;
+      DiskGeometryEx geometry;
+      if (storage.OpenDisk(number, &disk).ok() && disk->GetDriveGeometryEx(&geometry).ok()) {
+        entry.size = geometry.disk_size;
+      }
+    }
+    if (!entry.in_use_reasons.empty()) entry.in_use = true;
   }
-  DriveEntry selected{number, entry.volumes.empty() ? std::string() : entry.volumes.front()};
-  entry.measurement = MeasureDrive(storage, &selected);
-  storage.FindDiskUse(number, &entry.use);
-  if (entry.measurement.outcome == MeasureOutcome::Measured) {
-    entry.size = entry.measurement.size;
-  } else if (entry.measurement.outcome == MeasureOutcome::LockRefused) {
-    // A list still shows the size of a card that is mounted or held: the one reported.
-    entry.in_use = true;
-    std::unique_ptr<DeviceHandle> disk;
-    DiskGeometryEx geometry;
-    if (storage.OpenDisk(number, &disk).ok() && disk->GetDriveGeometryEx(&geometry).ok()) {
-      entry.size = geometry.disk_size;
+  if (held) return entry;
+  for (size_t i = 0; i < entry.volumes.size(); ++i) {
+    if (!storage.DescribeVolume(entry.volumes[i], &entry.file_systems[i]).ok()) {
+      entry.file_systems[i] = VolumeDescription();
     }
   }
   return entry;
@@ -80,20 +89,26 @@ bool ParseDiskNumber(const std::string& operand, uint64_t* number) {
   return ParseByteCount(operand, number);  // digits alone: a plain decimal count
 }
 
+bool NamedDiskNumber(StorageSystem& storage, const std::string& operand, int* number,
+                     std::string* why) {
+  uint64_t wanted = 0;
+  *number = -1;
+  if (ParseDiskNumber(operand, &wanted)) {
+    if (wanted <= static_cast<uint64_t>(kHighestListedDisk)) *number = static_cast<int>(wanted);
+    return true;
+  }
+  const Status s = storage.FindDiskByPath(operand, number);
+  if (s.ok()) return true;
+  *why = s.message();
+  return false;
+}
+
 Resolution ResolveDisk(StorageSystem& storage, const std::string& operand, DiskEntry* entry,
                        std::string* why) {
   uint64_t wanted = 0;
   int number = -1;
   const bool by_number = ParseDiskNumber(operand, &wanted);
-  if (by_number) {
-    if (wanted <= static_cast<uint64_t>(kHighestListedDisk)) number = static_cast<int>(wanted);
-  } else {
-    Status s = storage.FindDiskByPath(operand, &number);
-    if (!s.ok()) {
-      *why = s.message();
-      return Resolution::NoSuchDisk;
-    }
-  }
+  if (!NamedDiskNumber(storage, operand, &number, why)) return Resolution::NoSuchDisk;
   // The list takes the disks' numbering (Linux) before the number is judged against it,
   // and it withholds every disk that holds the running system: a listed disk is none.
   std::vector<std::string> volumes;

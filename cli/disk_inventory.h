@@ -23,7 +23,10 @@ struct DiskEntry {
   // the one the system reports, `in_use` and use.held_by_other_program are unknown (false
   // here), and the file systems are not probed.
   bool with_rights = true;
-  bool in_use = false;               // the disk's lock was refused
+  // A backup or restore would be refused as "in use" now: the disk's lock was refused, or
+  // `in_use_reasons` (CardInUseReasons: the same judgement the commands make) is not empty.
+  bool in_use = false;
+  std::string in_use_reasons;        // one line each; empty when nothing holds it
   DiskUse use;                       // its mounted volumes and holders, as the system tells
 };
 
@@ -33,6 +36,12 @@ std::vector<DiskEntry> TakeInventory(StorageSystem& storage);
 // A DISK operand that is a disk number as `list` shows it: decimal digits only, so that a
 // word that merely looks like a size ("1K") is never taken for disk 1024.
 bool ParseDiskNumber(const std::string& operand, uint64_t* number);
+
+// The number of the disk `operand` names (a disk number, or a device path or a link to one:
+// FindDiskByPath), found without reading any disk or judging whether it is offered; false
+// with *why when a path names no disk.
+bool NamedDiskNumber(StorageSystem& storage, const std::string& operand, int* number,
+                     std::string* why);
 
 enum class Resolution { Found, NoSuchDisk, SystemDisk };
 // Finds the disk that `operand` names: a disk number the list offers, or a device path.

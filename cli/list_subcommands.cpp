@@ -59,6 +59,8 @@ json DiskJson(const DiskEntry& disk) {
   }
   return {{"disk", disk.number},
           {"device", disk.description.device_path},
+          {"stable_name", TextOrNull(StableDiskName(disk.description))},
+          {"read_only", disk.description.read_only},
           {"volumes", disk.volumes},
           {"mounted", mounted},
           {"size", disk.size},
@@ -69,6 +71,7 @@ json DiskJson(const DiskEntry& disk) {
           {"holders", disk.use.holders},
           {"swap", disk.use.swap_volumes},
           {"held_by_other_program", KnownWithRights(disk, disk.use.held_by_other_program)},
+          {"in_use_reasons", TextOrNull(disk.in_use_reasons)},
           {"file_systems", file_systems}};
 }
 
@@ -131,9 +134,19 @@ std::string VolumeFactsLine(const DiskEntry& disk, size_t index, bool with_mount
   return line;
 }
 
-// What holds the disk besides its mounted volumes: one line each.
+// What holds the disk besides its mounted volumes, and which programs keep a mounted
+// volume busy: one line each, as a backup or restore would say why it refuses the disk.
 std::vector<std::string> DiskUseLines(const DiskEntry& disk) {
   std::vector<std::string> lines;
+  if (disk.with_rights) {
+    std::string rest = disk.in_use_reasons;
+    while (!rest.empty()) {
+      const size_t end = rest.find('\n');
+      lines.push_back(Printable(rest.substr(0, end)));
+      rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
+    }
+    return lines;
+  }
   if (!disk.use.holders.empty()) {
     std::string names;
     for (const std::string& h : disk.use.holders) names += (names.empty() ? "" : ", ") + h;
@@ -184,6 +197,15 @@ void PrintTable(const std::vector<DiskEntry>& disks) {
       const std::string line = VolumeFactsLine(disk, i, true);
       if (!line.empty()) std::printf("%s%s\n", indent.c_str(), line.c_str());
     }
+    if (!disk.description.stable_path.empty()) {
+      std::printf("%s%s\n", indent.c_str(),
+                  FormatText(LoadText(IDS_LIST_STABLE_NAME).c_str(),
+                             Printable(disk.description.stable_path).c_str())
+                      .c_str());
+    }
+    if (disk.description.read_only) {
+      std::printf("%s%s\n", indent.c_str(), LoadText(IDS_LIST_READ_ONLY).c_str());
+    }
     for (const std::string& line : DiskUseLines(disk)) {
       std::printf("%s%s\n", indent.c_str(), line.c_str());
     }
@@ -219,10 +241,10 @@ int RunList(StorageSystem& storage, const Options& options) {
 namespace {
 
 // The labels of info, whose values stand in one column.
-constexpr int kFactLabels[] = {IDS_INFO_DISK,   IDS_INFO_DEVICE, IDS_INFO_MODEL, IDS_INFO_KIND,
-                               IDS_INFO_REMOVABLE, IDS_INFO_SIZE, IDS_INFO_IN_USE,
-                               IDS_INFO_VOLUMES, IDS_INFO_IMAGE, IDS_INFO_FORM, IDS_INFO_FILE,
-                               IDS_INFO_LENGTH};
+constexpr int kFactLabels[] = {
+    IDS_INFO_DISK,      IDS_INFO_DEVICE,    IDS_INFO_STABLE_NAME, IDS_INFO_MODEL,  IDS_INFO_KIND,
+    IDS_INFO_REMOVABLE, IDS_INFO_READ_ONLY, IDS_INFO_SIZE,        IDS_INFO_IN_USE, IDS_INFO_VOLUMES,
+    IDS_INFO_IMAGE,     IDS_INFO_FORM,      IDS_INFO_FILE,        IDS_INFO_LENGTH};
 
 size_t FactLabelWidth() {
   size_t width = 0;
@@ -240,14 +262,17 @@ std::string BytesText(uint64_t bytes) {
                     FormatSizeText(bytes).c_str());
 }
 
-// Whether the operand of info names an image file: not a disk, and a file that exists.
+// Whether the operand of info names an image file: a plain file that is no disk. Anything
+// else (a partition, a device that is not offered) is judged as the transfers judge a DISK,
+// by FindNamedDisk.
 bool NamesImageFile(StorageSystem& storage, const std::string& operand) {
   uint64_t number = 0;
   if (operand.empty() || ParseDiskNumber(operand, &number)) return false;
-  DiskEntry entry;
+  uint64_t length = 0;
+  if (!storage.FileLength(operand, &length).ok()) return false;
+  int disk = -1;
   std::string why;
-  if (ResolveDisk(storage, operand, &entry, &why) != Resolution::NoSuchDisk) return false;
-  return storage.FileExists(operand);
+  return !NamedDiskNumber(storage, operand, &disk, &why);
 }
 
 // The image as a restore would examine it; a file that cannot be used is refused as
@@ -300,10 +325,12 @@ int RunInfo(StorageSystem& storage, const Options& options) {
   }
   PrintFact(IDS_INFO_DISK, std::to_string(disk.number));
   PrintFact(IDS_INFO_DEVICE, disk.description.device_path);
+  PrintFact(IDS_INFO_STABLE_NAME, Printable(StableDiskName(disk.description)));
   PrintFact(IDS_INFO_MODEL, disk.description.model.empty() ? LoadText(IDS_INFO_UNKNOWN)
                                                            : Printable(disk.description.model));
   PrintFact(IDS_INFO_KIND, KindText(disk.description.kind));
   PrintFact(IDS_INFO_REMOVABLE, LoadText(disk.description.removable ? IDS_INFO_YES : IDS_INFO_NO));
+  PrintFact(IDS_INFO_READ_ONLY, LoadText(disk.description.read_only ? IDS_INFO_YES : IDS_INFO_NO));
   PrintFact(IDS_INFO_SIZE, BytesText(disk.size));
   PrintFact(IDS_INFO_IN_USE, InUseText(disk));
   std::string volumes;

@@ -105,7 +105,8 @@ int FindCards(StorageSystem& storage, const Options& options, std::vector<CardJo
               std::vector<DiskEntry>* disks) {
   for (const CardTarget& target : options.cards) {
     DiskEntry disk;
-    const int code = FindNamedDisk(storage, target.disk, &disk);
+    int code = CheckDiskNameStays(storage, options, target.disk);
+    if (code == ExitSuccess) code = FindNamedDisk(storage, target.disk, &disk);
     if (code != ExitSuccess) return code;
     CardJobState card;
     card.target = target;
@@ -172,7 +173,11 @@ void TakeOutputLine(const std::string& line, CardJobState* card, CardJobsView* v
 // failure of its card, ended already (false).
 bool StartJob(const std::string& program, const Options& options, JobPass pass, CardJobs* jobs,
               CardJobState* card) {
-  const Status started = jobs->Start(program, CardJobArguments(options, card->target, pass));
+  // The job names its card by the device found here: a number could name another disk by
+  // the time the job looks (simulated disks keep their numbers).
+  CardTarget target = card->target;
+  if (options.simulate_dir.empty() && !card->device.empty()) target.disk = card->device;
+  const Status started = jobs->Start(program, CardJobArguments(options, target, pass));
   if (started.ok()) return true;
   card->message = FormatText(LoadText(IDS_CARD_NOT_STARTED).c_str(), started.message().c_str());
   card->status = ResultStatus(ExitFailed);

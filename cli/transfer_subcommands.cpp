@@ -99,11 +99,13 @@ int EndDryRun() {
 }
 
 // What backup and restore do first: Ctrl-C is heard from here on (before anything is written
-// it ends the command with nothing written), the disk is chosen and the options and the
-// image path stored. Returns the exit code when no disk can be chosen.
+// it ends the command with nothing written), the disk is chosen (by a name that cannot
+// drift when nobody is asked; one another program holds is refused before it is read) and
+// the options and the image path stored. Returns the exit code when no disk can be chosen.
 int BeginTransfer(StorageSystem& storage, const Options& options, DiskEntry* disk) {
   InstallInterruptHandler();
-  const int code = ChooseDisk(storage, options.disk, disk);
+  int code = CheckDiskNameStays(storage, options, options.disk);
+  if (code == ExitSuccess) code = ChooseDisk(storage, options.disk, disk);
   if (code != ExitSuccess) return code;
   ApplyTransferOptions(options);
   ImagePath = options.image;
@@ -220,6 +222,11 @@ int Restore(StorageSystem& storage, const Options& options) {
   }
 
   const DiskDescription target = DescribeTargetDisk(disk.number, disk.description);
+  // A write-protected card is refused before the question (3, nothing written).
+  if (!(step = CheckDiskWritable(target)).ok()) {
+    PrintStep(step);
+    return ExitCodeOf(step);
+  }
   const std::string drive_name = RecoveryDriveName(
       disk.number, disk.volumes.empty() ? std::string() : disk.volumes.front(), target);
   // One of the computer's own disks is written only when the command line says so in words

@@ -1,6 +1,7 @@
 // The checks and preparations of the backup command, in the order the command calls them:
 //
-//   ImageFileExists (ask 103 when true) -> CheckFreeSpace -> CreateImageFile
+//   CheckDiskNotHeld(n) -> ImageFileExists (ask 103 when true) -> CheckFreeSpace
+//   -> CreateImageFile
 //   -> [TransferState = StateBackup, running look, VerifyEnabled] -> PlanBackup
 //   -> TakeDiskForBackup(n) -> StartBackup
 //

@@ -93,6 +93,13 @@ StepResult CheckRunningSystemDisk(int disk_number, int failure_id) {
                      LoadText(IDS_SYSTEM_DISK));
 }
 
+StepResult CheckDiskNotHeld(int disk_number) {
+  DiskUse use;
+  if (!Storage().FindDiskUse(disk_number, &use).ok() || !HeldByOthers(use)) return StepOk();
+  return StepStoppedWithText(IDS_DRIVE_IN_USE, DriveInUseText(use), BoxKind::Notice, false,
+                             StepFailure::InUse);
+}
+
 StepResult OpenAndLockDisk(int disk_number, int failure_id) {
   DiskHandle.reset();
   StepResult refused = CheckRunningSystemDisk(disk_number, failure_id);

@@ -43,6 +43,15 @@ StepResult PlanOperation(std::atomic<uint64_t>& planned, int too_large_id,
 // recovery asks this before it lets go of the card's volumes.
 StepResult CheckRunningSystemDisk(int disk_number, int failure_id);
 
+// Refuses disk `disk_number` at once when something besides its own mounted volumes holds
+// it (HeldByOthers: a device built on it, a swap area, another program's exclusive claim,
+// another run of this program included): 115 in a notice with the lines that say who
+// (DriveInUseText), as a refused lock gives. Asks only what the system tells without
+// waiting (FindDiskUse: sysfs, the mount table, a non-blocking exclusive open), so it comes
+// before every step that reads the card or waits for it: a card another command is
+// writing is refused in moments, not after that command is done.
+StepResult CheckDiskNotHeld(int disk_number);
+
 // Opens disk `disk_number` into DiskHandle and takes its exclusive lock, after
 // CheckRunningSystemDisk. A disk that cannot be opened gives `failure_id` (108 for a
 // backup, 109 for a recovery) in a failure box; a refused lock gives 115 in a notice, with

@@ -80,7 +80,9 @@ std::string DriveItemText(const DriveEntry& entry) {
     // number always show in the closed box; the question names the disk in full.
     DiskDescription shown = entry.disk;
     shown.model = Shortened(ModelText(shown.model), kItemModelBytes);
-    const std::string identity = DiskIdentityText(shown);
+    std::string identity = DiskIdentityText(shown);
+    // A write-protected card can be backed up only: said before a recovery is tried.
+    if (entry.disk.read_only) identity += (identity.empty() ? "" : ", ") + LoadText(IDS_READ_ONLY);
     return name + (identity.empty() ? " " : "  " + identity + " ") + number;
   }
   std::string text = entry.HasVolume() ? entry.volume + " Drive   " : std::string("Unknown");

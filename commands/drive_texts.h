@@ -12,7 +12,8 @@ namespace orvane {
 // The drive list's item.
 // A disk known by a device node under /dev is listed as Linux names it, with what tells
 // it from every other disk: "sdb1  SanDisk SDDR-113, 7.46GB, USB (Disk 1)", or by the disk's
-// own name when it has no volume: "sdc  ATA WDC WD10EZEX, 931.51GB, internal (Disk 2)".
+// own name when it has no volume: "sdc  ATA WDC WD10EZEX, 931.51GB, internal (Disk 2)"; a
+// write-protected card says so: "sdb1  SanDisk SDDR-113, 7.46GB, USB, read-only (Disk 1)".
 // Every other disk (drive letters, simulated disks) keeps the window's item:
 // "E Drive    (Disk 1) ", "Unknown (Disk 2) ".
 std::string DriveItemText(const DriveEntry& entry);

@@ -37,6 +37,12 @@ std::string RecoveryDriveName(int disk_number, const std::string& volume,
   return identity.empty() ? name : name + " (" + identity + ")";
 }
 
+StepResult CheckDiskWritable(const DiskDescription& disk) {
+  if (!disk.read_only) return StepOk();
+  return StepRefused(IDS_RECOVERY_FAILED, LoadText(IDS_RECOVERY_FAILED), BoxKind::Failure, false,
+                     LoadText(IDS_REASON_WRITE_PROTECTED));
+}
+
 bool IsInternalDisk(const DiskDescription& disk) { return disk.kind == DiskKind::Internal; }
 
 std::string RecoveryQuestionText(const std::string& drive_name, const std::string& capacity) {
@@ -116,15 +122,10 @@ std::string ImageCoverageText() {
                     FormatSizeText(drive).c_str());
 }
 
-namespace {
-
-// Why the mounted volumes of the disk cannot be let go of, one line each: what else holds
-// the disk (it would stay in use with its volumes unmounted), and every volume a program
-// keeps busy. Empty when none is mounted, or nothing stands in the way that the system tells.
-std::string WhyVolumesStay(int disk_number) {
+std::string CardInUseReasons(int disk_number) {
   DiskUse use;
-  if (!Storage().FindDiskUse(disk_number, &use).ok() || use.mounted.empty()) return std::string();
-  std::string text = OnlyOwnVolumesMounted(use) ? std::string() : DiskUseText(use);
+  if (!Storage().FindDiskUse(disk_number, &use).ok()) return std::string();
+  std::string text = HeldByOthers(use) ? DiskUseText(use) : std::string();
   for (const MountedVolume& mounted : use.mounted) {
     std::vector<VolumeUser> users;
     if (!Storage().FindVolumeUsers(mounted.volume, &users).ok() || users.empty()) continue;
@@ -133,10 +134,8 @@ std::string WhyVolumesStay(int disk_number) {
   return text;
 }
 
-}  // namespace
-
 StepResult CheckCardVolumesFree(int disk_number, int refused_id) {
-  const std::string busy = WhyVolumesStay(disk_number);
+  const std::string busy = CardInUseReasons(disk_number);
   if (busy.empty()) return StepOk();
   return StepStoppedWithText(refused_id, LoadText(refused_id) + "\n\n" + busy, BoxKind::Notice,
                              true, StepFailure::InUse);

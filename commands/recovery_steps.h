@@ -1,6 +1,7 @@
 // The checks and preparations of the recovery command, in the order the command calls them:
 //
-//   CheckImageExists -> ExamineImage -> [ask RecoveryQuestionText] -> CheckImageFitsDrive
+//   CheckImageExists -> ExamineImage -> CheckDiskNotHeld(n) -> CheckDiskWritable
+//   -> [ask RecoveryQuestionText] -> CheckImageFitsDrive
 //   -> CheckSameDrive -> [running look, VerifyEnabled] -> PlanRecovery
 //   -> CheckRunningSystemDisk(n, 109) -> ReleaseCardVolumes(n, 109) -> OpenAndLockDisk(n, 109)
 //   -> StartRecovery (TransferState = StateRecovery from here; the worker checks the image
@@ -55,6 +56,11 @@ std::string RecoveryDriveName(int disk_number, const std::string& volume,
 // Question 111 with the drive name and the capacity text of ImageSize.
 std::string RecoveryQuestionText(const std::string& drive_name, const std::string& capacity);
 
+// Refuses a disk the system marks write-protected (DiskDescription::read_only: a card's
+// lock switch, a read-only loop device): 109 with a line saying so, before the question and
+// before anything touches the card. Such a card is listed and may be backed up.
+StepResult CheckDiskWritable(const DiskDescription& disk);
+
 // Whether writing the disk needs the second confirmation: it is one of the computer's own
 // disks, not a card reader. The question is string 322; the command line refuses such a disk
 // without its own option (323).
@@ -84,10 +90,16 @@ StepResult CheckImageFitsPlan();
 // turned out to have (403).
 std::string ImageCoverageText();
 
+// Why disk `disk_number` cannot be taken now, one line each: what else holds it
+// (HeldByOthers: nothing a command could let go of, whether or not a volume is mounted;
+// DiskUseText), and every mounted volume a program keeps busy (BusyVolumeText). Empty when
+// nothing stands in the way that the system tells. Asks without waiting or touching
+// anything. The one judgement of "in use" that the commands and `info` make.
+std::string CardInUseReasons(int disk_number);
+
 // The judgement ReleaseCardVolumes makes before it touches any volume: `refused_id` in a
-// notice (in use) when something else holds the disk or a program keeps one of its mounted
-// volumes busy, with the lines that say why. Only asks the system: nothing is locked or
-// unmounted (a dry run's check).
+// notice (in use) with CardInUseReasons under it when there are any. Only asks the system:
+// nothing is locked or unmounted (a dry run's check).
 StepResult CheckCardVolumesFree(int disk_number, int refused_id);
 
 // Lets go of the card's volumes before its disk is taken: first the mounted volumes of disk

@@ -42,9 +42,12 @@ uint64_t ProbeTail(DeviceHandle& disk, uint64_t reported, uint32_t bytes_per_sec
 
 }  // namespace
 
+bool HeldByOthers(const DiskUse& use) {
+  return !use.holders.empty() || !use.swap_volumes.empty() || use.held_by_other_program;
+}
+
 bool OnlyOwnVolumesMounted(const DiskUse& use) {
-  return !use.mounted.empty() && use.holders.empty() && use.swap_volumes.empty() &&
-         !use.held_by_other_program;
+  return !use.mounted.empty() && !HeldByOthers(use);
 }
 
 DriveMeasurement MeasureDrive(StorageSystem& storage, const DriveEntry* selected, bool take_lock) {

@@ -30,6 +30,11 @@ struct DriveMeasurement {
   DiskUse use;        // what uses the disk, asked when its lock was refused
 };
 
+// Whether something besides the disk's own mounted volumes holds it: a device built on it, a
+// swap area on it, or another program (this one included) with its exclusive claim. No
+// command can let go of such a holder: it refuses the disk before it waits for anything.
+bool HeldByOthers(const DiskUse& use);
+
 // Whether a refused disk lock is owed only to the disk's own mounted volumes: nothing else
 // holds the disk, and the commands let go of those volumes before they take it.
 bool OnlyOwnVolumesMounted(const DiskUse& use);

@@ -84,6 +84,12 @@ struct DiskDescription {
   bool removable = false;
   uint64_t size = 0;        // bytes as the system reports them; 0 when unknown
   DiskKind kind = DiskKind::Unknown;
+  // Write-protected (a card's lock switch, a read-only loop device): it can be read and
+  // backed up, never written. False where the backend does not know.
+  bool read_only = false;
+  // A name that stays with this disk while others come and go ("/dev/disk/by-id/usb-..."),
+  // where the system gives one; empty otherwise (the device path is then the name to use).
+  std::string stable_path;
 };
 
 // Whether two descriptions name the same disk: the same device path with the same size
@@ -171,7 +177,8 @@ class StorageSystem {
  public:
   virtual ~StorageSystem() = default;
 
-  // Disk n (0 to 9 as listed), opened for reading and writing, shared.
+  // Disk n (0 to 9 as listed), opened for reading and writing, shared. A write-protected
+  // disk (DiskDescription::read_only) may be opened for reading only: its writes fail.
   virtual Status OpenDisk(int number, std::unique_ptr<DeviceHandle>* disk) = 0;
   // A volume by name (a drive letter such as "E", or a kernel name such as "sdb1").
   virtual Status OpenVolume(const std::string& name, Access access,

@@ -20,6 +20,13 @@ void MainWindowBehaviour::OnBackupButton() {
   DriveEntry drive;
   if (!SelectedDrive(*this, &drive)) return;
 
+  // A card another program holds (another run of this one too) is refused before anything
+  // reads it or waits for it.
+  StepResult step = CheckDiskNotHeld(drive.disk_number);
+  if (!step.ok()) {
+    ShowStepBox(*this, step);
+    return;
+  }
   ImagePath = ImagePathFromField(*this);
   if (ImageFileExists(ImagePath) && !AskQuestion(*this, LoadText(IDS_OVERWRITE_QUESTION))) {
     RefreshCommandImages(*this);
@@ -30,7 +37,7 @@ void MainWindowBehaviour::OnBackupButton() {
   // could fill it: refused like a recovery from the card itself, before anything is made.
   // A size measured earlier may belong to another card: measured again before it is used.
   const std::vector<std::string> volumes = VolumesOfDisk(drive.disk_number);
-  StepResult step = CheckSameDrive(ImagePath, drive.disk_number, volumes);
+  step = CheckSameDrive(ImagePath, drive.disk_number, volumes);
   if (step.ok()) step = MeasureDriveAgain(drive.disk_number, measured_drive_size_, IDS_BACKUP_FAILED);
   if (step.ok()) step = CheckFreeSpace(ImagePath);
   // Data the default range would leave out is left out only when the user says so.

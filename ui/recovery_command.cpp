@@ -32,6 +32,14 @@ void MainWindowBehaviour::OnRecoveryButton() {
   // The questions name the disk that is there now, and one of the computer's own disks
   // needs a second Yes.
   const DiskDescription disk = DescribeTargetDisk(drive.disk_number, drive.disk);
+  // Refused before the question: a card another program holds (another run of this one
+  // too), without reading it or waiting for it, and a write-protected card.
+  step = CheckDiskNotHeld(drive.disk_number);
+  if (step.ok()) step = CheckDiskWritable(disk);
+  if (!step.ok()) {
+    ShowStepBox(*this, step);
+    return;
+  }
   const std::string question =
       RecoveryQuestionText(RecoveryDriveName(drive.disk_number, drive.volume, disk),
                            RecoveryCapacityText());

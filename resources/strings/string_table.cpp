@@ -673,6 +673,36 @@ const Entry kTable[] = {
         "リカバリを中止しました。"},
   {678, "The backup is complete: its image was kept as %s.",
         "バックアップは完了しました。イメージは %s として保存されました。"},
+  {640, "the card is write-protected (its lock switch?): it can be backed up, but nothing can be written onto it.",
+        "カードは書き込み禁止になっています (ロックスイッチ?)。バックアップはできますが、書き込むことはできません。"},
+  {641, "read-only",
+        "読み取り専用"},
+  {642, "Read-only:",
+        "読み取り専用:"},
+  {643, "read-only (write-protected): can be backed up, not restored onto",
+        "読み取り専用 (書き込み禁止): バックアップはできますが、リストアはできません"},
+  {644, "Stable:",
+        "固定名:"},
+  {645, "stable name: %s",
+        "固定名: %s"},
+  {646, "disk %s is a place in the list, which moves as disks come and go. A command that asks no one (--yes, no terminal, --progress json) names the card by a path that stays with it: %s",
+        "ディスク %s は一覧の中の位置で、ディスクの接続や取り外しで変わります。確認を求めないコマンド (--yes、端末なし、--progress json) では、カードを変わらないパスで指定してください: %s"},
+  {648, "Naming the card: when nobody is asked (--yes, --progress json, or no\n"
+        "terminal on standard input), backup and restore take a DISK only by a name\n"
+        "that stays with the card: its device path (/dev/sdb), its link under\n"
+        "/dev/disk/by-id, or any other link to the whole disk. A disk number, a\n"
+        "place in the list that moves as disks come and go, is then refused\n"
+        "(exit 2) with the name to use; 'orvane-cli list' shows each card's\n"
+        "stable name. Disks of --simulate keep their numbers (their folder fixes\n"
+        "them), so numbers name them in every case.",
+        "カードの指定: 問い合わせをしないとき (--yes、--progress json、\n"
+        "または標準入力が端末でないとき)、backup と restore はカードと共に\n"
+        "変わらない名前でだけ DISK を受け付けます: デバイスのパス (/dev/sdb)、\n"
+        "/dev/disk/by-id の下のリンク、またはディスク全体を指すほかのリンク。\n"
+        "ディスク番号は一覧の中の位置で、ディスクの接続や取り外しで変わるため、\n"
+        "このときは使うべき名前を示して拒否します (終了コード 2)。\n"
+        "'orvane-cli list' は各カードの固定の名前を示します。--simulate の\n"
+        "ディスクはフォルダーで番号が決まるため、常に番号で指定できます。"},
 };
 // clang-format on
 

@@ -265,6 +265,15 @@ enum : int {
   IDS_BACKUP_STOPPED_NO_IMAGE = 676,
   IDS_RECOVERY_STOPPED = 677,
   IDS_BACKUP_KEPT_SIDE_FILE_FAILED = 678,  // %s: the image
+  // Write-protected cards and the names of disks that do not drift.
+  IDS_REASON_WRITE_PROTECTED = 640,
+  IDS_READ_ONLY = 641,               // the mark of a write-protected card in lists
+  IDS_INFO_READ_ONLY = 642,
+  IDS_LIST_READ_ONLY = 643,
+  IDS_INFO_STABLE_NAME = 644,
+  IDS_LIST_STABLE_NAME = 645,        // %s: the stable name
+  IDS_UNATTENDED_NUMBER = 646,       // %s %s: the disk number, the path to name instead
+  IDS_CLI_HELP_DISK_NAMES = 648,
 };
 
 // The language chosen from the user's interface language at process start.

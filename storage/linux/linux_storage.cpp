@@ -1,5 +1,6 @@
 #include "storage/linux/linux_storage.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -145,6 +146,32 @@ bool LinuxStorage::IsRemovable(const std::string& disk) const {
                          topology_.Attribute(disk, "device/type"));
 }
 
+bool LinuxStorage::IsReadOnly(const std::string& name) const {
+  uint64_t read_only = 0;
+  return ParseDecimalAttribute(topology_.Attribute(name, "ro"), &read_only) && read_only != 0;
+}
+
+std::string LinuxStorage::StablePathOf(DeviceNumber number) const {
+  const std::string folder = options_.dev_root + "/disk/by-id";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return std::string();
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    // Followed: the links are the names; the node they lead to is the device.
+    struct stat st;
+    const std::string path = folder + "/" + name;
+    if (::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode) && FromDevT(st.st_rdev) == number) {
+      return path;
+    }
+  }
+  return std::string();
+}
+
 bool LinuxStorage::HasWholeDiskFilesystem(const std::string& disk,
                                           const std::vector<MountEntry>& mounts) {
   DeviceNumber number;
@@ -188,12 +215,10 @@ bool LinuxStorage::DiskAnswers(int number) {
     if (number < 0 || static_cast<size_t>(number) >= disks_.size()) return false;
     record = disks_[static_cast<size_t>(number)];
   }
-  // As OpenDisk would answer: a read-only disk (a write-protected card) refuses the
-  // read/write open, so it is not offered either.
+  // As OpenDisk would answer. A write-protected card answers too: it is opened for reading,
+  // so that it can be backed up; a recovery refuses it by its description.
   DeviceNumber now;
-  uint64_t read_only = 0;
-  ParseDecimalAttribute(topology_.Attribute(record.name, "ro"), &read_only);
-  return topology_.ReadDev(record.name, &now) && now == record.number && read_only == 0 &&
+  return topology_.ReadDev(record.name, &now) && now == record.number &&
          topology_.SizeInSectors(record.name) > 0 && NodeIsDevice(record.name, now);
 }
 
@@ -312,9 +337,13 @@ Status LinuxStorage::OpenBlockDevice(const std::string& name, const std::string&
   DeviceNumber expected;
   if (!topology_.ReadDev(name, &expected)) return Status::Error("no block device " + name);
   const std::string path = options_.dev_root + "/" + name;
+  // A write-protected device is opened for reading: what the commands do with it (lock,
+  // unmount, read, measure) needs no more, and a card's reader refuses a read/write open of
+  // a card whose lock switch is on. A write through the handle fails.
+  const bool writable = access == Access::ReadWrite && !IsReadOnly(name);
   int fd;
   do {
-    fd = ::open(path.c_str(), (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Status::FromOsError("open " + path, errno);
   struct stat st;
@@ -461,6 +490,9 @@ Status LinuxStorage::DescribeDisk(int number, DiskDescription* description) {
   description->removable = IsRemovable(name);
   description->size = topology_.SizeInSectors(name) * 512;
   description->kind = topology_.Kind(name);
+  description->read_only = IsReadOnly(name);
+  DeviceNumber device;
+  if (topology_.ReadDev(name, &device)) description->stable_path = StablePathOf(device);
   return Status::Ok();
 }
 

@@ -115,6 +115,11 @@ class LinuxStorage : public StorageSystem {
   bool FindVolume(const std::string& name, VolumeRecord* volume);
   int NumberOf(const std::string& disk);
   bool IsRemovable(const std::string& disk) const;
+  // Whether the kernel marks device `name` read-only (a card's lock switch, losetup -r).
+  bool IsReadOnly(const std::string& name) const;
+  // The first link under dev_root/disk/by-id, in name order, that leads to the device node
+  // of `number`; empty when there is none (no udev, or a disk it does not name).
+  std::string StablePathOf(DeviceNumber number) const;
   std::vector<MountEntry> Mounts() const;
   bool HasWholeDiskFilesystem(const std::string& disk, const std::vector<MountEntry>& mounts);
   // Whether dev_root/NAME is the block device node of the kernel's `number` (stat only).

@@ -117,6 +117,7 @@ Status ParseManifest(const std::string& text, SimulatedManifest* manifest) {
         } else if (key == "removable") ok = ParseYesNo(value, &d.removable);
         else if (key == "ejectable") ok = ParseYesNo(value, &d.ejectable);
         else if (key == "held") ok = ParseYesNo(value, &d.held);
+        else if (key == "read-only") ok = ParseYesNo(value, &d.read_only);
         else if (key == "kind") {
           if (value == "usb") d.kind = DiskKind::Usb;
           else if (value == "sd") d.kind = DiskKind::SdMmc;

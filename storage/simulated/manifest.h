@@ -36,6 +36,7 @@ struct SimulatedDiskSpec {
   bool removable = false;
   bool ejectable = false;
   bool held = false;
+  bool read_only = false;  // write-protected: described so, and every write fails
   std::string model;
   std::optional<DiskKind> kind;  // none: an SD slot when removable, else a USB reader
   FaultPlan faults;

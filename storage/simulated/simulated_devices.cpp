@@ -106,6 +106,15 @@ SimulatedDisk::SimulatedDisk(std::unique_ptr<ByteStream> file,
 
 SimulatedDisk::~SimulatedDisk() { ReleaseLock(state_->lock, this); }
 
+Status SimulatedDisk::Write(const void* buffer, uint32_t len, uint32_t* written) {
+  *written = 0;
+  if (state_->spec.read_only) {
+    return Status::FromOsError(
+        "write disk " + std::to_string(state_->spec.number) + ": write-protected", EROFS);
+  }
+  return SimulatedFile::Write(buffer, len, written);
+}
+
 Status SimulatedDisk::GetDriveGeometry(DiskGeometry* geometry) {
   if (state_->Gone() || state_->spec.geometry == GeometryAnswer::None) {
     return Status::FromOsError("drive geometry", ENOTTY);

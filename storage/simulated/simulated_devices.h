@@ -70,6 +70,9 @@ class SimulatedDisk : public SimulatedFile, public DeviceHandle {
   SimulatedDisk(std::unique_ptr<ByteStream> file, std::shared_ptr<SimulatedDiskState> state);
   ~SimulatedDisk() override;
 
+  // Fails on a write-protected disk (read-only=yes), as the medium would.
+  Status Write(const void* buffer, uint32_t len, uint32_t* written) override;
+
   Status GetDriveGeometry(DiskGeometry* geometry) override;
   Status GetDriveGeometryEx(DiskGeometryEx* geometry) override;
   Status Lock() override;

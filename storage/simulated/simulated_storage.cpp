@@ -218,16 +218,20 @@ class SimulatedStorage : public StorageSystem {
     description->size = state->spec.reported_size.value_or(state->spec.size);
     description->kind = state->spec.kind.value_or(state->spec.removable ? DiskKind::SdMmc
                                                                         : DiskKind::Usb);
+    description->read_only = state->spec.read_only;
     return Status::Ok();
   }
 
-  // A disk the manifest marks `held=yes` is held by another program; nothing else is known
-  // (volumes are not mounted anywhere but under their letters).
+  // A disk the manifest marks `held=yes` is held by another program, and so is a disk whose
+  // lock a handle holds (another program's, as the simulation sees it: the Linux backend
+  // sees this process's own exclusive claim so too); nothing else is known (volumes are not
+  // mounted anywhere but under their letters).
   Status FindDiskUse(int number, DiskUse* use) override {
     *use = DiskUse();
     auto state = FindDisk(number);
     if (!state) return Status::FromOsError("disk use of " + std::to_string(number), ENOENT);
-    use->held_by_other_program = state->spec.held;
+    std::lock_guard<std::mutex> guard(state->lock.mutex);
+    use->held_by_other_program = state->spec.held || state->lock.holder != nullptr;
     return Status::Ok();
   }
 

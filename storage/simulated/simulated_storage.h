@@ -7,8 +7,8 @@
 //
 //   current-directory C:\Work
 //   disk 1 file=card.img size=2000000000 [sector=512] [reported-size=N] [geometry=ex|legacy|none]
-//          [removable=yes] [ejectable=yes] [held=yes] [model=TEXT_WITH_UNDERSCORES]
-//          [kind=usb|sd|internal|loop]
+//          [removable=yes] [ejectable=yes] [held=yes] [read-only=yes]
+//          [model=TEXT_WITH_UNDERSCORES] [kind=usb|sd|internal|loop]
 //   volume E disk=1 [type=removable|fixed|cdrom|remote|ramdisk] [root=DIR] [free=N]
 //          [extents=fail] [mirror=N] [held=yes]
 //   fault disk=1 read-error-at=N | write-error-at=N | flip-on-write-at=N | short-reads=N
@@ -22,7 +22,8 @@
 // (default `size`) is what the geometry requests answer, so a readable tail past it can be
 // simulated. `kind` is how the disk is attached (default: an SD slot for a removable disk,
 // else a USB reader); `internal` makes it one of the computer's own disks. `held=yes` makes
-// a lock fail as if another program used the disk or volume.
+// a lock fail as if another program used the disk or volume. `read-only=yes` is a card
+// whose lock switch is on: described as read-only, every write to it fails.
 // Paths of the form "X:\dir\file" name a file under that volume's `root`; other relative
 // paths are taken from `current-directory` when it is given, else from the process's.
 //

@@ -114,6 +114,7 @@ KEPT = {"orvane", "cli", "list", "info", "backup", "restore", "verify", "help", 
         "progress", "auto", "json", "internal", "ok", "simulate", "include", "loop", "DISK",
         "IMAGE", "OPTIONS", "COMMAND", "OPERANDS", "SIZE", "DIR", "SD", "CFast", "ZIP", "JSON",
         "deflate", "dev", "sdb", "disks", "conf", "ORVANE_INCLUDE_LOOP", "K", "M", "G", "T",
+        "disk", "by", "id",  # the folder /dev/disk/by-id
         "KiB", "MiB", "GiB", "TiB", "KB", "MB", "GB", "TB", "verfy", "bakcup", "img", "x"}
 
 

@@ -125,7 +125,9 @@ class Inventory(unittest.TestCase):
             with self.subTest(key=key):
                 self.assertEqual(without[key], with_rights[key])
 
-    def test_a_read_only_disk_is_not_offered_to_either_user(self):
+    def test_a_read_only_disk_is_offered_to_either_user_marked_read_only(self):
+        # A write-protected card can be backed up: listed, and marked so that no one plans
+        # a restore onto it.
         backing = os.path.join(self.folder, "locked.img")
         with open(backing, "wb") as f:
             f.write(bytes(4 * MiB))
@@ -134,9 +136,10 @@ class Inventory(unittest.TestCase):
         for rights in (True, False):
             with self.subTest(rights=rights):
                 r = self.run_ok("list", "--json", rights=rights)
-                devices = [d["device"] for d in json.loads(r.stdout.decode("utf-8"))]
-                self.assertIn(self.card.device, devices)
-                self.assertNotIn(device, devices)
+                disks = {d["device"]: d for d in json.loads(r.stdout.decode("utf-8"))}
+                self.assertIs(disks[self.card.device]["read_only"], False)
+                self.assertIn(device, disks)
+                self.assertIs(disks[device]["read_only"], True)
 
     def test_transfers_without_rights_exit_4_and_write_nothing(self):
         image = os.path.join(self.folder, "nobody.bin")

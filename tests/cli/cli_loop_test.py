@@ -57,6 +57,30 @@ def mounted_devices():
         return {tuple(int(n) for n in line.split()[2].split(":")) for line in f}
 
 
+def partition_nodes(device, count, nodes):
+    """Has the kernel read `device`'s partition table and gives its first `count` partitions
+    /dev nodes, as udev would, appending each node to `nodes` as it is made (so that the
+    caller removes what was made, whatever fails). Returns the first one's (major, minor)."""
+    sh("partx", "-a", device, check=False)
+    name = os.path.basename(device)
+    first = None
+    for n in range(1, count + 1):
+        part = f"{name}p{n}"
+        dev = f"/sys/class/block/{part}/dev"
+        deadline = time.monotonic() + 10
+        while not os.path.exists(dev) and time.monotonic() < deadline:
+            time.sleep(0.02)  # polling the kernel's table, with a deadline
+        with open(dev) as f:
+            major, minor = (int(x) for x in f.read().split(":"))
+        first = first or (major, minor)
+        node = f"/dev/{part}"
+        if os.path.exists(node):
+            os.unlink(node)  # a stale node from an earlier card on this loop device
+        os.mknod(node, 0o600 | stat.S_IFBLK, os.makedev(major, minor))
+        nodes.append(node)
+    return first
+
+
 class PartitionedCard(LoopDisk):
     """A loop device with two partitions (ext4 on the first), the partitions given /dev
     nodes as udev would, the first mounted with a file on it."""
@@ -75,23 +99,8 @@ class PartitionedCard(LoopDisk):
                            capture_output=True, text=True)
         if r.returncode != 0:
             raise RuntimeError("sfdisk: " + r.stderr)
-        sh("partx", "-a", self.device, check=False)
         self.name = os.path.basename(self.device)
-        for n in (1, 2):
-            part = f"{self.name}p{n}"
-            dev = f"/sys/class/block/{part}/dev"
-            deadline = time.monotonic() + 10
-            while not os.path.exists(dev) and time.monotonic() < deadline:
-                time.sleep(0.02)  # polling the kernel's table, with a deadline
-            with open(dev) as f:
-                major, minor = (int(x) for x in f.read().split(":"))
-            if n == 1:
-                self.partition_number = (major, minor)
-            node = f"/dev/{part}"
-            if os.path.exists(node):
-                os.unlink(node)  # a stale node from an earlier card on this loop device
-            os.mknod(node, 0o600 | stat.S_IFBLK, os.makedev(major, minor))
-            self.nodes.append(node)
+        self.partition_number = partition_nodes(self.device, 2, self.nodes)
         # No lazy initialisation: a mounted file system that nobody uses writes nothing.
         sh("mkfs.ext4", "-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", self.nodes[0])
         self.mount_point = os.path.realpath(os.path.join(folder, name + ".mnt"))

@@ -195,8 +195,12 @@ class BackupOfSeveralCards(SeveralCardsTest):
             with self.subTest(options=options):
                 numbers = disk_numbers()
                 images = [self.path(f"card{i}{ending}") for i in range(3)]
-                # The first card by its number where `list` shows it, the others by path.
-                operands = [f"{numbers.get(d, d)}:{i}" for d, i in zip(devices[:1], images)] + \
+                # The first card by a link to its device, as a script names a card by its
+                # /dev/disk/by-id link (a number is refused without a terminal), the others
+                # by path.
+                link = self.path(f"link-to-card0{ending}")
+                os.symlink(devices[0], link)
+                operands = [f"{link}:{images[0]}"] + \
                     [f"{d}:{i}" for d, i in zip(devices[1:], images[1:])]
                 r = cli("backup", *operands, "--all", "--yes", "--json", *options)
                 self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
@@ -234,8 +238,11 @@ class WholeCommandRefusals(SeveralCardsTest):
         same_card, one_image, on_a_card = ("name the same card", "would both be backed up",
                                            "Cannot select the same drive.")
         cases = [  # (what, exit code, arguments, what standard error says)
-            ("a disk by number and by path", 2,
-             ["backup", f"{number_of_a}:{new[0]}", f"{a.device}:{new[1]}"], same_card),
+            # Without a terminal a number, which moves as disks come and go, is refused
+            # with the name that stays with the card.
+            ("a disk by number", 2,
+             ["backup", f"{number_of_a}:{new[0]}", f"{b.device}:{new[1]}"],
+             f"disk {number_of_a} is a place in the list"),
             ("a disk by path and by a link to it", 2, ["restore", image, a.device, link],
              same_card),
             ("two backups into one image", 2,

@@ -22,20 +22,38 @@ struct DiskNamingCase {
   bool internal;           // the second question is asked
 };
 
+// A description by the facts the item and the question show.
+DiskDescription Disk(const std::string& path, const std::string& model, bool removable,
+                     uint64_t size, DiskKind kind) {
+  DiskDescription disk;
+  disk.device_path = path;
+  disk.model = model;
+  disk.removable = removable;
+  disk.size = size;
+  disk.kind = kind;
+  return disk;
+}
+
 TEST(DriveList, ItemAndQuestionNameTheDiskByWhatIdentifiesIt) {
   SetLanguage(Language::English);
-  const DiskDescription usb{"/dev/sdb", "SanDisk SDDR-113", true, 8004829184ull, DiskKind::Usb};
-  const DiskDescription slot{"/dev/mmcblk0", "SD16G", true, 15931539456ull, DiskKind::SdMmc};
-  const DiskDescription own{"/dev/sdc", "ATA WDC WD10EZEX", false, 1000204886016ull,
-                            DiskKind::Internal};
-  const DiskDescription loop{"/dev/loop5", "/tmp/cards/card.img", false, 67108864ull,
-                             DiskKind::Loop};
-  const DiskDescription long_model{"/dev/sdd", "Generic- USB3.0 CRW -SD/MS", true,
-                                   31914983424ull, DiskKind::Usb};
-  const DiskDescription bare{"/dev/sdd", "", true, 0, DiskKind::Unknown};
-  const DiskDescription windows{"\\\\.\\PhysicalDrive1", "Kingston DataTraveler", true,
-                                8004829184ull, DiskKind::Usb};
+  const DiskDescription usb =
+      Disk("/dev/sdb", "SanDisk SDDR-113", true, 8004829184ull, DiskKind::Usb);
+  const DiskDescription slot = Disk("/dev/mmcblk0", "SD16G", true, 15931539456ull, DiskKind::SdMmc);
+  const DiskDescription own =
+      Disk("/dev/sdc", "ATA WDC WD10EZEX", false, 1000204886016ull, DiskKind::Internal);
+  const DiskDescription loop =
+      Disk("/dev/loop5", "/tmp/cards/card.img", false, 67108864ull, DiskKind::Loop);
+  const DiskDescription long_model =
+      Disk("/dev/sdd", "Generic- USB3.0 CRW -SD/MS", true, 31914983424ull, DiskKind::Usb);
+  const DiskDescription bare = Disk("/dev/sdd", "", true, 0, DiskKind::Unknown);
+  const DiskDescription windows =
+      Disk("\\\\.\\PhysicalDrive1", "Kingston DataTraveler", true, 8004829184ull, DiskKind::Usb);
+  DiskDescription locked = usb;  // the card's lock switch on
+  locked.read_only = true;
   const DiskNamingCase cases[] = {
+      {"write-protected card", {1, "sdb1", locked},
+       "sdb1  SanDisk SDDR-113, 7.46GB, USB, read-only (Disk 1)",
+       "sdb (SanDisk SDDR-113, 7.46GB, USB)", false},
       {"one volume on a USB reader", {1, "sdb1", usb},
        "sdb1  SanDisk SDDR-113, 7.46GB, USB (Disk 1)", "sdb (SanDisk SDDR-113, 7.46GB, USB)",
        false},

@@ -134,7 +134,10 @@ TEST_F(WindowRefusalsTest, BackupStopsAtEachCheckWithItsBox) {
   }
 }
 
-TEST_F(WindowRefusalsTest, CardHeldByAnotherProgramStopsBothCommandsWithDriveInUse) {
+// Another program holds the card (another run of this one, say, writing it): both commands
+// are refused at once with the box that says who holds it, before anything reads the card,
+// asks, creates the image or lets go of a volume; the window stays idle.
+TEST_F(WindowRefusalsTest, CardHeldByAnotherProgramIsRefusedBeforeAnythingElse) {
   Install(testing::TwoCardManifest(kCardSize));
   cards_->WriteFile("drive-c/image.bin", 0, testing::PatternBytes(1 << 20, 5));
   std::unique_ptr<DeviceHandle> other;
@@ -142,17 +145,20 @@ TEST_F(WindowRefusalsTest, CardHeldByAnotherProgramStopsBothCommandsWithDriveInU
     ASSERT_TRUE(cards_->storage().OpenDisk(1, &other).ok());
     ASSERT_TRUE(other->Lock().ok());
   };
-  Check({"backup", "", "MODE=ALL", "C:\\new.bin", {}, LoadText(IDS_DRIVE_IN_USE), kNotice, true,
-         StateBackup, true},
-        IDC_BACKUP_BUTTON, hold_card);
-  other.reset();
-  platform_.boxes.clear();
-  // A recovery takes the card's volume first, then is refused the disk: the window keeps
-  // its running look but stays idle, so exit asks nothing.
-  Check({"recovery", "", "MODE=ALL", "C:\\image.bin", {fw::kIdYes}, LoadText(IDS_DRIVE_IN_USE),
-         kNotice, true, StateIdle, true},
-        IDC_RECOVERY_BUTTON, hold_card);
-  EXPECT_EQ(platform_.boxes.size(), 2u);
+  const std::string held =
+      Refused(LoadText(IDS_DRIVE_IN_USE), LoadText(IDS_HELD_BY_OTHER_PROGRAM));
+  const Refusal cases[] = {
+      {"backup", "", "MODE=ALL", "C:\\new.bin", {}, held, kNotice, false, StateIdle},
+      {"recovery", "", "MODE=ALL", "C:\\image.bin", {}, held, kNotice, false, StateIdle},
+  };
+  const int commands[] = {IDC_BACKUP_BUTTON, IDC_RECOVERY_BUTTON};
+  for (size_t i = 0; i < 2; ++i) {
+    platform_.boxes.clear();
+    Check(cases[i], commands[i], hold_card);
+    other.reset();
+    EXPECT_FALSE(cards_->storage().FileExists("C:\\new.bin")) << cases[i].name;
+    EXPECT_FALSE(cards_->storage().FileExists("C:\\new.bin.partial")) << cases[i].name;
+  }
 }
 
 // Another backup (the command line, say) is writing the same image: the window refuses with
@@ -227,6 +233,32 @@ TEST_F(WindowRefusalsTest, RecoveryStopsAtEachCheckWithItsBox) {
     EXPECT_TRUE(cards_->ReadWholeFile("card.img") == source_) << r.name;
     EXPECT_EQ(platform_.boxes.size(), r.answers.size() + 1) << r.name << ": exit asked";
   }
+}
+
+// A card whose lock switch is on: the recovery is refused before its question, with the
+// reason, and nothing is written; the card can still be backed up.
+TEST_F(WindowRefusalsTest, WriteProtectedCardIsRefusedBeforeTheQuestion) {
+  const std::string size = std::to_string(kCardSize);
+  Install("current-directory C:\\Work\n"
+          "disk 0 file=system.img size=67108864\n"
+          "volume C disk=0 type=fixed root=drive-c\n"
+          "disk 1 file=card.img size=" + size + " removable=yes ejectable=yes read-only=yes\n"
+          "volume E disk=1 type=removable root=drive-e\n");
+  cards_->WriteFile("drive-c/image.bin", 0, testing::PatternBytes(1 << 20, 5));
+  Check({"recovery", "", "MODE=ALL", "C:\\image.bin", {},
+         Refused(LoadText(IDS_RECOVERY_FAILED), LoadText(IDS_REASON_WRITE_PROTECTED)), kFailure,
+         false, StateIdle},
+        IDC_RECOVERY_BUTTON);
+  EXPECT_TRUE(cards_->ReadWholeFile("card.img") == source_) << "the card was written";
+
+  RunWindow("MODE=ALL", [&](HeadlessWindow& w) {
+    w.TypeText(IDC_FILE_NAME, "C:\\copy.bin");
+    w.Click(IDC_COMPRESS);  // a raw image, to compare with the card
+    w.Click(IDC_BACKUP_BUTTON);
+    RunToEnd(w, 0);
+    EXPECT_EQ(w.ItemText(IDC_STATUS), "Reading is completed.");
+  });
+  EXPECT_TRUE(cards_->ReadWholeFile("drive-c/copy.bin") == source_) << "the backup is not the card";
 }
 
 // A size measured when the list was made never plans a command: a card swapped in its
