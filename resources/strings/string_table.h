@@ -245,6 +245,11 @@ enum : int {
   IDS_CARD_NOT_STARTED = 574,       // %s: why
   IDS_CARDS_CANCELLING = 575,
   IDS_REASON_FREE_SPACE_CARDS = 576,  // %s %s %s: the cards, bytes free, the cards' bytes
+  // The names beside a backup's image: a name that is no file is never replaced (the
+  // system's reason follows), and the earlier image's proof goes before the new image is
+  // named (%s: why it could not).
+  IDS_IMAGE_NAME_NOT_A_FILE = 600,
+  IDS_OLD_PROOF_NOT_REMOVED = 601,
 };
 
 // The language chosen from the user's interface language at process start.
