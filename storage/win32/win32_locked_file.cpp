@@ -106,8 +106,9 @@ Status DeleteUnheldFile(const std::wstring& wide, const std::string& path) {
   }
   Status s = LockWithoutWaiting(file, path);
   if (s.ok()) {
-    FILE_DISPOSITION_INFO disposition = {};
-    disposition.DeleteFile = TRUE;
+    // Its one field is named DeleteFile, which <windows.h> renames while it is read, so it
+    // is set by position.
+    FILE_DISPOSITION_INFO disposition = {TRUE};
     if (!SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)) {
       const DWORD error = GetLastError();
       s = Win32Error("remove the earlier " + path, error);
