@@ -127,9 +127,14 @@ class PlantedNames(unittest.TestCase):
             for kind, target in (("symbolic link", self.victim), ("hard link", self.mine)):
                 with self.subTest(name="x.img" + suffix, link=kind):
                     image = os.path.join(self.shared, "x.img")
-                    # An earlier image with its files: the new ones replace them.
+                    # An earlier image with its files: the new ones replace them. Each row
+                    # starts without what an earlier row may have left.
                     if not os.path.exists(image):
                         self.backup_image()
+                    for left in (image + ".partial", image + ".sha256.partial",
+                                 image + ".job.txt.partial"):
+                        if os.path.lexists(left):
+                            os.unlink(left)
                     as_nobody("ln", *(["-s"] if kind == "symbolic link" else []), target,
                               image + suffix)
                     self.expect(0, "backup", "1", image, "--all", "--yes")

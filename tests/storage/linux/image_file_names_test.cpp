@@ -136,7 +136,9 @@ TEST(ImageFileReading, OnlyAPlainFileIsOpenedAndAFifoNeverBlocks) {
     const Status s =
         PosixFile::OpenImage(folder.Path(c.name), FileMode::OpenExistingRead, false, &file);
     EXPECT_EQ(s.ok(), c.opened) << s.message();
-    if (!c.opened) EXPECT_TRUE(s.not_a_file()) << s.message();
+    if (!c.opened) {
+      EXPECT_TRUE(s.not_a_file()) << s.message();
+    }
   }
   std::unique_ptr<PosixFile> device;
   const Status s = PosixFile::OpenImage("/dev/null", FileMode::OpenExistingRead, false, &device);
