@@ -30,9 +30,9 @@ StepResult CheckFreeSpace(const std::string& image_path) {
 
 namespace {
 
-// The existing image is given up only at the end, by a rename over it; a folder, a device or
-// a file this process cannot open would make that rename fail after the whole copy, or
-// replace what is no image.
+// The existing image is given up only at the end, by a rename over it; a folder, a device, a
+// FIFO or a file this process cannot open would make that rename fail after the whole copy,
+// or replace what is no image. The open never waits on a FIFO (FileMode::OpenExistingRead).
 Status CheckReplaceable(const std::string& image_path) {
   if (!Storage().FileExists(image_path)) return Status::Ok();
   std::unique_ptr<ByteStream> existing;
@@ -55,6 +55,9 @@ StepResult CreateImageFile(const std::string& image_path) {
   }
   if (s.lock_held()) {
     return StepStopped(IDS_IMAGE_IN_USE, BoxKind::Failure, false, StepFailure::InUse, s);
+  }
+  if (s.not_a_file()) {
+    return StepStopped(IDS_IMAGE_NAME_NOT_A_FILE, BoxKind::Failure, false, StepFailure::Refused, s);
   }
   if (!s.ok()) {
     return StepStopped(IDS_FILE_CANNOT_BE_CREATED, BoxKind::Failure, false, StepFailure::Failed, s);

@@ -30,8 +30,10 @@ StepResult CheckFreeSpace(const std::string& image_path);
 // until the end gives it `image_path` or deletes it; a partial file that an earlier, killed
 // run left there is replaced. `image_path` itself is not touched: an existing file of that
 // name is replaced only when the backup has succeeded, and must be a file the backup can
-// replace (114, as for a partial file that cannot be created). While another backup is
-// writing the same image it holds the lock: 220, nothing changed.
+// replace (114, as for a partial file that cannot be created; 600, refused, where that name
+// or the partial one is a FIFO, a device or a folder). The partial file is made new as
+// FileMode::CreateLocked says, never through a link left under its name. While another
+// backup is writing the same image it holds the lock: 220, nothing changed.
 StepResult CreateImageFile(const std::string& image_path);
 
 // Plans the backup from CardKind, StartupMode, StartupSize and DriveSize into BackupSize,

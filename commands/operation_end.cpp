@@ -1,10 +1,11 @@
 #include "commands/operation_end.h"
 
 #include "commands/card_volumes.h"
-#include "commands/progress_text.h"
 #include "commands/job_record.h"
+#include "commands/progress_text.h"
 #include "engine/image_checksum.h"
 #include "engine/partial_image.h"
+#include "engine/side_file.h"
 #include "engine/transfer_state.h"
 #include "engine/worker_support.h"
 #include "resources/strings/string_table.h"
@@ -34,6 +35,16 @@ void CloseImage() {
   ImageHandle.reset();
 }
 
+// Removes the SHA-256 file and the job record of an earlier image of this name before the
+// new image takes the name. A run killed between any two steps of the end then leaves an
+// image without a proof (a missing proof is not a wrong one), never a new image beside the
+// old image's SHA-256 file, which would make every later recovery refuse the good image.
+Status RemoveEarlierRecords() {
+  const Status proof = RemoveChecksumFile(ImagePath);
+  const Status record = RemoveSideFile(JobRecordPath(ImagePath));
+  return proof.ok() ? record : proof;
+}
+
 // Gives the complete image, flushed by the worker, its name. The handle is still open, so no
 // other backup can have taken the partial file between the worker's flush and the rename.
 Status NameBackupImage() {
@@ -59,10 +70,10 @@ void AppendLine(StepResult* step, const std::string& line) {
   if (!line.empty()) step->text += "\n\n" + line;
 }
 
-// Leaves the proof and the record of the image just named beside it: its SHA-256 file
-// (replacing the one of an earlier image of that name, which no longer describes the file)
-// and its job record. The image itself is complete and kept whatever happens here: a file
-// that cannot be written is a warning that names the image and the file, not a failure.
+// Leaves the proof and the record of the image just named beside it: its SHA-256 file and
+// its job record (those of an earlier image of that name are gone already). The image itself
+// is complete and kept whatever happens here: a file that cannot be written is a warning
+// that names the image and the file, not a failure.
 void KeepBackupRecords(OperationEnd* end) {
   Status s = ImageDigest.empty() ? Status::Error("no SHA-256 was taken of the image")
                                  : WriteChecksumFile(ImagePath, ImageDigest);
@@ -93,6 +104,12 @@ OperationEnd AwaitBackupEnd() {
   if (TransferFailed.load() == 1) {
     end.failed = true;
     end.failure = WorkerFailure(IDS_BACKUP_FAILED);
+  } else if (const Status removed = RemoveEarlierRecords(); !removed.ok()) {
+    // The earlier image keeps its name and, where one stayed, its own proof.
+    end.failed = true;
+    end.failure = StepStopped(IDS_BACKUP_FAILED, BoxKind::Failure, true, StepFailure::Failed);
+    AppendLine(&end.failure,
+               FormatText(LoadText(IDS_OLD_PROOF_NOT_REMOVED).c_str(), removed.message().c_str()));
   } else if (const Status named = NameBackupImage(); !named.ok()) {
     // The reason is in the text, which a window shows and a command line prints.
     end.failed = true;

@@ -28,8 +28,10 @@ std::string RecoveryCardStateText();
 
 // The end in two halves, so that a window can show its texts and boxes in between:
 // AwaitBackupEnd waits for the backup worker to end and reads TransferFailed; then, while
-// ImageHandle still holds the image file's lock, it gives a complete image its name
-// ImagePath (replacing a file of that name only now, and flushing the folder) or deletes
+// ImageHandle still holds the image file's lock, it removes the SHA-256 file and the job
+// record of an earlier image of that name (one that stays fails the backup, 601, and the
+// new image is not named), then gives a complete image its name ImagePath (replacing a
+// file of that name only now, and flushing the folder) and writes its own two, or deletes
 // the partial file of a failed one, and closes the handle; it sets TransferState to
 // StateFinished. A rename that fails makes the backup a failed one; a partial file that
 // cannot be deleted is named in the failure's text. ImagePath itself is never deleted.

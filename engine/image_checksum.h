@@ -1,7 +1,9 @@
 // The SHA-256 file beside an image: IMAGE.sha256, one line "<64 hex digits>  <file name>"
 // in the form sha256sum writes and `sha256sum -c` checks, the name without its folder so
-// that the check works from the image's folder. A backup writes it; a recovery and a
-// verification that find it check the image against it.
+// that the check works from the image's folder. A name with a backslash or a line break is
+// written as GNU sha256sum writes it: the line begins with a backslash and the name has
+// "\\", "\n" and "\r" for them. A backup writes it; a recovery and a verification that find
+// it check the image against it.
 #pragma once
 
 #include <string>
@@ -13,16 +15,19 @@ namespace orvane {
 
 std::string ChecksumFilePath(const std::string& image_path);
 
-// The image's name as the checksum file names it: the last part of its path.
+// The image's name as the checksum file names it: the last part of its path
+// (StorageSystem::FileNameOf).
 std::string ChecksumFileName(const std::string& image_path);
 
 // The file's text for `digest_hex` of the image at `image_path`.
 std::string ChecksumFileText(const std::string& digest_hex, const std::string& image_path);
 
-// The digest that the text of a checksum file records for the file `name`: the first line
-// whose name (after two blanks, or a blank and '*' in binary mode) is `name`. Lines for
-// other files are passed over. Fails, saying why, when there is no such line or its digest
-// is not 64 hexadecimal digits. The digest comes back in lower case.
+// The digest that the text of a checksum file records for the file `name`: the lines whose
+// name (after two blanks, or a blank and '*' in binary mode; escaped as sha256sum escapes
+// it where the line begins with a backslash) is `name`. Lines for other files are passed
+// over; several lines for `name` must agree. Fails, saying why, when there is no such line,
+// its digest is not 64 hexadecimal digits, or two lines give different digests. The digest
+// comes back in lower case.
 Status FindRecordedDigest(const std::string& text, const std::string& name, std::string* hex);
 
 // What a recovery or verification knows before it reads the image: whether a checksum

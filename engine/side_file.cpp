@@ -10,7 +10,7 @@ namespace orvane {
 Status WriteSideFile(const std::string& path, const std::string& text) {
   const std::string temporary = path + ".partial";
   std::unique_ptr<ByteStream> file;
-  Status s = Storage().OpenImageFile(temporary, FileMode::CreateAlways, &file);
+  Status s = Storage().OpenImageFile(temporary, FileMode::CreateNew, &file);
   if (!s.ok()) return s;
   s = WriteFully(*file, reinterpret_cast<const uint8_t*>(text.data()),
                  static_cast<uint32_t>(text.size()), "write");
@@ -23,7 +23,8 @@ Status WriteSideFile(const std::string& path, const std::string& text) {
 }
 
 Status RemoveSideFile(const std::string& path) {
-  if (!Storage().FileExists(path)) return Status::Ok();
+  // Deleted without asking first: a dangling symbolic link, which FileExists does not see,
+  // goes too.
   const Status s = Storage().DeleteFile(path);
   if (!s.ok() && Storage().FileExists(path)) return s;
   return Status::Ok();

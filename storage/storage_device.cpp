@@ -13,6 +13,11 @@ bool SameDisk(const DiskDescription& a, const DiskDescription& b) {
          a.model == b.model;
 }
 
+std::string StorageSystem::FileNameOf(const std::string& path) {
+  const size_t cut = path.find_last_of("/\\:");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 Status DeviceHandle::GetDriveGeometry(DiskGeometry*) { return NotSupported("drive geometry"); }
 Status DeviceHandle::GetDriveGeometryEx(DiskGeometryEx*) {
   return NotSupported("extended drive geometry");

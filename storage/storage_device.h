@@ -33,17 +33,46 @@ enum class DriveType : uint32_t {
 
 enum class Access { Read, ReadWrite };
 
-// How an image file is opened.
+// How an image file is opened. The program runs with root rights in folders that other
+// users may write (a shared /tmp, a card's own volume), where a name it is about to use may
+// already be a symbolic link, a hard link to another user's file, a FIFO or a device node.
+// So every file it makes is made new in its folder, never reached through a link, with the
+// permissions the user's umask gives (0666 before it; nothing wider is ever set), and every
+// file it opens is checked to be a plain file before the first byte moves.
 enum class FileMode {
-  CreateAlways,      // read/write; an existing file is truncated to zero bytes
-  OpenExistingRead,  // read only; the file must exist
-  // Read/write for the one writer of a file (a running backup's image): made when missing;
-  // the handle takes the file's exclusive lock without waiting (flock on POSIX, LockFileEx
-  // on Windows: every process honours it) and only then empties the file. While another
-  // handle, of this process or any other, holds that lock the open fails with a Status whose
-  // lock_held() is true, and the file is left as it was. The lock lasts until the handle is
-  // closed, also when the file is renamed (RenameFile) or deleted (DeleteFile) meanwhile.
-  // Only a plain file can be opened so, never a folder or a device.
+  // Read/write, a file made anew at `path`. A plain file already there is removed first
+  // (only its name: another hard link to it keeps its bytes, none of which are written), as
+  // is a symbolic link (the link, never what it points to); then the file is created with
+  // O_CREAT | O_EXCL | O_NOFOLLOW (Win32: CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT). Anything
+  // else under the name (a FIFO, a device, a folder) is left alone and refused with a Status
+  // whose not_a_file() is true. A name taken again between the removal and the create (a
+  // race with another program) is refused, never tried again.
+  CreateNew,
+  // Read only; the file must exist. A symbolic link is followed (the user may name an image
+  // through one), but the open never waits (O_NONBLOCK: a FIFO would block it) and what it
+  // opened is checked to be a plain file before anything is read: a FIFO, a device or a
+  // folder fails with not_a_file().
+  OpenExistingRead,
+  // Read/write for the one writer of a file (a running backup's image, under its partial
+  // name), locked exclusively without waiting (flock on POSIX, LockFileEx on Windows: every
+  // process honours it). The lock lasts until the handle is closed, also when the file is
+  // renamed (RenameFile) or deleted (DeleteFile) meanwhile. The file is always one this call
+  // made new, as for CreateNew, and the name is judged in this order:
+  //  1. Nothing there: created new (O_EXCL), then locked.
+  //  2. A symbolic link: removed (never followed), then as 1.
+  //  3. Something else: opened without following a link and without waiting
+  //     (O_NOFOLLOW | O_NONBLOCK) and examined (fstat). A FIFO, a device or a folder is
+  //     refused with not_a_file() and left alone.
+  //  4. A plain file: its lock is tried without waiting. While another handle, of this
+  //     process or any other, holds it (a backup writing that file), the open fails with a
+  //     Status whose lock_held() is true, and the file is left as it was, never removed.
+  //  5. A plain file nobody holds (left by a run that was killed, or put there by someone
+  //     else, perhaps as a hard link to their own file): its name is removed while the lock
+  //     is held, so that no second backup can take it meanwhile, never truncated or written;
+  //     then as 1.
+  // After the new file is locked, the name must still lead to it: a second backup that took
+  // the same steps at the same moment makes one of the two fail with lock_held(), as does a
+  // create that finds the name taken again. Nothing is ever tried twice.
   CreateLocked,
 };
 
@@ -217,6 +246,10 @@ class StorageSystem {
   virtual Status FindDiskByPath(const std::string& path, int* number) = 0;
 
   // Plain file queries on image paths.
+  // The last part of `path`, the file's own name in its folder, as this backend's paths
+  // separate it: by default after the last '/', '\\' or ':' (Windows paths); where a
+  // backslash is a character of a name (Linux) after the last '/' only.
+  virtual std::string FileNameOf(const std::string& path);
   virtual bool FileExists(const std::string& path) = 0;
   virtual Status FileLength(const std::string& path, uint64_t* length) = 0;
   // Removes the name `path`. A file this process holds open through a CreateLocked handle

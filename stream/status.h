@@ -24,14 +24,20 @@ class Status {
   // platform, whatever its own error numbers, so that callers can tell "in use" apart.
   // `context` says what was attempted and carries the OS's own text where there is one.
   static Status LockHeld(std::string context) { return Status(std::move(context), kLockHeld); }
+  // A name that holds something other than a plain file (a FIFO, a device, a folder) where
+  // a file was to be read or made: the same code on every platform, so that a command can
+  // refuse such a name, saying so, instead of failing as if the disk had.
+  static Status NotAFile(std::string context) { return Status(std::move(context), kNotAFile); }
 
   static constexpr int kLockHeld = -2;
+  static constexpr int kNotAFile = -3;
 
   bool ok() const { return code_ == 0; }
   // 0 on success, the OS error number of a failed call, kLockHeld for a lock held by
-  // another handle, -1 for other failures.
+  // another handle, kNotAFile for a name that is no plain file, -1 for other failures.
   int code() const { return code_; }
   bool lock_held() const { return code_ == kLockHeld; }
+  bool not_a_file() const { return code_ == kNotAFile; }
   const std::string& message() const { return message_; }
 
  private:

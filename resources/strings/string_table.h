@@ -274,6 +274,11 @@ enum : int {
   IDS_LIST_STABLE_NAME = 645,        // %s: the stable name
   IDS_UNATTENDED_NUMBER = 646,       // %s %s: the disk number, the path to name instead
   IDS_CLI_HELP_DISK_NAMES = 648,
+  // The names beside a backup's image: a name that is no file is never replaced (the
+  // system's reason follows), and the earlier image's proof goes before the new image is
+  // named (%s: why it could not).
+  IDS_IMAGE_NAME_NOT_A_FILE = 600,
+  IDS_OLD_PROOF_NOT_REMOVED = 601,
 };
 
 // The language chosen from the user's interface language at process start.

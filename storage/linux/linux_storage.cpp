@@ -408,20 +408,13 @@ Status LinuxStorage::OpenVolume(const std::string& name, Access access,
   return OpenBlockDevice(record.name, record.disk, true, record.disk_number, access, volume);
 }
 
+// An image is a plain file: a device node typed as the image path is refused by the open
+// itself, never written over as if it were one.
 Status LinuxStorage::OpenImageFile(const std::string& path, FileMode mode,
                                    std::unique_ptr<ByteStream>* file) {
-  const int flags = mode == FileMode::CreateAlways ? (O_CREAT | O_TRUNC | O_RDWR) : O_RDONLY;
   std::unique_ptr<PosixFile> opened;
-  Status s = mode == FileMode::CreateLocked
-                 ? PosixFile::OpenLocked(path, /*try_direct=*/true, &opened)
-                 : PosixFile::Open(path, flags, 0644, /*try_direct=*/true, &opened);
+  Status s = PosixFile::OpenImage(path, mode, /*try_direct=*/true, &opened);
   if (!s.ok()) return s;
-  // An image is a plain file: a device node typed as the image path would otherwise be
-  // written over as if it were one.
-  struct stat st;
-  if (::fstat(opened->fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    return Status::Error("open " + path + ": not a regular file");
-  }
   *file = std::move(opened);
   return Status::Ok();
 }
@@ -496,6 +489,11 @@ Status LinuxStorage::DescribeDisk(int number, DiskDescription* description) {
   return Status::Ok();
 }
 
+std::string LinuxStorage::FileNameOf(const std::string& path) {
+  const size_t cut = path.rfind('/');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 bool LinuxStorage::FileExists(const std::string& path) {
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0;
@@ -504,7 +502,7 @@ bool LinuxStorage::FileExists(const std::string& path) {
 Status LinuxStorage::FileLength(const std::string& path, uint64_t* length) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return Status::FromOsError("length of " + path, errno);
-  if (!S_ISREG(st.st_mode)) return Status::Error("length of " + path + ": not a regular file");
+  if (!S_ISREG(st.st_mode)) return Status::NotAFile("length of " + path + ": not a regular file");
   *length = static_cast<uint64_t>(st.st_size);
   return Status::Ok();
 }

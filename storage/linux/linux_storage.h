@@ -73,6 +73,7 @@ class LinuxStorage : public StorageSystem {
   // otherwise. A device that is not a whole disk this program copies is refused.
   Status FindDiskByPath(const std::string& path, int* number) override;
 
+  std::string FileNameOf(const std::string& path) override;
   bool FileExists(const std::string& path) override;
   Status FileLength(const std::string& path, uint64_t* length) override;
   Status DeleteFile(const std::string& path) override;

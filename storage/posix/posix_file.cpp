@@ -22,33 +22,188 @@ Status PosixFile::Open(const std::string& path, int flags, mode_t mode, bool try
   return Status::Ok();
 }
 
-Status PosixFile::OpenLocked(const std::string& path, bool try_direct,
-                             std::unique_ptr<PosixFile>* file) {
-  std::unique_ptr<PosixFile> opened;
-  // The partial name is this program's own: a symbolic link there is not followed.
-  Status s = Open(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0644, try_direct, &opened);
-  if (!s.ok()) return s;
-  // Emptying a device node would write over a disk; a folder cannot be opened for writing.
-  struct stat st;
-  if (::fstat(opened->fd_, &st) != 0) return Status::FromOsError("examine " + path, errno);
-  if (!S_ISREG(st.st_mode)) return Status::Error("open " + path + ": not a regular file");
+namespace {
+
+int OpenRetrying(const std::string& path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The user's umask takes what it takes from this; nothing wider is ever set.
+constexpr mode_t kNewFileMode = 0666;
+
+std::string KindText(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISBLK(mode) || S_ISCHR(mode)) return "a device";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "not a plain file";
+}
+
+Status NotAPlainFile(const std::string& what, const std::string& path, mode_t mode) {
+  return Status::NotAFile(what + " " + path + ": it is " + KindText(mode) + ", not a plain file");
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `path` still names the file open as `fd`: another program may have put something
+// else under the name since it was opened.
+bool NameLeadsTo(const std::string& path, int fd) {
+  struct stat named, open;
+  return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && SameFile(named, open);
+}
+
+// flock(LOCK_EX | LOCK_NB): a lock another open file description holds gives LockHeld.
+Status LockWithoutWaiting(int fd, const std::string& path) {
   int locked;
   do {
-    locked = ::flock(opened->fd_, LOCK_EX | LOCK_NB);
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
-    const int error = errno;
-    if (error == EWOULDBLOCK) {
-      return Status::LockHeld("lock " + path + ": another program is writing it");
-    }
-    return Status::FromOsError("lock " + path, error);
+  if (locked == 0) return Status::Ok();
+  const int error = errno;
+  if (error == EWOULDBLOCK) {
+    return Status::LockHeld("lock " + path + ": another program is writing it");
   }
-  int emptied;
-  do {
-    emptied = ::ftruncate(opened->fd_, 0);
-  } while (emptied != 0 && errno == EINTR);
-  if (emptied != 0) return Status::FromOsError("empty " + path, errno);
-  *file = std::move(opened);
+  return Status::FromOsError("lock " + path, error);
+}
+
+// Removes the name `path` (unlink, which never follows a link or touches another hard link's
+// bytes) where it is a plain file or a symbolic link; a missing name is fine. Anything else
+// stays and is refused.
+Status RemoveReplaceableName(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return Status::Ok();
+    return Status::FromOsError("examine " + path, errno);
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    return NotAPlainFile("replace", path, st.st_mode);
+  }
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    return Status::FromOsError("remove the earlier " + path, errno);
+  }
+  return Status::Ok();
+}
+
+// The one create of every file this program makes: new, in the named folder, never through
+// a link. EEXIST (someone made the name again since it was removed) is returned as such.
+Status CreateExclusive(const std::string& path, int* fd) {
+  *fd = OpenRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, kNewFileMode);
+  if (*fd >= 0) return Status::Ok();
+  const int error = errno;
+  if (error == EEXIST) {
+    return Status::FromOsError(
+        "create " + path + ": another program made a file of that name at the same moment", error);
+  }
+  return Status::FromOsError("create " + path, error);
+}
+
+// FileMode::OpenExistingRead: a FIFO would block open(2) without O_NONBLOCK, and a device
+// or folder is never read as an image.
+Status OpenPlainFileToRead(const std::string& path, int* fd) {
+  *fd = OpenRetrying(path, O_RDONLY | O_NONBLOCK);
+  if (*fd < 0) return Status::FromOsError("open " + path, errno);
+  struct stat st;
+  Status s;
+  if (::fstat(*fd, &st) != 0) {
+    s = Status::FromOsError("examine " + path, errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    s = NotAPlainFile("open", path, st.st_mode);
+  } else {
+    // Plain files ignore it; it is cleared so that nothing later depends on it.
+    const int flags = ::fcntl(*fd, F_GETFL);
+    if (flags < 0 || ::fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      s = Status::FromOsError("prepare " + path + " for reading", errno);
+    }
+  }
+  if (!s.ok()) {
+    ::close(*fd);
+    *fd = -1;
+  }
+  return s;
+}
+
+// Steps 3 to 5 of FileMode::CreateLocked for a plain file found at `path` (`found` its
+// lstat): opened without following a link and without waiting, checked to be that same
+// plain file, locked, and only then its name removed. The descriptor is closed at the end,
+// which lets go of the lock on a file that no longer has the name.
+Status RemoveUnheldFile(const std::string& path, const struct stat& found) {
+  const int fd = OpenRetrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return Status::Ok();  // gone meanwhile: nothing to remove
+    return Status::FromOsError("open the earlier " + path, errno);
+  }
+  PosixFile earlier(fd, path, false);  // closes it on every path
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return Status::FromOsError("examine " + path, errno);
+  if (!S_ISREG(st.st_mode)) return NotAPlainFile("replace", path, st.st_mode);
+  if (!SameFile(st, found)) {
+    return Status::LockHeld("replace " + path + ": another program changed it meanwhile");
+  }
+  Status s = LockWithoutWaiting(fd, path);
+  if (!s.ok()) return s;
+  if (!NameLeadsTo(path, fd)) {
+    return Status::LockHeld("replace " + path + ": another program changed it meanwhile");
+  }
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    return Status::FromOsError("remove the earlier " + path, errno);
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status PosixFile::OpenImage(const std::string& path, FileMode mode, bool try_direct,
+                            std::unique_ptr<PosixFile>* file) {
+  int fd = -1;
+  Status s;
+  switch (mode) {
+    case FileMode::OpenExistingRead:
+      s = OpenPlainFileToRead(path, &fd);
+      break;
+    case FileMode::CreateNew:
+      s = RemoveReplaceableName(path);
+      if (s.ok()) s = CreateExclusive(path, &fd);
+      break;
+    case FileMode::CreateLocked: {
+      struct stat found;
+      if (::lstat(path.c_str(), &found) == 0) {
+        if (S_ISLNK(found.st_mode)) {
+          s = RemoveReplaceableName(path);
+        } else if (S_ISREG(found.st_mode)) {
+          s = RemoveUnheldFile(path, found);
+        } else {
+          s = NotAPlainFile("replace", path, found.st_mode);
+        }
+      } else if (errno != ENOENT) {
+        s = Status::FromOsError("examine " + path, errno);
+      }
+      if (s.ok()) s = CreateExclusive(path, &fd);
+      // Another backup made the name first: it is that backup's file now.
+      if (s.code() == EEXIST) s = Status::LockHeld(s.message());
+      if (s.ok()) {
+        std::unique_ptr<PosixFile> made = std::make_unique<PosixFile>(fd, path, try_direct);
+        s = LockWithoutWaiting(fd, path);
+        // A second backup that found this file before it was locked may have removed its
+        // name and made its own: this one then is nobody's image.
+        if (s.ok() && !NameLeadsTo(path, fd)) {
+          s = Status::LockHeld("lock " + path + ": another program took the name meanwhile");
+        }
+        if (!s.ok()) return s;
+        *file = std::move(made);
+        return Status::Ok();
+      }
+      break;
+    }
+  }
+  if (!s.ok()) return s;
+  *file = std::make_unique<PosixFile>(fd, path, try_direct);
   return Status::Ok();
 }
 

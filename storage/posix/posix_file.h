@@ -23,12 +23,14 @@ class PosixFile : public virtual ByteStream {
   // open(2) with `flags` and `mode`; `try_direct` allows O_DIRECT transfers.
   static Status Open(const std::string& path, int flags, mode_t mode, bool try_direct,
                      std::unique_ptr<PosixFile>* file);
-  // FileMode::CreateLocked: opens `path` for reading and writing (made when missing; a
-  // symbolic link is not followed), checks that it is a plain file, takes
-  // flock(LOCK_EX | LOCK_NB) and only then truncates it to zero bytes. A lock held through
-  // another open of the file gives Status::LockHeld and leaves the file untouched.
-  static Status OpenLocked(const std::string& path, bool try_direct,
-                           std::unique_ptr<PosixFile>* file);
+  // An image file of every Unix backend, opened as `mode` says (storage_device.h: FileMode,
+  // whose contract these carry out): OpenExistingRead opens with O_NONBLOCK and checks with
+  // fstat that it opened a plain file before anything is read; CreateNew removes a plain
+  // file or a symbolic link of that name and creates the file with O_CREAT | O_EXCL |
+  // O_NOFOLLOW and mode 0666 (the umask applies); CreateLocked takes the steps listed there
+  // with flock(LOCK_EX | LOCK_NB).
+  static Status OpenImage(const std::string& path, FileMode mode, bool try_direct,
+                          std::unique_ptr<PosixFile>* file);
   // Takes ownership of `fd`.
   PosixFile(int fd, std::string path, bool try_direct);
   ~PosixFile() override;

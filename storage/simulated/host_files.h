@@ -14,8 +14,8 @@ namespace orvane {
 
 enum class HostFileUse {
   Disk,         // a disk image: read and write an existing file, shared with other handles
-  CreateImage,  // an image file made anew (an existing one is emptied), read and write
-  ReadImage,    // an existing image file, read only
+  CreateImage,  // an image file made anew, read and write: FileMode::CreateNew
+  ReadImage,    // an existing image file, read only: FileMode::OpenExistingRead
   LockedImage,  // an image file for its one writer: FileMode::CreateLocked
 };
 

@@ -11,12 +11,22 @@
 namespace orvane {
 
 Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<ByteStream>* file) {
-  const int flags = use == HostFileUse::Disk          ? O_RDWR
-                    : use == HostFileUse::CreateImage ? O_RDWR | O_CREAT | O_TRUNC
-                                                      : O_RDONLY;
   std::unique_ptr<PosixFile> posix;
-  Status s = use == HostFileUse::LockedImage ? PosixFile::OpenLocked(path, true, &posix)
-                                             : PosixFile::Open(path, flags, 0644, true, &posix);
+  Status s;
+  switch (use) {
+    case HostFileUse::Disk:
+      s = PosixFile::Open(path, O_RDWR, 0, true, &posix);
+      break;
+    case HostFileUse::CreateImage:
+      s = PosixFile::OpenImage(path, FileMode::CreateNew, true, &posix);
+      break;
+    case HostFileUse::ReadImage:
+      s = PosixFile::OpenImage(path, FileMode::OpenExistingRead, true, &posix);
+      break;
+    case HostFileUse::LockedImage:
+      s = PosixFile::OpenImage(path, FileMode::CreateLocked, true, &posix);
+      break;
+  }
   if (s.ok()) *file = std::move(posix);
   return s;
 }

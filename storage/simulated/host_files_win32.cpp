@@ -21,12 +21,10 @@ Status OpenHostFile(const std::string& path, HostFileUse use, std::unique_ptr<By
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, &handle);
       break;
     case HostFileUse::CreateImage:
-      s = OpenWin32Handle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, &handle);
+      s = CreateNewWin32File(path, &handle);
       break;
     case HostFileUse::ReadImage:
-      s = OpenWin32Handle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, &handle);
+      s = OpenWin32FileToRead(path, FILE_SHARE_READ, &handle);
       break;
     case HostFileUse::LockedImage:
       s = OpenLockedWin32File(path, &handle);

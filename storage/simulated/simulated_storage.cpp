@@ -118,10 +118,16 @@ class SimulatedStorage : public StorageSystem {
     std::string host;
     Status s = HostPath(path, &host);
     if (!s.ok()) return s;
+    // A folder is never an image; a file made new replaces a link to one, never follows it.
     std::error_code error;
-    if (fs::is_directory(HostFsPath(host), error)) return Status::FromOsError("open " + path, EISDIR);
+    const fs::file_status found = mode == FileMode::OpenExistingRead
+                                      ? fs::status(HostFsPath(host), error)
+                                      : fs::symlink_status(HostFsPath(host), error);
+    if (fs::is_directory(found)) {
+      return Status::NotAFile("open " + path + ": it is a folder, not a plain file");
+    }
     std::unique_ptr<ByteStream> host_file;
-    const HostFileUse use = mode == FileMode::CreateAlways   ? HostFileUse::CreateImage
+    const HostFileUse use = mode == FileMode::CreateNew      ? HostFileUse::CreateImage
                             : mode == FileMode::CreateLocked ? HostFileUse::LockedImage
                                                              : HostFileUse::ReadImage;
     s = OpenHostFile(host, use, &host_file);
@@ -238,6 +244,14 @@ class SimulatedStorage : public StorageSystem {
   // The path of a disk's file on this machine, compared by the file it names.
   Status FindDiskByPath(const std::string& path, int* number) override {
     return FindDescribedDisk(*this, path, SameHostFile, " is none of the simulated disks", number);
+  }
+
+  // The name the machine's own file system gives the file the path leads to: a drive path's
+  // backslashes separate folders, a host path's are those of this machine.
+  std::string FileNameOf(const std::string& path) override {
+    std::string host;
+    if (!HostPath(path, &host).ok()) return StorageSystem::FileNameOf(path);
+    return HostPathText(HostFsPath(host).filename());
   }
 
   bool FileExists(const std::string& path) override {

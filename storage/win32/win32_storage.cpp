@@ -97,11 +97,8 @@ class Win32Storage : public StorageSystem {
     if (!s.ok()) return s;
     HANDLE handle;
     s = mode == FileMode::CreateLocked ? OpenLockedWin32File(path, &handle)
-        : mode == FileMode::CreateAlways
-            ? OpenWin32Handle(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, &handle)
-            : OpenWin32Handle(path, GENERIC_READ, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              &handle);
+        : mode == FileMode::CreateNew  ? CreateNewWin32File(path, &handle)
+                                       : OpenWin32FileToRead(path, 0, &handle);
     if (!s.ok()) return s;
     *file = std::make_unique<Win32ImageFile>(handle, path);
     return Status::Ok();

@@ -97,7 +97,7 @@ const RefusalCase kRefusals[] = {
        EXPECT_FALSE(cards.storage().FileExists(cards.Path("folder.bin.partial")));
        return result;
      },
-     IDS_FILE_CANNOT_BE_CREATED, BoxKind::Failure, false, StepFailure::Failed},
+     IDS_IMAGE_NAME_NOT_A_FILE, BoxKind::Failure, false, StepFailure::Refused},
     {"BackupSizeNotSectorMultiple",
      [](SimulatedCards&) {
        Inputs(CardKindSd, StartupModeSize, 1000, 32 * MiB);

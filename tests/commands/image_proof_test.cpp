@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "commands/backup_steps.h"
@@ -198,8 +199,12 @@ TEST(ImageProofRefusal, ProofThatCannotBeCheckedRefusesBeforeWriting) {
   };
   const Case cases[] = {
       {"line for the image", digest + "  image.bin\n", false},
-      {"binary-mode line among others", digest + "  other.bin\n" + digest + " *image.bin\r\n", false},
+      {"binary-mode line among others", digest + "  other.bin\n" + digest + " *image.bin\r\n",
+       false},
       {"no line for the image", digest + "  other.bin\n", true},
+      {"two lines for the image that disagree",
+       digest + "  image.bin\n" + std::string(64, 'd') + "  image.bin\n", true},
+      {"the same line twice", digest + "  image.bin\n" + digest + "  image.bin\n", false},
       {"empty", "", true},
       {"digest cut short", digest.substr(1) + "  image.bin\n", true},
       {"digest not hexadecimal", std::string(64, 'x') + "  image.bin\n", true},
@@ -222,6 +227,155 @@ TEST(ImageProofRefusal, ProofThatCannotBeCheckedRefusesBeforeWriting) {
     }
   }
   ResetTransferState();
+}
+
+// A name with a backslash or a line break is written as GNU sha256sum writes it (the line
+// marked with a leading backslash, the name escaped), so that `sha256sum -c` accepts it,
+// and read back the same way; a plain name keeps the plain form.
+TEST(ImageProofNames, NamesWithBackslashOrLineBreakAreEscapedAsSha256sumDoes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows file name holds neither a backslash nor a line break";
+#endif
+  ResetTransferState();
+  SimulatedCards cards(TwoCards());
+  struct Case {
+    std::string name;
+    std::string line_name;  // as the line must give it
+    bool escaped;
+  };
+  const Case cases[] = {
+      {"plain.bin", "plain.bin", false},
+      {"back\\slash.bin", "back\\\\slash.bin", true},
+      {"line\nbreak.bin", "line\\nbreak.bin", true},
+      {"return\rhere\\.bin", "return\\rhere\\\\.bin", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line_name);
+    const std::vector<uint8_t> bytes = PatternBytes(4096, 5);
+    cards.WriteFile(c.name, 0, bytes);
+    const std::string hex = Sha256Of(bytes);
+    ASSERT_TRUE(WriteChecksumFile(cards.Path(c.name), hex).ok());
+    const std::string text = Text(cards.ReadWholeFile(c.name + ".sha256"));
+    EXPECT_EQ(text, (c.escaped ? "\\" : "") + hex + "  " + c.line_name + "\n");
+    RecordedDigest recorded;
+    const Status read = ReadRecordedDigest(cards.Path(c.name), &recorded);
+    EXPECT_TRUE(read.ok()) << read.message();
+    EXPECT_EQ(recorded.hex, hex);
+#ifndef _WIN32
+    const std::string check =
+        "cd '" + cards.folder() + "' && sha256sum --status -c '" + c.name + ".sha256'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << "sha256sum refused the line";
+#endif
+  }
+  ResetTransferState();
+}
+
+// Watches a backup's end as a kill would find it: after every change the end makes to the
+// folder, the image and the SHA-256 file beside it (where both are there) must agree. A
+// missing proof is allowed; a proof of the earlier image beside the new one never is.
+class KillWindowStorage : public StorageSystem {
+ public:
+  KillWindowStorage(StorageSystem& inner, std::string image)
+      : inner_(inner), image_(std::move(image)) {}
+
+  // Every moment the image had a proof that did not describe it.
+  const std::vector<std::string>& wrong_moments() const { return wrong_; }
+  int moments() const { return moments_; }
+
+  Status OpenImageFile(const std::string& path, FileMode mode,
+                       std::unique_ptr<ByteStream>* file) override {
+    return Watched("open " + path, inner_.OpenImageFile(path, mode, file));
+  }
+  Status DeleteFile(const std::string& path) override {
+    return Watched("delete " + path, inner_.DeleteFile(path));
+  }
+  Status RenameFile(const std::string& from, const std::string& to) override {
+    return Watched("rename " + from + " to " + to, inner_.RenameFile(from, to));
+  }
+
+  Status OpenDisk(int n, std::unique_ptr<DeviceHandle>* d) override {
+    return inner_.OpenDisk(n, d);
+  }
+  Status OpenVolume(const std::string& name, Access a, std::unique_ptr<DeviceHandle>* v) override {
+    return inner_.OpenVolume(name, a, v);
+  }
+  std::vector<std::string> VolumeNames() override { return inner_.VolumeNames(); }
+  std::vector<std::string> VolumeNamesOfDisk(int n) override { return inner_.VolumeNamesOfDisk(n); }
+  std::vector<std::string> ExcludedVolumeNames() override { return inner_.ExcludedVolumeNames(); }
+  std::vector<int> RunningSystemDisks() override { return inner_.RunningSystemDisks(); }
+  DriveType GetDriveType(const std::string& v) override { return inner_.GetDriveType(v); }
+  std::string CurrentDirectory() override { return inner_.CurrentDirectory(); }
+  Status FreeSpace(const std::string& p, uint64_t* f) override { return inner_.FreeSpace(p, f); }
+  Status LocatePath(const std::string& p, PathLocation* l) override {
+    return inner_.LocatePath(p, l);
+  }
+  Status DescribeDisk(int n, DiskDescription* d) override { return inner_.DescribeDisk(n, d); }
+  Status FindDiskByPath(const std::string& p, int* n) override {
+    return inner_.FindDiskByPath(p, n);
+  }
+  std::string FileNameOf(const std::string& p) override { return inner_.FileNameOf(p); }
+  bool FileExists(const std::string& p) override { return inner_.FileExists(p); }
+  Status FileLength(const std::string& p, uint64_t* l) override { return inner_.FileLength(p, l); }
+  Status CheckDiskAccess() override { return inner_.CheckDiskAccess(); }
+  int DiskOfVolume(const std::string& name) override { return inner_.DiskOfVolume(name); }
+  bool DiskAnswers(int n) override { return inner_.DiskAnswers(n); }
+  Status DescribeVolume(const std::string& n, VolumeDescription* d) override {
+    return inner_.DescribeVolume(n, d);
+  }
+  std::string DefaultImagePath() override { return inner_.DefaultImagePath(); }
+  Status FindDiskUse(int n, DiskUse* u) override { return inner_.FindDiskUse(n, u); }
+  Status FindVolumeUsers(const std::string& n, std::vector<VolumeUser>* u) override {
+    return inner_.FindVolumeUsers(n, u);
+  }
+
+ private:
+  Status Watched(const std::string& step, Status result) {
+    ++moments_;
+    std::error_code error;
+    if (fs::is_regular_file(image_, error) && fs::is_regular_file(image_ + ".sha256", error)) {
+      std::ifstream proof(image_ + ".sha256", std::ios::binary);
+      std::stringstream text;
+      text << proof.rdbuf();
+      std::ifstream image(image_, std::ios::binary);
+      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(image)),
+                                       std::istreambuf_iterator<char>());
+      std::string recorded;
+      if (!FindRecordedDigest(text.str(), "image.bin", &recorded).ok() ||
+          recorded != Sha256Of(bytes)) {
+        wrong_.push_back(step);
+      }
+    }
+    return result;
+  }
+
+  StorageSystem& inner_;
+  std::string image_;
+  std::vector<std::string> wrong_;
+  int moments_ = 0;
+};
+
+TEST(ImageProofKillWindow, NoMomentOfABackupsEndLeavesTheEarlierProofBesideTheNewImage) {
+  for (const bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "raw");
+    ResetTransferState();
+    SimulatedCards cards(TwoCards());
+    const std::string image = cards.Path("image.bin");
+    cards.WriteFile("card.img", 0, PatternBytes(kCardSize, 1));
+    ASSERT_FALSE(Backup(image, compressed).failed);
+    cards.WriteFile("card.img", 0, PatternBytes(kCardSize, 2));  // the card changed since
+    KillWindowStorage watched(cards.storage(), image);
+    SetStorage(&watched);
+    const OperationEnd end = Backup(image, compressed);
+    SetStorage(&cards.storage());
+    ASSERT_FALSE(end.failed) << end.failure.text;
+    EXPECT_GT(watched.moments(), 4) << "the end's steps were not seen";
+    for (const std::string& step : watched.wrong_moments()) {
+      ADD_FAILURE() << "a kill after \"" << step << "\" leaves a proof that refuses the image";
+    }
+    EXPECT_EQ(Text(cards.ReadWholeFile("image.bin.sha256")),
+              Sha256Of(cards.ReadWholeFile("image.bin")) + "  image.bin\n");
+    ResetTransferState();
+  }
 }
 
 TEST(ImageProofRecord, JobRecordGivesLocalTimeWithItsOffsetAndEveryField) {

@@ -428,7 +428,7 @@ TEST_F(RealCard, ImageFileIsNeverADeviceNode) {
   ASSERT_TRUE(card_->ok()) << card_->error();
   const auto before = ReadDevice(card_->device(), 0, 512);
   std::unique_ptr<ByteStream> file;
-  EXPECT_FALSE(storage_.OpenImageFile(card_->device(), FileMode::CreateAlways, &file).ok());
+  EXPECT_FALSE(storage_.OpenImageFile(card_->device(), FileMode::CreateNew, &file).ok());
   EXPECT_FALSE(storage_.OpenImageFile(card_->device(), FileMode::OpenExistingRead, &file).ok());
   EXPECT_EQ(ReadDevice(card_->device(), 0, 512), before);
   int n = -1;

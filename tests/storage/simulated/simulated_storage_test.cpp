@@ -243,7 +243,7 @@ TEST(SimulatedPaths, DriveLettersMapToVolumeFoldersAndLocateTheirDisk) {
       "disk 1 file=card.img size=1048576 removable=yes\nvolume E disk=1\n");
   StorageSystem& storage = cards.storage();
   std::unique_ptr<ByteStream> file;
-  ASSERT_TRUE(storage.OpenImageFile("e:\\Backup.bin", FileMode::CreateAlways, &file).ok());
+  ASSERT_TRUE(storage.OpenImageFile("e:\\Backup.bin", FileMode::CreateNew, &file).ok());
   file.reset();
   EXPECT_TRUE(storage.FileExists("E:\\Backup.bin")) << "letters compare without case";
 

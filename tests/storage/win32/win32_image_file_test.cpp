@@ -36,7 +36,7 @@ class Win32ImageFileTest : public ::testing::Test {
 TEST_F(Win32ImageFileTest, WrittenBytesReadBackAfterSeekingAndFileHasTheirLength) {
   const std::string path = folder_.File("image.bin");
   std::unique_ptr<ByteStream> file;
-  Status s = storage_->OpenImageFile(path, FileMode::CreateAlways, &file);
+  Status s = storage_->OpenImageFile(path, FileMode::CreateNew, &file);
   ASSERT_TRUE(s.ok()) << s.message();
   AlignedBuffer written(1 << 20), read(1 << 20);
   Fill(written.data, written.size, 1);
@@ -78,15 +78,15 @@ TEST_F(Win32ImageFileTest, WrittenBytesReadBackAfterSeekingAndFileHasTheirLength
   EXPECT_TRUE(storage_->FileExists(path));
 }
 
-TEST_F(Win32ImageFileTest, CreateAlwaysEmptiesAnExistingImage) {
+TEST_F(Win32ImageFileTest, CreateNewReplacesAnExistingImageWithAnEmptyFile) {
   const std::string path = folder_.File("old.bin");
   std::unique_ptr<ByteStream> file;
   uint32_t moved = 0;
   uint8_t bytes[600] = {1, 2, 3};
-  ASSERT_TRUE(storage_->OpenImageFile(path, FileMode::CreateAlways, &file).ok());
+  ASSERT_TRUE(storage_->OpenImageFile(path, FileMode::CreateNew, &file).ok());
   ASSERT_TRUE(file->Write(bytes, sizeof bytes, &moved).ok());
   file.reset();
-  ASSERT_TRUE(storage_->OpenImageFile(path, FileMode::CreateAlways, &file).ok());
+  ASSERT_TRUE(storage_->OpenImageFile(path, FileMode::CreateNew, &file).ok());
   file.reset();
   uint64_t length = 1;
   ASSERT_TRUE(storage_->FileLength(path, &length).ok());
@@ -99,7 +99,7 @@ TEST_F(Win32ImageFileTest, ImageOpenedForReadingRefusesWritesAndReadsWhatWasWrit
   uint8_t bytes[1500], back[1500];
   Fill(bytes, sizeof bytes, 9);
   uint32_t moved = 0;
-  ASSERT_TRUE(storage_->OpenImageFile(path, FileMode::CreateAlways, &file).ok());
+  ASSERT_TRUE(storage_->OpenImageFile(path, FileMode::CreateNew, &file).ok());
   ASSERT_TRUE(file->Write(bytes, sizeof bytes, &moved).ok());
   ASSERT_TRUE(file->Close().ok());
 
@@ -130,11 +130,11 @@ TEST_F(Win32ImageFileTest, FailuresCarryTheSystemsTextAndLeaveNothingBehind) {
   EXPECT_FALSE(storage_->FileLength(missing, &length).ok());
   EXPECT_FALSE(storage_->DeleteFile(missing).ok());
   EXPECT_FALSE(storage_->OpenImageFile(folder_.File("no-folder\\image.bin"),
-                                       FileMode::CreateAlways, &file).ok());
-  EXPECT_FALSE(storage_->OpenImageFile(folder_.path(), FileMode::CreateAlways, &file).ok())
+                                       FileMode::CreateNew, &file).ok());
+  EXPECT_FALSE(storage_->OpenImageFile(folder_.path(), FileMode::CreateNew, &file).ok())
       << "a folder is no image file";
 
-  ASSERT_TRUE(storage_->OpenImageFile(missing, FileMode::CreateAlways, &file).ok());
+  ASSERT_TRUE(storage_->OpenImageFile(missing, FileMode::CreateNew, &file).ok());
   file.reset();
   ASSERT_TRUE(storage_->DeleteFile(missing).ok());
   EXPECT_FALSE(storage_->FileExists(missing));
@@ -145,7 +145,7 @@ TEST_F(Win32ImageFileTest, FailuresCarryTheSystemsTextAndLeaveNothingBehind) {
 // from the medium, and leave the position right after the block as any read does.
 TEST_F(Win32ImageFileTest, UnalignedReadBackComesFromTheMediumAndEndsAfterTheBlock) {
   std::unique_ptr<ByteStream> file;
-  ASSERT_TRUE(storage_->OpenImageFile(folder_.File("image.zip"), FileMode::CreateAlways, &file).ok());
+  ASSERT_TRUE(storage_->OpenImageFile(folder_.File("image.zip"), FileMode::CreateNew, &file).ok());
   auto* image = dynamic_cast<Win32ImageFile*>(file.get());
   constexpr uint32_t kHeader = 30 + 9;               // a local header with its name
   constexpr uint32_t kBlock = (1 << 20) + (1 << 19);  // more than one bounce at a time
@@ -208,7 +208,7 @@ TEST_F(Win32ImageFileTest, DevicePathsAreRefusedAsImagePaths) {
   };
   for (const std::string& path : devices) {
     std::unique_ptr<ByteStream> file;
-    for (FileMode mode : {FileMode::CreateAlways, FileMode::OpenExistingRead}) {
+    for (FileMode mode : {FileMode::CreateNew, FileMode::OpenExistingRead}) {
       Status s = storage_->OpenImageFile(path, mode, &file);
       EXPECT_FALSE(s.ok()) << path;
       EXPECT_NE(s.message().find("names a device"), std::string::npos) << path << ": " << s.message();
@@ -223,7 +223,7 @@ TEST_F(Win32ImageFileTest, DevicePathsAreRefusedAsImagePaths) {
 
   const std::string long_form = "\\\\?\\" + folder_.File("image.bin");
   std::unique_ptr<ByteStream> file;
-  Status s = storage_->OpenImageFile(long_form, FileMode::CreateAlways, &file);
+  Status s = storage_->OpenImageFile(long_form, FileMode::CreateNew, &file);
   ASSERT_TRUE(s.ok()) << long_form << ": " << s.message();
   uint8_t bytes[100] = {9};
   uint32_t moved = 0;
@@ -244,7 +244,7 @@ TEST_F(Win32ImageFileTest, LockedImageRefusesASecondWriterAndIsRenamedOrDeletedW
   std::unique_ptr<ByteStream> file, other;
   uint8_t old_bytes[3] = {'o', 'l', 'd'};
   uint32_t moved = 0;
-  ASSERT_TRUE(storage_->OpenImageFile(image, FileMode::CreateAlways, &file).ok());
+  ASSERT_TRUE(storage_->OpenImageFile(image, FileMode::CreateNew, &file).ok());
   ASSERT_TRUE(file->Write(old_bytes, sizeof old_bytes, &moved).ok());
   ASSERT_TRUE(file->Close().ok());
 
@@ -287,7 +287,7 @@ TEST_F(Win32ImageFileTest, LockedImageRefusesASecondWriterAndIsRenamedOrDeletedW
 // An image file is a stream only: no device request (a lock, a layout wipe) can reach it.
 TEST_F(Win32ImageFileTest, ImageFileIsNoDevice) {
   std::unique_ptr<ByteStream> file;
-  ASSERT_TRUE(storage_->OpenImageFile(folder_.File("image.bin"), FileMode::CreateAlways, &file).ok());
+  ASSERT_TRUE(storage_->OpenImageFile(folder_.File("image.bin"), FileMode::CreateNew, &file).ok());
   EXPECT_EQ(dynamic_cast<DeviceHandle*>(file.get()), nullptr);
 }
 

@@ -92,7 +92,7 @@ TEST_P(Win32SimulatedCardsTest, DevicePathsAreRefusedAsImagePaths) {
   for (const char* path :
        {"\\\\.\\PhysicalDrive1", "\\\\.\\E:", "\\\\?\\GLOBALROOT\\Device\\Null", "NUL"}) {
     std::unique_ptr<ByteStream> file;
-    for (FileMode mode : {FileMode::CreateAlways, FileMode::OpenExistingRead}) {
+    for (FileMode mode : {FileMode::CreateNew, FileMode::OpenExistingRead}) {
       Status s = storage_->OpenImageFile(path, mode, &file);
       EXPECT_FALSE(s.ok()) << path;
       EXPECT_NE(s.message().find("names a device"), std::string::npos) << s.message();

@@ -48,7 +48,7 @@ TEST_P(Win32UnicodePathTest, ImageInTheFolderIsMadeReadMeasuredAndDeletedUnderIt
   std::vector<uint8_t> bytes(10000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
   std::unique_ptr<ByteStream> file;
-  Status s = storage_->OpenImageFile(path, FileMode::CreateAlways, &file);
+  Status s = storage_->OpenImageFile(path, FileMode::CreateNew, &file);
   ASSERT_TRUE(s.ok()) << s.message();
   uint32_t moved = 0;
   ASSERT_TRUE(file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &moved).ok());
@@ -134,7 +134,7 @@ TEST(Win32Text, PathsThatAreNoUtf8AreRefusedBeforeTheSystemSeesThem) {
     std::wstring wide;
     EXPECT_FALSE(WidePath(path, &wide).ok());
     std::unique_ptr<ByteStream> file;
-    Status s = storage->OpenImageFile(path, FileMode::CreateAlways, &file);
+    Status s = storage->OpenImageFile(path, FileMode::CreateNew, &file);
     EXPECT_FALSE(s.ok());
     EXPECT_EQ(s.message().rfind("open path ", 0), 0u) << s.message();
     uint64_t length = 0;
