@@ -245,6 +245,12 @@ enum : int {
   IDS_CARD_NOT_STARTED = 574,       // %s: why
   IDS_CARDS_CANCELLING = 575,
   IDS_REASON_FREE_SPACE_CARDS = 576,  // %s %s %s: the cards, bytes free, the cards' bytes
+  // A backup's status when its image could not be written (the card was read well).
+  IDS_STATUS_IMAGE_WRITE_ERROR = 620,
+  IDS_STATUS_IMAGE_VOLUME_FULL = 621,
+  // %s: the reader's reason. An image whose length shows only once read, read through
+  // before the card is touched because the length its end records does not fit.
+  IDS_REASON_STREAM_NOT_WHOLE = 622,
 };
 
 // The language chosen from the user's interface language at process start.
