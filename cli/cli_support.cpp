@@ -37,6 +37,11 @@ int ExitCodeOf(const StepResult& step) {
   return ExitFailed;
 }
 
+int ExitCodeBeforeWriting(const StepResult& step) {
+  const int code = ExitCodeOf(step);
+  return code == ExitFailed ? ExitRefused : code;
+}
+
 int ChooseDisk(StorageSystem& storage, const std::string& operand, DiskEntry* disk) {
   const int found = FindNamedDisk(storage, operand, disk);
   if (found != ExitSuccess) return found;
@@ -51,14 +56,14 @@ int ChooseDisk(StorageSystem& storage, const std::string& operand, DiskEntry* di
       return ExitNoAccess;
     case MeasureOutcome::NoGeometry:
       PrintError("Failed to read the device information. (" + m.error.message() + ")");
-      return ExitFailed;
+      return ExitRefused;
     case MeasureOutcome::CannotOpen:
     case MeasureOutcome::NoSelection:
       break;
   }
   PrintError(FormatText(LoadText(IDS_CLI_DISK_NOT_OPENED).c_str(),
                         std::to_string(disk->number).c_str(), m.error.message().c_str()));
-  return FailureOfOpen(m.error) == StepFailure::Failed ? ExitFailed : ExitNoAccess;
+  return FailureOfOpen(m.error) == StepFailure::Failed ? ExitRefused : ExitNoAccess;
 }
 
 Answer Ask(const std::string& question, bool yes) {

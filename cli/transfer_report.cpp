@@ -14,6 +14,8 @@ struct Report {
   bool json = false;
   bool ended = true;
   bool verify = false;
+  bool restore = false;
+  bool card_written = false;
   std::string image;
   std::chrono::steady_clock::time_point start;
   std::string message;
@@ -34,6 +36,7 @@ void BeginTransferReport(const Options& options) {
   r.json = options.progress == ProgressMode::Json;
   r.ended = false;
   r.verify = options.subcommand == Subcommand::Verify;
+  r.restore = options.subcommand == Subcommand::Restore;
   r.image = options.image;
   r.start = std::chrono::steady_clock::now();
 }
@@ -59,6 +62,7 @@ void PrintNotice(const std::string& text) {
 
 void NoteDigest(const std::string& sha256) { Current().sha256 = sha256; }
 void NoteFirstDifference(uint64_t disk_offset) { Current().first_difference = disk_offset; }
+void NoteCardWritten() { Current().card_written = true; }
 
 const char* ResultStatus(int exit_code) {
   switch (exit_code) {
@@ -94,6 +98,7 @@ int EndTransferReport(int exit_code) {
   if (!r.sha256.empty()) result["sha256"] = r.sha256;
   // A success needs no reason; anything else says why, as standard error did.
   if (exit_code != ExitSuccess && !r.message.empty()) result["message"] = r.message;
+  if (r.restore) result["card_incomplete"] = r.card_written && exit_code != ExitSuccess;
   if (r.verify) {
     result["first_difference"] = nullptr;
     if (r.first_difference) result["first_difference"] = *r.first_difference;

@@ -32,6 +32,10 @@ void PrintNotice(const std::string& text);
 // The backup's SHA-256 and the verification's first differing disk offset, for the result.
 void NoteDigest(const std::string& sha256);
 void NoteFirstDifference(uint64_t disk_offset);
+// A recovery is about to write its card (its layout is wiped first): from here on a
+// recovery that does not succeed leaves the card incomplete, which its result says
+// ("card_incomplete"; a restore's result alone has the key).
+void NoteCardWritten();
 
 // "success", "failed", "refused" or "interrupted" for a transfer's exit code: every code
 // that stops it before anything is written (usage, refusal, no access) is a refusal.

@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 #include "cli/cli_support.h"
-#include "cli/subcommands.h"
 #include "cli/progress_line.h"
+#include "cli/subcommands.h"
 #include "cli/system_services.h"
 #include "cli/transfer_plan.h"
 #include "cli/transfer_report.h"
@@ -20,8 +21,8 @@
 #include "commands/operation_end.h"
 #include "commands/progress_text.h"
 #include "commands/recovery_steps.h"
-#include "engine/partial_image.h"
 #include "engine/examined_image.h"
+#include "engine/partial_image.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
 
@@ -73,9 +74,13 @@ bool InterruptedBeforeWriting() {
   return true;
 }
 
-// The final line (printed even when quiet), then what went wrong or, after a recovery,
-// `coverage`: how much of the card a short image covered.
-int ReportEnd(const OperationEnd& end, const std::string& coverage = std::string()) {
+// The end: what the card's safe removal said (`removal`), the final line, then what went
+// wrong or, after a recovery, `coverage`: how much of the card a short image covered. A
+// quiet command says nothing of a success.
+int ReportEnd(const OperationEnd& end, const Options& options, const std::string& removal,
+              const std::string& coverage = std::string()) {
+  if (!end.failed && options.quiet) return ExitSuccess;
+  std::fputs(removal.c_str(), stderr);
   std::fprintf(stderr, "%s\n", FinalLine(end.status_text, StartTime.load()).c_str());
   if (!end.failed) {
     if (!coverage.empty()) std::fprintf(stderr, "%s\n", coverage.c_str());
@@ -117,7 +122,7 @@ int Backup(StorageSystem& storage, const Options& options) {
   if (step.ok() && options.dry_run) step = CheckDiskForBackup(disk.number);
   if (!step.ok()) {
     PrintStep(step);
-    return ExitCodeOf(step);
+    return ExitCodeBeforeWriting(step);
   }
   VerifyEnabled = options.verify ? 1 : 0;
   TransferPlanFacts plan;
@@ -149,7 +154,7 @@ int Backup(StorageSystem& storage, const Options& options) {
   // before anything is written.
   if (!(step = CreateImageFile(ImagePath)).ok()) {
     PrintStep(step);
-    return ExitCodeOf(step);
+    return ExitCodeBeforeWriting(step);
   }
 
   TransferState = StateBackup;
@@ -162,11 +167,12 @@ int Backup(StorageSystem& storage, const Options& options) {
     if (!step.ok()) PrintStep(step);
     Cancel();  // lets go of the volumes and the disk and deletes the empty partial image file
     if (step.ok() && InterruptedBeforeWriting()) return ExitInterrupted;
-    return ExitCodeOf(step);
+    return ExitCodeBeforeWriting(step);
   }
   const ProgressView view = ProgressViewOf(options);
   if (!WatchWorker(BackupRemaining, BackupThread, DriveSize.load(), view)) return Interrupted(false);
-  const OperationEnd end = FinishBackup(disk.volumes, std::cerr);
+  std::ostringstream removal;  // said with the end
+  const OperationEnd end = FinishBackup(disk.volumes, removal);
   if (!end.failed) ShowAllDone(view, "read", DriveSize.load());
   // The image's proof, for the technician's notes (also in IMAGE.sha256 beside it); with
   // JSON it is the result's, and standard output holds JSON alone.
@@ -176,7 +182,7 @@ int Backup(StorageSystem& storage, const Options& options) {
     std::fprintf(out, "SHA-256: %s\n", ImageDigest.c_str());
     std::fflush(out);
   }
-  return ReportEnd(end);
+  return ReportEnd(end, options, removal.str());
 }
 
 int Restore(StorageSystem& storage, const Options& options) {
@@ -199,7 +205,7 @@ int Restore(StorageSystem& storage, const Options& options) {
   if (step.ok() && options.dry_run) step = CheckCardVolumesFree(disk.number, IDS_RECOVERY_FAILED);
   if (!step.ok()) {
     PrintStep(step);
-    return ExitCodeOf(step);
+    return ExitCodeBeforeWriting(step);
   }
 
   const DiskDescription target = DescribeTargetDisk(disk.number, disk.description);
@@ -244,21 +250,23 @@ int Restore(StorageSystem& storage, const Options& options) {
     Cancel();  // lets go of the volumes and the disk
     if (InterruptedBeforeWriting()) return ExitInterrupted;
     PrintStep(step);
-    return ExitCodeOf(step);
+    return ExitCodeBeforeWriting(step);
   }
+  NoteCardWritten();
   PrepareDiskForWriting();
   StartTime = MillisecondClock();
   if (!(step = StartRecovery(compressed)).ok()) {
     PrintStep(step);
     Cancel();
-    return ExitCodeOf(step);
+    return ExitFailed;  // the card's layout is wiped already
   }
   const ProgressView view = ProgressViewOf(options);
   const uint64_t total = ImageCounterTotal();
   if (!WatchWorker(RecoveryRemaining, RecoveryThread, total, view)) return Interrupted(true);
-  const OperationEnd end = FinishRecovery(disk.volumes, std::cerr);
+  std::ostringstream removal;  // said with the end
+  const OperationEnd end = FinishRecovery(disk.volumes, removal);
   if (!end.failed) ShowAllDone(view, "write", total);
-  return ReportEnd(end, end.failed ? std::string() : ImageCoverageText());
+  return ReportEnd(end, options, removal.str(), end.failed ? std::string() : ImageCoverageText());
 }
 
 }  // namespace
