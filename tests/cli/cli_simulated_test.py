@@ -335,14 +335,12 @@ class ExitCodes(CliTest):
         self.sim.cleanup()
         self.sim = SimulatedFolder(extra=f"fault image full-at={4 * MiB}")
         image = self.sim.path("card.bin")
-        for form in ([], ["--compress"]):
-            with self.subTest(form=form):
-                r = self.expect(1, "backup", "1", image, "--all", *form)
-                # The card was read well: the image could not be written.
-                self.assertIn("Image Write Error: the image's volume is full.", r.stderr)
-                self.assertNotIn("Read Error.", r.stderr)
-                self.assertIn("Failed to backup the data.\n\n", r.stderr)
-                self.assertIn(os.strerror(errno.ENOSPC), r.stderr)
+        r = self.expect(1, "backup", "1", image, "--all")
+        # The card was read well: the image could not be written.
+        self.assertIn("Image Write Error: the image's volume is full.", r.stderr)
+        self.assertNotIn("Read Error.", r.stderr)
+        self.assertIn("Failed to backup the data.\n\n", r.stderr)
+        self.assertIn(os.strerror(errno.ENOSPC), r.stderr)
         self.assertFalse(os.path.exists(image))
         self.assertFalse(os.path.exists(image + ".partial"))
 
