@@ -4,7 +4,7 @@ namespace orvane::cli {
 
 std::vector<std::string> CardJobArguments(const Options& options, const CardTarget& card,
                                           JobPass pass) {
-  std::vector<std::string> args;
+  std::vector<std::string> args = {kCardJobWord};
   if (!options.simulate_dir.empty()) args.insert(args.end(), {"--simulate", options.simulate_dir});
   if (options.include_loop) args.push_back("--include-loop");
   const bool backup = options.subcommand == Subcommand::Backup;
@@ -30,6 +30,12 @@ std::vector<std::string> CardJobArguments(const Options& options, const CardTarg
     args.insert(args.end(), {options.image, card.disk});
   }
   return args;
+}
+
+bool TakeCardJobWord(std::vector<std::string>* args) {
+  if (args->empty() || args->front() != kCardJobWord) return false;
+  args->erase(args->begin());
+  return true;
 }
 
 }  // namespace orvane::cli

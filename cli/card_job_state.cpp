@@ -39,9 +39,15 @@ bool TakeJobObject(const std::string& line, CardJobState* card, nlohmann::json* 
     card->elapsed_ms = Field<uint64_t>(parsed, "elapsed_ms", 0);
     card->sha256 = Field<std::string>(parsed, "sha256", "");
     card->exit_code = Field<int>(parsed, "exit_code", ExitFailed);
+    card->card_incomplete = Field<bool>(parsed, "card_incomplete", false);
   }
   *object = std::move(parsed);
   return true;
+}
+
+void MarkUntold(CardJobState* card) {
+  // Its progress comes only once its transfer runs: a recovery's card is written by then.
+  card->card_incomplete = !card->phase.empty();
 }
 
 void EndJob(int exit_code, CardJobState* card) {
@@ -50,6 +56,7 @@ void EndJob(int exit_code, CardJobState* card) {
   // end with no result at all, is not the success it may have said.
   const bool told = !card->status.empty() && exit_code == card->exit_code;
   if (told) return;
+  MarkUntold(card);
   card->exit_code = exit_code == ExitSuccess ? ExitFailed : exit_code;
   card->status = ResultStatus(card->exit_code);
   card->message = FormatText(LoadText(IDS_CARD_NO_RESULT).c_str(), exit_code);

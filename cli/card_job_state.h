@@ -33,6 +33,9 @@ struct CardJobState {
   std::string message;       // why, when it did not succeed
   uint64_t elapsed_ms = 0;
   std::string sha256;
+  // A recovery that began writing the card and did not succeed: the card is left without
+  // its start. A job that ended without its result counts so once its transfer had begun.
+  bool card_incomplete = false;
   std::vector<std::string> said;  // what the job wrote on standard error, line by line
 };
 
@@ -43,5 +46,9 @@ bool TakeJobObject(const std::string& line, CardJobState* card, nlohmann::json* 
 // The job ended with `exit_code`: its result object's status stands where one came, else
 // the code tells (a job that ended without a result failed, however it ended).
 void EndJob(int exit_code, CardJobState* card);
+
+// A job whose result will not be known (it ended without one, or the command quits without
+// waiting for it): its card counts as incomplete once its transfer had begun.
+void MarkUntold(CardJobState* card);
 
 }  // namespace orvane::cli

@@ -1,7 +1,11 @@
 // Another orvane-cli running one card's job: a program (this same one, as ThisProgram finds
-// it) started with its own arguments, standard input empty, standard output and standard error read through pipes.
+// it) started with its own arguments, standard output and standard error read through pipes.
 // It runs in a process group of its own, so that the terminal's Ctrl-C reaches only the
 // program that started it, which passes the interrupt on to every job exactly once.
+// Its standard input is a pipe whose writing end this process alone holds, never writes
+// and closes only once the child has ended: the child reads the end of its input when this
+// process ends however it ends (killed, the OOM killer), which a job takes as the interrupt
+// (InterruptWhenInputEnds), so that no job writes on with nobody to report its result.
 #pragma once
 
 #include <cstddef>

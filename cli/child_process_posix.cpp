@@ -1,5 +1,6 @@
 // A child orvane-cli on Linux: posix_spawn into a process group of its own, standard input
-// from /dev/null, standard output and error through pipes.
+// a pipe this process holds the writing end of (see child_process.h), standard output and
+// error through pipes.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,6 +22,7 @@ struct ChildProcess::Handles {
   pid_t pid = -1;
   int output = -1;
   int error = -1;
+  int input = -1;        // the writing end of the child's standard input: never written, kept
   std::mutex wait_lock;  // one waitpid; Interrupt and Kill only signal a pid not yet reaped
   bool reaped = false;
   int exit_code = -1;
@@ -52,18 +54,25 @@ Status ThisProgram(std::string* path) {
 
 Status ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
                            std::unique_ptr<ChildProcess>* child) {
-  int output[2], error[2];
-  if (!MakePipe(output)) return Failure("pipe", errno);
+  int input[2], output[2], error[2];
+  if (!MakePipe(input)) return Failure("pipe", errno);
+  if (!MakePipe(output)) {
+    const int e = errno;
+    CloseAll({input[0], input[1]});
+    return Failure("pipe", e);
+  }
   if (!MakePipe(error)) {
     const int e = errno;
-    CloseAll({output[0], output[1]});
+    CloseAll({input[0], input[1], output[0], output[1]});
     return Failure("pipe", e);
   }
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  // The writing end stays here alone (close-on-exec keeps it from every other child): the
+  // child reads the end of its input when this process ends, however it ends.
+  posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, error[1], STDERR_FILENO);
   // A group of its own: the terminal's Ctrl-C reaches the parent alone, which passes it on
@@ -90,13 +99,14 @@ Status ChildProcess::Start(const std::string& program, const std::vector<std::st
                                     environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  CloseAll({output[1], error[1]});
+  CloseAll({input[0], output[1], error[1]});
   if (spawned != 0) {
-    CloseAll({output[0], error[0]});
+    CloseAll({input[1], output[0], error[0]});
     return Failure(program.c_str(), spawned);
   }
   auto handles = std::make_unique<Handles>();
   handles->pid = pid;
+  handles->input = input[1];
   handles->output = output[0];
   handles->error = error[0];
   child->reset(new ChildProcess(std::move(handles)));
@@ -107,7 +117,7 @@ ChildProcess::ChildProcess(std::unique_ptr<Handles> handles) : handles_(std::mov
 
 ChildProcess::~ChildProcess() {
   Wait();
-  CloseAll({handles_->output, handles_->error});
+  CloseAll({handles_->input, handles_->output, handles_->error});
 }
 
 long ChildProcess::Read(ChildStream stream, char* buffer, size_t size) {

@@ -1,6 +1,7 @@
 // A child orvane-cli on Windows: CreateProcessW with a command line quoted so that the
-// child's CommandLineToArgvW gives every argument back exactly, standard input from NUL,
-// standard output and standard error through anonymous pipes, and a process group of its
+// child's CommandLineToArgvW gives every argument back exactly, standard input a pipe whose
+// writing end this process alone holds (see child_process.h), standard output and
+// standard error through anonymous pipes, and a process group of its
 // own, so that the console's Ctrl-C reaches only this program, which passes it on.
 #include "cli/child_process.h"
 
@@ -118,6 +119,7 @@ struct ChildProcess::Handles {
   std::atomic<int> interrupts{0};
   OwnedHandle output;        // the reading ends of the child's standard output and error
   OwnedHandle error;
+  OwnedHandle input;         // the writing end of its standard input: never written, kept
   std::mutex waiting;        // one Wait at a time; the exit code kept for the next
   bool waited = false;
   int exit_code = 0;
@@ -140,6 +142,8 @@ Status ThisProgram(std::string* path) {
 
 ChildProcess::ChildProcess(std::unique_ptr<Handles> handles) : handles_(std::move(handles)) {}
 
+// The handles close after the wait, the input's writing end with them: the child never
+// sees its input end while this process lives.
 ChildProcess::~ChildProcess() { Wait(); }
 
 Status ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
@@ -158,17 +162,17 @@ Status ChildProcess::Start(const std::string& program, const std::vector<std::st
   static std::mutex starting;
   std::lock_guard<std::mutex> lock(starting);
 
-  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   auto handles = std::make_unique<Handles>();
-  OwnedHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                &inheritable, OPEN_EXISTING, 0, nullptr));
-  if (input.get() == INVALID_HANDLE_VALUE) return LastError("Cannot open NUL for a job's input");
-  OwnedHandle output_write, error_write;
+  OwnedHandle input, output_write, error_write;
+  if (!CreatePipe(input.out(), handles->input.out(), nullptr, 0)) {
+    return LastError("Cannot make a pipe for a job's input");
+  }
   if (!CreatePipe(handles->output.out(), output_write.out(), nullptr, 0) ||
       !CreatePipe(handles->error.out(), error_write.out(), nullptr, 0)) {
     return LastError("Cannot make a pipe for a job's output");
   }
-  if (!SetHandleInformation(output_write.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) ||
+  if (!SetHandleInformation(input.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) ||
+      !SetHandleInformation(output_write.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) ||
       !SetHandleInformation(error_write.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
     return LastError("Cannot hand a pipe on to a job");
   }

@@ -39,6 +39,11 @@ int ExitCodeOf(const StepResult& step) {
   return ExitFailed;
 }
 
+int ExitCodeBeforeWriting(const StepResult& step) {
+  const int code = ExitCodeOf(step);
+  return code == ExitFailed ? ExitRefused : code;
+}
+
 int ChooseDisk(StorageSystem& storage, const std::string& operand, DiskEntry* disk) {
   // A card that another program holds, another run of this one too, is refused before
   // anything reads it: a read or a probe of a card being written waits behind its writes.
@@ -65,14 +70,14 @@ int ChooseDisk(StorageSystem& storage, const std::string& operand, DiskEntry* di
       return ExitNoAccess;
     case MeasureOutcome::NoGeometry:
       PrintError("Failed to read the device information. (" + m.error.message() + ")");
-      return ExitFailed;
+      return ExitRefused;
     case MeasureOutcome::CannotOpen:
     case MeasureOutcome::NoSelection:
       break;
   }
   PrintError(FormatText(LoadText(IDS_CLI_DISK_NOT_OPENED).c_str(),
                         std::to_string(disk->number).c_str(), m.error.message().c_str()));
-  return FailureOfOpen(m.error) == StepFailure::Failed ? ExitFailed : ExitNoAccess;
+  return FailureOfOpen(m.error) == StepFailure::Failed ? ExitRefused : ExitNoAccess;
 }
 
 bool Unattended(const Options& options) {

@@ -17,10 +17,15 @@ void PrintError(const std::string& text);
 // Prints a stopped step's text (as its box would show it) and the system's reason.
 void PrintStep(const StepResult& step);
 int ExitCodeOf(const StepResult& step);
+// The exit code of a step that stopped a transfer before anything was written (a file
+// created and deleted again counts as nothing): whatever failed, a refusal (3), except no
+// rights or a disk or image in use (4).
+int ExitCodeBeforeWriting(const StepResult& step);
 
 // Finds the disk the operand names and measures it into DriveSize. A disk something else
 // holds (CheckDiskNotHeld) is refused first (4), before any probe reads it. On failure
-// prints why and returns the exit code; ExitSuccess when the disk is ready.
+// prints why and returns the exit code (nothing has been written: 2, 3 or 4); ExitSuccess
+// when the disk is ready.
 int ChooseDisk(StorageSystem& storage, const std::string& operand, DiskEntry* disk);
 
 // Whether nobody is asked: --yes, JSON progress for a script, or no terminal on standard

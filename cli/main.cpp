@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/card_job_arguments.h"
 #include "cli/cli_help.h"
 #include "cli/cli_options.h"
 #include "cli/cli_support.h"
@@ -45,7 +46,10 @@ int OpenStorage(const Options& options, std::unique_ptr<StorageSystem>* storage)
 
 int main(int argc, char** argv) {
   using namespace orvane::cli;
-  const std::vector<std::string> args = CommandLineArguments(argc, argv);
+  std::vector<std::string> args = CommandLineArguments(argc, argv);
+  // A card's job ends with the command that started it, from its very start: a command
+  // killed while its jobs check their cards ends those checks too.
+  if (TakeCardJobWord(&args)) InterruptWhenInputEnds();
   Options options;
   std::string error;
   if (!ParseOptions(args, &options, &error)) {

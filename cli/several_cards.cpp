@@ -92,7 +92,7 @@ int CheckRoomForImages(StorageSystem& storage, const std::vector<CardJobState>& 
         FormatText(LoadText(IDS_REASON_FREE_SPACE_CARDS).c_str(), Joined(place.labels).c_str(),
                    GroupedNumber(free_bytes).c_str(), GroupedNumber(place.needed).c_str()));
     PrintStep(step);
-    return ExitCodeOf(step);
+    return ExitCodeBeforeWriting(step);
   }
   return ExitSuccess;
 }
@@ -143,7 +143,7 @@ int FindCards(StorageSystem& storage, const Options& options, std::vector<CardJo
       const StepResult step = CheckSameDrive(card.image, disk.number, disk.volumes);
       if (!step.ok()) {
         PrintStep(step);
-        return ExitCodeOf(step);
+        return ExitCodeBeforeWriting(step);
       }
     }
   }
@@ -180,8 +180,8 @@ bool StartJob(const std::string& program, const Options& options, JobPass pass, 
   const Status started = jobs->Start(program, CardJobArguments(options, target, pass));
   if (started.ok()) return true;
   card->message = FormatText(LoadText(IDS_CARD_NOT_STARTED).c_str(), started.message().c_str());
-  card->status = ResultStatus(ExitFailed);
-  card->exit_code = ExitFailed;
+  card->status = ResultStatus(ExitRefused);  // nothing was written
+  card->exit_code = ExitRefused;
   card->ended = true;
   return false;
 }
@@ -347,6 +347,7 @@ bool RunJobs(const std::string& program, const Options& options,
         card.status = "interrupted";
         card.exit_code = ExitInterrupted;
         card.message = LoadText(IDS_QUIT_WITHOUT_WAITING);
+        MarkUntold(&card);
       }
       view.Finish();
       return false;
@@ -387,6 +388,7 @@ int Summarize(const Options& options, const std::vector<CardJobState>& cards,
   std::vector<std::string> failed, incomplete;
   nlohmann::json list = nlohmann::json::array();
   nlohmann::json failed_devices = nlohmann::json::array();
+  nlohmann::json incomplete_devices = nlohmann::json::array();
   for (CardJobState card : cards) {
     // Only a job that ran tells a success; a card that came this far without one was not
     // written, whatever it says.
@@ -404,6 +406,11 @@ int Summarize(const Options& options, const std::vector<CardJobState>& cards,
                             {"sha256", nullptr}};
     if (!card.message.empty() && card.status != "success") entry["message"] = card.message;
     if (!card.sha256.empty()) entry["sha256"] = card.sha256;
+    // Only a recovery that began writing its card leaves it incomplete: a card refused by
+    // its checks, never started or interrupted before its layout was wiped is as it was.
+    const bool card_incomplete =
+        !IsBackup(options) && card.running && card.card_incomplete && card.status != "success";
+    if (!IsBackup(options)) entry["card_incomplete"] = card_incomplete;
     list.push_back(entry);
     if (card.status == "success") {
       ++succeeded;
@@ -411,9 +418,9 @@ int Summarize(const Options& options, const std::vector<CardJobState>& cards,
     }
     failed.push_back(card.label);
     failed_devices.push_back(card.device);
-    // A restore that began writing and did not end well leaves its card unusable.
-    if (!IsBackup(options) && card.running && card.status != "refused") {
+    if (card_incomplete) {
       incomplete.push_back(card.label);
+      incomplete_devices.push_back(card.device);
     }
   }
   if (say) {
@@ -435,6 +442,7 @@ int Summarize(const Options& options, const std::vector<CardJobState>& cards,
   nlohmann::json summary = {{"type", "summary"},  {"status", ResultStatus(code)},
                             {"exit_code", code},  {"cards", list},
                             {"failed", failed_devices}, {"message", nullptr}};
+  if (!IsBackup(options)) summary["incomplete"] = incomplete_devices;
   if (!say && !NotedMessage().empty()) summary["message"] = NotedMessage();
   PrintJsonLine(summary);
   return code;
@@ -465,7 +473,7 @@ int RunSeveralCards(StorageSystem& storage, const Options& options) {
   const Status found = ThisProgram(&program);
   if (!found.ok()) {
     PrintError(found.message());
-    return RefuseAll(ExitFailed, options, &cards);
+    return RefuseAll(ExitRefused, options, &cards);
   }
 
   if (CheckCards(program, options, &cards) == ExitInterrupted) {

@@ -28,6 +28,14 @@ void InstallInterruptHandler();
 bool InterruptRequested();
 int InterruptCount();
 
+// For a card's job (cli/child_process.h): a thread of its own waits for the end of standard
+// input, the pipe of the command that started the job, which ends only when that command
+// has ended, however it ended. Its end counts as one interrupt, as the command would have
+// passed Ctrl-C on, unless one was counted already: the job ends as on Ctrl-C (a backup's
+// partial image deleted, a recovery's card left without its first MiB), never quitting
+// without waiting for its card.
+void InterruptWhenInputEnds();
+
 // Reads one line from standard input; false at the end of input or on an interrupt.
 bool ReadAnswerLine(std::string* line);
 

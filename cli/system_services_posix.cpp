@@ -6,8 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <initializer_list>
+#include <string>
+#include <thread>
 
 #include "cli/system_services.h"
 
@@ -49,6 +50,20 @@ void InstallInterruptHandler() {
   // A reader that went away (a pipe closed with the session) makes a write fail with EPIPE
   // instead of ending the process before it has cleaned up.
   ::signal(SIGPIPE, SIG_IGN);
+}
+
+void InterruptWhenInputEnds() {
+  std::thread([] {
+    char buffer[256];
+    // Anything read is thrown away; a signal (the command's own SIGINT) is no end.
+    for (;;) {
+      const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n > 0 || (n < 0 && errno == EINTR)) continue;
+      break;
+    }
+    int none = 0;
+    g_interrupts.compare_exchange_strong(none, 1);
+  }).detach();  // blocked in its read until the input ends; the process may end first
 }
 
 bool InterruptRequested() { return g_interrupts.load() != 0; }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 #include "storage/win32/win32_text.h"
 #include "storage/win32/windows_api.h"
@@ -77,6 +78,19 @@ int TerminalColumns() {
 void InstallInterruptHandler() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 bool InterruptRequested() { return g_interrupts.load() != 0; }
 int InterruptCount() { return g_interrupts.load(); }
+
+void InterruptWhenInputEnds() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  std::thread([input] {
+    char buffer[256];
+    DWORD got = 0;
+    // Anything read is thrown away; the pipe's end (ERROR_BROKEN_PIPE) or any failure ends it.
+    while (ReadFile(input, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    }
+    int none = 0;
+    g_interrupts.compare_exchange_strong(none, 1);
+  }).detach();  // blocked in its read until the input ends; the process may end first
+}
 
 bool ReadAnswerLine(std::string* line) {
   line->clear();

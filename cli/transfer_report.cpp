@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/json_text.h"
+#include "engine/transfer_state.h"
 
 namespace orvane::cli {
 
@@ -14,6 +15,7 @@ struct Report {
   bool json = false;
   bool ended = true;
   bool verify = false;
+  bool restore = false;
   std::string image;
   std::chrono::steady_clock::time_point start;
   std::string message;
@@ -35,6 +37,7 @@ void BeginTransferReport(const Options& options) {
   r.json = options.progress == ProgressMode::Json;
   r.ended = false;
   r.verify = options.subcommand == Subcommand::Verify;
+  r.restore = options.subcommand == Subcommand::Restore;
   r.image = options.image;
   r.start = std::chrono::steady_clock::now();
 }
@@ -97,6 +100,7 @@ int EndTransferReport(int exit_code) {
   if (!r.range.empty()) result["range"] = r.range;
   // A success needs no reason; anything else says why, as standard error did.
   if (exit_code != ExitSuccess && !r.message.empty()) result["message"] = r.message;
+  if (r.restore) result["card_incomplete"] = CardWritten.load() && exit_code != ExitSuccess;
   if (r.verify) {
     result["first_difference"] = nullptr;
     if (r.first_difference) result["first_difference"] = *r.first_difference;

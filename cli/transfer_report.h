@@ -35,6 +35,8 @@ void NoteFirstDifference(uint64_t disk_offset);
 // What part of the card the transfer covered, in English words ("the whole card"), for the
 // result of a transfer that moved its data.
 void NoteRange(const std::string& range);
+// A restore's result says whether the card was left incomplete ("card_incomplete"): the
+// restore did not succeed after its worker had begun to change the card (CardWritten).
 
 // "success", "failed", "refused" or "interrupted" for a transfer's exit code: every code
 // that stops it before anything is written (usage, refusal, no access) is a refusal.

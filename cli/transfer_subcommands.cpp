@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 #include "cli/cli_support.h"
-#include "cli/subcommands.h"
 #include "cli/progress_line.h"
+#include "cli/subcommands.h"
 #include "cli/system_services.h"
 #include "cli/transfer_plan.h"
 #include "cli/transfer_report.h"
@@ -21,8 +22,8 @@
 #include "commands/operation_end.h"
 #include "commands/progress_text.h"
 #include "commands/recovery_steps.h"
-#include "engine/partial_image.h"
 #include "engine/examined_image.h"
+#include "engine/partial_image.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
 
@@ -74,16 +75,22 @@ bool InterruptedBeforeWriting() {
   return true;
 }
 
-// The final line (printed even when quiet), then what went wrong or what part of the card
-// was copied (`range`, also the JSON result's, in English there) and, after a recovery,
-// `coverage`: how much of the card a short image covered.
-int ReportEnd(const OperationEnd& end, const std::string& range, const std::string& english_range,
+// The end: what the card's safe removal said (`removal`), the final line, then what went
+// wrong or what part of the card was copied (`range`; in English, `english_range`, the JSON
+// result's) and, after a recovery, `coverage`: how much of the card a short image covered.
+// A quiet command says nothing of a success, but for a warning.
+int ReportEnd(const OperationEnd& end, const Options& options, const std::string& removal,
+              const std::string& range, const std::string& english_range,
               const std::string& coverage = std::string()) {
-  std::fprintf(stderr, "%s\n", FinalLine(end.status_text, StartTime.load()).c_str());
+  if (!end.failed) NoteRange(english_range);
+  const bool quiet_success = !end.failed && options.quiet;
+  if (!quiet_success) {
+    std::fputs(removal.c_str(), stderr);
+    std::fprintf(stderr, "%s\n", FinalLine(end.status_text, StartTime.load()).c_str());
+  }
   if (!end.failed) {
-    NoteRange(english_range);
-    std::fprintf(stderr, "%s\n", range.c_str());
-    if (!coverage.empty()) std::fprintf(stderr, "%s\n", coverage.c_str());
+    if (!quiet_success) std::fprintf(stderr, "%s\n", range.c_str());
+    if (!quiet_success && !coverage.empty()) std::fprintf(stderr, "%s\n", coverage.c_str());
     if (!end.warning.empty()) std::fprintf(stderr, "Warning: %s\n", end.warning.c_str());
     return ExitSuccess;
   }
@@ -131,7 +138,7 @@ int Backup(StorageSystem& storage, const Options& options) {
   if (step.ok() && options.dry_run) step = CheckDiskForBackup(disk.number);
   if (!step.ok()) {
     PrintStep(step);
-    return ExitCodeOf(step);
+    return ExitCodeBeforeWriting(step);
   }
   VerifyEnabled = options.verify ? 1 : 0;
   TransferPlanFacts plan;
@@ -163,7 +170,7 @@ int Backup(StorageSystem& storage, const Options& options) {
   // before anything is written.
   if (!(step = CreateImageFile(ImagePath)).ok()) {
     PrintStep(step);
-    return ExitCodeOf(step);
+    return ExitCodeBeforeWriting(step);
   }
 
   TransferState = StateBackup;
@@ -176,11 +183,12 @@ int Backup(StorageSystem& storage, const Options& options) {
     if (!step.ok()) PrintStep(step);
     Cancel();  // lets go of the volumes and the disk and deletes the empty partial image file
     if (step.ok() && InterruptedBeforeWriting()) return ExitInterrupted;
-    return ExitCodeOf(step);
+    return ExitCodeBeforeWriting(step);
   }
   const ProgressView view = ProgressViewOf(options);
   if (!WatchWorker(BackupRemaining, BackupThread, DriveSize.load(), view)) return Interrupted(false);
-  const OperationEnd end = FinishBackup(disk.volumes, std::cerr);
+  std::ostringstream removal;  // said with the end
+  const OperationEnd end = FinishBackup(disk.volumes, removal);
   if (!end.failed) ShowAllDone(view, "read", DriveSize.load());
   // The image's proof, for the technician's notes (also in IMAGE.sha256 beside it); with
   // JSON it is the result's, and standard output holds JSON alone.
@@ -190,7 +198,8 @@ int Backup(StorageSystem& storage, const Options& options) {
     std::fprintf(out, "SHA-256: %s\n", ImageDigest.c_str());
     std::fflush(out);
   }
-  return ReportEnd(end, FormatText(LoadText(IDS_COPIED_RANGE).c_str(), BackupRangeText().c_str()),
+  return ReportEnd(end, options, removal.str(),
+                   FormatText(LoadText(IDS_COPIED_RANGE).c_str(), BackupRangeText().c_str()),
                    BackupRangeText(Language::English));
 }
 
@@ -218,7 +227,7 @@ int Restore(StorageSystem& storage, const Options& options) {
   if (step.ok() && options.dry_run) step = CheckCardVolumesFree(disk.number, IDS_RECOVERY_FAILED);
   if (!step.ok()) {
     PrintStep(step);
-    return ExitCodeOf(step);
+    return ExitCodeBeforeWriting(step);
   }
 
   const DiskDescription target = DescribeTargetDisk(disk.number, disk.description);
@@ -268,20 +277,22 @@ int Restore(StorageSystem& storage, const Options& options) {
     Cancel();  // lets go of the volumes and the disk
     if (InterruptedBeforeWriting()) return ExitInterrupted;
     PrintStep(step);
-    return ExitCodeOf(step);
+    return ExitCodeBeforeWriting(step);
   }
   StartTime = MillisecondClock();
   if (!(step = StartRecovery(compressed)).ok()) {
     PrintStep(step);
     Cancel();
-    return ExitCodeOf(step);
+    return ExitFailed;  // the card's layout is wiped already
   }
   const ProgressView view = ProgressViewOf(options);
   const uint64_t total = ImageCounterTotal();
   if (!WatchWorker(RecoveryRemaining, RecoveryThread, total, view)) return Interrupted(true);
-  const OperationEnd end = FinishRecovery(disk.volumes, std::cerr);
+  std::ostringstream removal;  // said with the end
+  const OperationEnd end = FinishRecovery(disk.volumes, removal);
   if (!end.failed) ShowAllDone(view, "write", total);
-  return ReportEnd(end, FormatText(LoadText(IDS_WRITTEN_RANGE).c_str(), RecoveryRangeText().c_str()),
+  return ReportEnd(end, options, removal.str(),
+                   FormatText(LoadText(IDS_WRITTEN_RANGE).c_str(), RecoveryRangeText().c_str()),
                    RecoveryRangeText(Language::English),
                    end.failed ? std::string() : ImageCoverageText());
 }

@@ -28,6 +28,7 @@ int Verify(StorageSystem& storage, const Options& options) {
   int code = ChooseDisk(storage, options.disk, &disk);
   if (code != ExitSuccess) return code;
   ApplyTransferOptions(options);
+  ImagePath = options.image;  // the checks may read the image through
 
   bool compressed = false;
   StepResult step = CheckImageExists(options.image);
@@ -38,7 +39,7 @@ int Verify(StorageSystem& storage, const Options& options) {
   if (step.ok()) step = CheckImageFitsPlan();
   if (!step.ok()) {
     PrintStep(step);
-    return ExitCodeOf(step);
+    return ExitCodeBeforeWriting(step);
   }
   TransferPlanFacts plan;
   code = SayPlan(PlanOfImageTransfer(PlannedOperation::Verify, disk, options, compressed, &plan),
@@ -52,11 +53,10 @@ int Verify(StorageSystem& storage, const Options& options) {
                           s.message().c_str()));
     const StepFailure failure = FailureOfOpen(s);
     return failure == StepFailure::NoAccess || failure == StepFailure::InUse ? ExitNoAccess
-                                                                             : ExitFailed;
+                                                                             : ExitRefused;
   }
   InstallInterruptHandler();
   const uint32_t start = MillisecondClock();
-  ImagePath = options.image;
   // A worker that cannot start ends the verification as failed at once: reported below.
   const Status started = StartOperation(PreparedJob(OperationKind::Verify, compressed));
   const ProgressView view = ProgressViewOf(options);
@@ -92,6 +92,7 @@ int Verify(StorageSystem& storage, const Options& options) {
     return ImageProofRefused.load() ? ExitRefused : ExitFailed;
   }
   ShowAllDone(view, "verify", total);
+  if (options.quiet) return ExitSuccess;  // a quiet command says nothing of a success
   std::fprintf(stderr, "%s\n", FinalLine("Verifying is completed.", start).c_str());
   const std::string coverage = ImageCoverageText();
   if (!coverage.empty()) std::fprintf(stderr, "%s\n", coverage.c_str());

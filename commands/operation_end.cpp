@@ -7,6 +7,7 @@
 #include "engine/partial_image.h"
 #include "engine/side_file.h"
 #include "engine/transfer_state.h"
+#include "engine/watched_image.h"
 #include "engine/worker_support.h"
 #include "resources/strings/string_table.h"
 
@@ -96,11 +97,22 @@ void KeepBackupRecords(OperationEnd* end) {
   }
 }
 
+// The status line of a failed backup: "Read Error." where the card failed, else what
+// failed the image file: the worker's writes, flushes and read-backs of it, or the rename
+// (`not_named`) that would have given it its name.
+std::string BackupFailureStatus(const Status& not_named) {
+  const Status image = not_named.ok() ? BackupImageFailure() : not_named;
+  if (image.ok()) return "Read Error.";
+  return LoadText(IsVolumeFull(image) ? IDS_STATUS_IMAGE_VOLUME_FULL
+                                      : IDS_STATUS_IMAGE_WRITE_ERROR);
+}
+
 }  // namespace
 
 OperationEnd AwaitBackupEnd() {
   BackupThread.Wait();
   OperationEnd end;
+  Status named;
   if (TransferFailed.load() == 1) {
     end.failed = true;
     end.failure = WorkerFailure(IDS_BACKUP_FAILED);
@@ -110,7 +122,7 @@ OperationEnd AwaitBackupEnd() {
     end.failure = StepStopped(IDS_BACKUP_FAILED, BoxKind::Failure, true, StepFailure::Failed);
     AppendLine(&end.failure,
                FormatText(LoadText(IDS_OLD_PROOF_NOT_REMOVED).c_str(), removed.message().c_str()));
-  } else if (const Status named = NameBackupImage(); !named.ok()) {
+  } else if (!(named = NameBackupImage()).ok()) {
     // The reason is in the text, which a window shows and a command line prints.
     end.failed = true;
     end.failure = StepStopped(IDS_BACKUP_FAILED, BoxKind::Failure, true, StepFailure::Failed);
@@ -118,7 +130,7 @@ OperationEnd AwaitBackupEnd() {
                                         named.message().c_str()));
   }
   if (end.failed) {
-    end.status_text = "Read Error.";
+    end.status_text = BackupFailureStatus(named);
     AppendLine(&end.failure, DeletePartialImage());
   } else {
     end.status_text = "Reading is completed.";

@@ -12,7 +12,9 @@ namespace orvane {
 
 struct OperationEnd {
   bool failed = false;
-  // "Reading is completed.", "Read Error.", "Writing is completed." or "Write Error.".
+  // "Reading is completed.", "Read Error." (the card failed), "Image Write Error." (the
+  // image file failed; "...: the image's volume is full." where it filled up),
+  // "Writing is completed." or "Write Error.".
   std::string status_text;
   // On failure: 108 or 109 in a failure box, with the worker's reason in `why`; after 109
   // a line saying that the card is incomplete and must be written again before use.

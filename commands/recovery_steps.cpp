@@ -5,9 +5,10 @@
 #include "commands/card_volumes.h"
 #include "commands/disk_steps.h"
 #include "commands/disk_use_text.h"
-#include "commands/start_step.h"
 #include "commands/drive_texts.h"
+#include "commands/start_step.h"
 #include "commands/stop_reasons.h"
+#include "engine/image_read_through.h"
 #include "engine/transfer_geometry.h"
 #include "engine/worker_support.h"
 #include "engine/transfer_state.h"
@@ -56,18 +57,44 @@ std::string RecoveryCapacityText() {
                     ImageFormatName(ExaminedForm.format));
 }
 
+namespace {
+
+// An image whose length shows only once it is read, and whose least length (what the end
+// of the file records) is more than `fits` bytes: read through before the card is touched,
+// so that a file cut short or damaged, whose last bytes are no length, is refused as what
+// it is rather than as too large. `too_large` when it is; an image found whole and short
+// enough fits with the length read.
+StepResult ConfirmLeastLength(uint64_t fits, bool window_busy, StepResult too_large) {
+  uint64_t length = 0;
+  Status why;
+  switch (ReadImageThrough(ImagePath, fits, &length, &why)) {
+    case ReadThrough::Longer:
+      return too_large;
+    case ReadThrough::NotWhole:
+      return StepRefused(
+          IDS_IMAGE_NOT_USABLE, LoadText(IDS_IMAGE_NOT_USABLE), BoxKind::Failure, window_busy,
+          FormatText(LoadText(IDS_REASON_STREAM_NOT_WHOLE).c_str(), why.message().c_str()));
+    case ReadThrough::Whole:
+      break;
+  }
+  ImageSize = length;
+  return StepOk();
+}
+
+}  // namespace
+
 StepResult CheckImageFitsDrive() {
   const uint64_t image = ImageSize.load(), drive = DriveSize.load();
-  if (image > drive) {
-    const std::string why =
-        ExaminedForm.size_known
-            ? ImageAboveCardReason(image, drive)
-            : FormatText(LoadText(IDS_REASON_LEAST_ABOVE_CARD).c_str(),
-                         GroupedNumber(image).c_str(), GroupedNumber(drive).c_str());
+  if (image <= drive) return StepOk();
+  if (ExaminedForm.size_known) {
     return StepRefused(IDS_RECOVERY_TOO_LARGE, LoadText(IDS_RECOVERY_TOO_LARGE), BoxKind::Failure,
-                       false, why);
+                       false, ImageAboveCardReason(image, drive));
   }
-  return StepOk();
+  return ConfirmLeastLength(
+      drive, false,
+      StepRefused(IDS_RECOVERY_TOO_LARGE, LoadText(IDS_RECOVERY_TOO_LARGE), BoxKind::Failure, false,
+                  FormatText(LoadText(IDS_REASON_LEAST_ABOVE_CARD).c_str(),
+                             GroupedNumber(image).c_str(), GroupedNumber(drive).c_str())));
 }
 
 StepResult PlanRecovery() { return PlanOperation(RecoverySize, IDS_RECOVERY_TOO_LARGE); }
@@ -81,10 +108,11 @@ StepResult CheckImageFitsPlan() {
   const std::string wrong_size = FormatText(LoadText(IDS_INVALID_SIZE).c_str(), image);
   if (!ExaminedForm.size_known) {
     if (FitLeastLengthToPlan(ImageSize.load(), plan) == ImageFit::Fits) return StepOk();
-    return StepRefused(IDS_RECOVERY_TOO_LARGE, LoadText(IDS_RECOVERY_TOO_LARGE), BoxKind::Failure,
-                       true,
-                       FormatText(LoadText(IDS_REASON_LEAST_LARGER_THAN_PLAN).c_str(), image,
-                                  writable));
+    return ConfirmLeastLength(
+        WritableImageSize(plan), true,
+        StepRefused(
+            IDS_RECOVERY_TOO_LARGE, LoadText(IDS_RECOVERY_TOO_LARGE), BoxKind::Failure, true,
+            FormatText(LoadText(IDS_REASON_LEAST_LARGER_THAN_PLAN).c_str(), image, writable)));
   }
   switch (FitImageToPlan(ImageSize.load(), plan)) {
     case ImageFit::Fits:

@@ -67,6 +67,8 @@ StepResult CheckDiskWritable(const DiskDescription& disk);
 bool IsInternalDisk(const DiskDescription& disk);
 
 // 113 when ImageSize (or, where the length is not known, the least length) exceeds DriveSize.
+// A least length that exceeds it is first read through (engine/image_read_through.h): a file
+// that ends early or is damaged gives 200 with the reader's reason instead. Needs ImagePath.
 StepResult CheckImageFitsDrive();
 
 // Plans the recovery into RecoverySize, TailSize and GapSize: 126 with the size when it is
@@ -79,8 +81,9 @@ StepResult PlanRecovery();
 // image's size, a larger image 113; each with a line saying why and what to do. The window
 // keeps its running look. The same rule holds for a verification. An image whose length
 // shows only once it is read is refused here only when its least length is already larger
-// than the planned area (113); one that turns out longer, or not of the planned size with a
-// tail, fails when it has been read, before the card's start is written.
+// than the planned area and reading it through confirms it (113; 200 for a file that ends
+// early or is damaged); one that turns out longer, or not of the planned size with a tail,
+// fails when it has been read, before the card's start is written.
 StepResult CheckImageFitsPlan();
 
 // What part of the card an image without a tail covers, when that is less than the whole

@@ -47,4 +47,6 @@ StepFailure FailureOfOpen(const Status& why) {
   }
 }
 
+bool IsVolumeFull(const Status& why) { return why.code() == ENOSPC || why.code() == EFBIG; }
+
 }  // namespace orvane

@@ -57,4 +57,9 @@ const char* BoxCaption(BoxKind box);
 // a holder, or anything else.
 StepFailure FailureOfOpen(const Status& why);
 
+// Whether a failed write found its volume full (no space left, or the file at the largest
+// size the file system allows): the errno values the POSIX backends and the simulated
+// storage answer with. A Win32 error keeps its own code and counts as another failure.
+bool IsVolumeFull(const Status& why);
+
 }  // namespace orvane

@@ -218,7 +218,7 @@ void CompressedBackupWorker() {
   DeflateOutBuffer.Clear();
   if (verify_on) VerifyBuffer.Clear();
 
-  ByteStream* image = HandedOverBackupImage();
+  const std::unique_ptr<ByteStream> image = HandedOverBackupImage();
   if (!image) return;
 
   ZipEntry entry;

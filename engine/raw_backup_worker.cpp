@@ -87,7 +87,7 @@ void RawBackupWorker() {
   BackupInBuffer.Clear();
   VerifyBuffer.Clear();
 
-  ByteStream* image = HandedOverBackupImage();
+  const std::unique_ptr<ByteStream> image = HandedOverBackupImage();
   if (!image) return;
 
   TransferLayout layout;

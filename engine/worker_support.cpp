@@ -7,6 +7,7 @@
 
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
+#include "engine/watched_image.h"
 #include "resources/strings/string_table.h"
 
 namespace orvane {
@@ -136,12 +137,12 @@ void RecoveryImageCannotBeOpened(const Status& why) {
   RecoveryRemaining.store(0);
 }
 
-ByteStream* HandedOverBackupImage() {
+std::unique_ptr<ByteStream> HandedOverBackupImage() {
   if (!ImageHandle) {
     MarkFailed(BackupRemaining, Status::Error("no image file was created for the backup"));
     return nullptr;
   }
-  return ImageHandle.get();
+  return WatchBackupImage(*ImageHandle);
 }
 
 bool OpenRecoveryImage(std::unique_ptr<ByteStream>* image) {

@@ -54,10 +54,12 @@ void RecoveryImageCannotBeOpened(const Status& why);
 bool WorkerCanStart(std::atomic<uint64_t>& counter, std::initializer_list<const uint8_t*> buffers);
 
 // A backup worker's image file: the handle the command created, locked and handed over in
-// ImageHandle. The worker writes and flushes it but never closes it: the end gives the file
-// its name, or deletes it, while the lock still keeps every other backup out. Without a
-// handle the operation fails at once (counter zero) and nullptr is returned.
-ByteStream* HandedOverBackupImage();
+// ImageHandle, watched (engine/watched_image.h) so that the end can tell a failure of the
+// image from one of the card. The worker writes and flushes it but never closes it: the
+// end gives the file its name, or deletes it, while the lock still keeps every other
+// backup out. Without a handle the operation fails at once (counter zero) and nullptr is
+// returned.
+std::unique_ptr<ByteStream> HandedOverBackupImage();
 // Opens ImagePath for reading for a recovery worker. On failure it runs
 // RecoveryImageCannotBeOpened and returns false.
 bool OpenRecoveryImage(std::unique_ptr<ByteStream>* image);

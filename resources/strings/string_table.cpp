@@ -285,9 +285,10 @@ const Entry kTable[] = {
         "各コマンドの働き、オペランド、オプションとその既定値は\n"
         "'orvane-cli help COMMAND' (または 'orvane-cli COMMAND --help')\n"
         "で確認できます。"},
-  {445, "Exit codes: 0 success, 1 failed, 2 usage error, 3 refused before writing,\n"
-        "4 no rights, or the disk or the image file in use, 130 interrupted.",
-        "終了コード: 0 成功、1 失敗、2 使い方の誤り、3 書き込み前に拒否、\n"
+  {445, "Exit codes: 0 success, 1 failed, 2 usage error, 3 refused or stopped before\n"
+        "anything was written, 4 no rights, or the disk or the image file in use,\n"
+        "130 interrupted.",
+        "終了コード: 0 成功、1 失敗、2 使い方の誤り、3 何も書き込む前に拒否または停止、\n"
         "4 権限がない、またはディスクかイメージファイルが使用中、130 中断。"},
   {446, "Lists the disks that may be copied, with their numbers.\n"
         "\n"
@@ -496,10 +497,12 @@ const Entry kTable[] = {
         "disks; --yes alone does not. Default: refused.",
         "コンピューター内蔵のディスクへの書き込みを許可します。\n"
         "--yes だけでは許可されません。既定: 拒否。"},
-  {464, "Show no progress, only the result and errors.\n"
-        "Default: progress on standard error.",
-        "進行状況を表示せず、結果とエラーだけを表示します。\n"
-        "既定: 標準エラーに進行状況を表示。"},
+  {464, "Print nothing on success but a backup's SHA-256\n"
+        "line on standard output; errors still print.\n"
+        "Default: progress and the end on standard error.",
+        "成功時はバックアップの SHA-256 の行 (標準出力) のほかは\n"
+        "何も表示しません。エラーは表示します。\n"
+        "既定: 標準エラーに進行状況と終了を表示。"},
   {465, "Print the plan (what would be read and written)\n"
         "and stop before anything is written. Default: off.",
         "計画(読み書きする範囲)を表示し、何も書き込まずに\n"
@@ -707,6 +710,12 @@ const Entry kTable[] = {
         "このときは使うべき名前を示して拒否します (終了コード 2)。\n"
         "'orvane-cli list' は各カードの固定の名前を示します。--simulate の\n"
         "ディスクはフォルダーで番号が決まるため、常に番号で指定できます。"},
+  {620, "Image Write Error.",
+        "イメージ書き込みエラー。"},
+  {621, "Image Write Error: the image's volume is full.",
+        "イメージ書き込みエラー: イメージの保存先ボリュームに空きがありません。"},
+  {622, "The image was read through before writing and is not whole: %s",
+        "書き込みの前にイメージを最後まで読みましたが、イメージは完全ではありません: %s"},
 };
 // clang-format on
 

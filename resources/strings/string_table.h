@@ -279,6 +279,12 @@ enum : int {
   // named (%s: why it could not).
   IDS_IMAGE_NAME_NOT_A_FILE = 600,
   IDS_OLD_PROOF_NOT_REMOVED = 601,
+  // A backup's status when its image could not be written (the card was read well).
+  IDS_STATUS_IMAGE_WRITE_ERROR = 620,
+  IDS_STATUS_IMAGE_VOLUME_FULL = 621,
+  // %s: the reader's reason. An image whose length shows only once read, read through
+  // before the card is touched because the length its end records does not fit.
+  IDS_REASON_STREAM_NOT_WHOLE = 622,
 };
 
 // The language chosen from the user's interface language at process start.

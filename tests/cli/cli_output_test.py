@@ -108,6 +108,8 @@ class JsonResults(OutputTest):
                 self.assertEqual({o["phase"] for o in progress}, {phase})
                 self.assertEqual(progress[-1]["bytes_done"], progress[-1]["bytes_total"])
                 self.assertEqual(progress[-1]["bytes_total"], self.sim.size)
+                self.assertEqual("card_incomplete" in result, args[0] == "restore", result)
+                self.assertIs(result.get("card_incomplete", False), False)
         with open(self.image, "rb") as f:
             digest = hashlib.sha256(f.read()).hexdigest()
         result, _, _ = self.transfer(0, "backup", "1", self.image, "--all", "--yes")
@@ -142,6 +144,8 @@ class JsonResults(OutputTest):
             (3, ["restore", self.image, "2", "--all"], "--yes"),  # no question with JSON
             (3, ["verify", self.sim.path("big.bin"), "2", "--all"], "too large"),
             (4, ["backup", "3", self.sim.path("new.bin"), "--all"], "being used"),
+            (3, ["backup", "1", self.sim.path("no-such-folder/new.bin"), "--all"],
+             "cannot be created"),
         ]
         before = snapshot(self.sim)
         for code, args, text in cases:
@@ -149,6 +153,9 @@ class JsonResults(OutputTest):
                 result, _, _ = self.transfer(code, *args)
                 self.assertEqual(result["status"], "refused")
                 self.assertIn(text, result["message"])
+                # A restore refused before it wrote leaves its card as it was.
+                if args[0] == "restore":
+                    self.assertIs(result["card_incomplete"], False)
                 self.assertEqual(snapshot(self.sim), before, "a refusal changed a file")
 
     def test_json_without_yes_never_waits_for_an_answer_on_a_terminal(self):
@@ -169,6 +176,31 @@ class JsonResults(OutputTest):
             os.close(slave)
         self.assertEqual(self.sim.read("target.img"), bytes(self.sim.size))
         self.assertEqual(self.sim.read("card.bin"), self.source)
+
+
+class Quiet(OutputTest):
+    def test_quiet_says_nothing_of_a_success_and_still_says_a_failure(self):
+        # Each runs on what the one before left. Disk 1's volume is ejected after a backup,
+        # which a run that is not quiet says.
+        cases = [
+            (["backup", "1", self.image, "--all", "--yes"], "SHA-256: "),
+            (["restore", self.image, "2", "--all", "--yes"], ""),
+            (["verify", self.image, "2", "--all"], ""),
+        ]
+        for args, output in cases:
+            with self.subTest(args=args):
+                loud = run(self.sim, *args)
+                self.assertEqual(loud.returncode, 0, loud.stderr)
+                self.assertIn("completed.", loud.stderr)
+                r = run(self.sim, *args, "-q")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stderr, "")
+                self.assertEqual(r.stdout[:len(output)], output)
+                self.assertEqual(r.stdout.count("\n"), 1 if output else 0, r.stdout)
+        self.sim.write("target.img", bytes(1), 5 * MiB)
+        r = run(self.sim, "verify", self.image, "2", "--all", "-q")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("Verify Error.", r.stderr)
 
 
 class SlowTransfers(OutputTest):

@@ -244,6 +244,9 @@ class ExitCodes(CliTest):
             (self.sim, ["backup", "0", image, "--all"], "running system"),
             (self.sim, ["restore", self.sim.path("missing.bin"), "2", "--all", "--yes"],
              "Specified file does not exist."),
+            # Nothing written: refused (3), not failed, with the system's reason.
+            (self.sim, ["backup", "1", self.sim.path("no-such-folder/card.bin"), "--all"],
+             "The specified file cannot be created.\n\nopen "),
             (mirrored, ["restore", mirrored.path("copy.bin"), mirrored.path("system.img"),
                         "--all", "--yes"], "running system"),
             (mirrored, ["restore", mirrored.path("copy.bin"), "4", "--all", "--yes"],
@@ -333,7 +336,9 @@ class ExitCodes(CliTest):
         self.sim = SimulatedFolder(extra=f"fault image full-at={4 * MiB}")
         image = self.sim.path("card.bin")
         r = self.expect(1, "backup", "1", image, "--all")
-        self.assertIn("Read Error.", r.stderr)
+        # The card was read well: the image could not be written.
+        self.assertIn("Image Write Error: the image's volume is full.", r.stderr)
+        self.assertNotIn("Read Error.", r.stderr)
         self.assertIn("Failed to backup the data.\n\n", r.stderr)
         self.assertIn(os.strerror(errno.ENOSPC), r.stderr)
         self.assertFalse(os.path.exists(image))
@@ -551,6 +556,38 @@ class NotUsableImages(CliTest):
 
     def made_by(self, command, says):
         return lambda: shell(self.sim, command) or says
+
+    def cut_gzip(self, fits):
+        """The content gzipped and cut short where the file's last four bytes (what a whole
+        gzip file ends with: its length) read as a length that `fits` the card or not."""
+        shell(self.sim, "gzip -1 -c content.bin > whole.gz")
+        data = self.sim.read("whole.gz")
+        for end in range(len(data) // 2, len(data) - 8):
+            if (int.from_bytes(data[end - 4:end], "little") <= self.sim.size) == fits:
+                self.sim.write("image.img", data[:end])
+                return
+        raise AssertionError("no cut of the right kind")
+
+    def test_cut_gzip_is_named_as_cut_not_as_too_large(self):
+        reason = "the file ends inside member 1's deflate data"
+        # Its last bytes say more than the card holds: read through before anything is
+        # written, and refused for what it is.
+        self.cut_gzip(fits=False)
+        for command in (["restore", self.sim.path("image.img"), "2", "--all", "--yes"],
+                        ["verify", self.sim.path("image.img"), "2", "--all"]):
+            with self.subTest(command=command[0]):
+                r = run(self.sim, *command)
+                self.assertEqual(r.returncode, 3, r.stdout + r.stderr)
+                self.assertIn("The file cannot be used as an image.", r.stderr)
+                self.assertIn(reason, r.stderr)
+                self.assertNotIn("larger than", r.stderr)
+                self.assertEqual(self.sim.read("target.img"), self.card, "the card was written")
+        # Its last bytes fit the card: found when read, the card left incomplete.
+        self.cut_gzip(fits=True)
+        r = run(self.sim, "restore", self.sim.path("image.img"), "2", "--all", "--yes")
+        self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+        self.assertIn(reason, r.stderr)
+        self.assertEqual(self.sim.read("target.img", 0, 512), bytes(512), "the card looks whole")
 
     def test_each_kind_is_refused_before_the_card_is_touched(self):
         rows = [

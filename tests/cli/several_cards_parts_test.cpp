@@ -89,7 +89,10 @@ TEST_F(SeveralCards, EachJobGetsEveryOptionOfTheCommand) {
     for (JobPass pass : {JobPass::Check, JobPass::Run}) {
       const CardTarget& card = command.cards[1];
       Options job;
-      ASSERT_TRUE(ParseOptions(CardJobArguments(command, card, pass), &job, &error)) << error;
+      // Every job ends with the command that started it.
+      std::vector<std::string> job_args = CardJobArguments(command, card, pass);
+      ASSERT_TRUE(TakeCardJobWord(&job_args));
+      ASSERT_TRUE(ParseOptions(job_args, &job, &error)) << error;
       EXPECT_TRUE(job.cards.empty());
       EXPECT_EQ(job.subcommand, command.subcommand);
       EXPECT_EQ(job.disk, card.disk);

@@ -75,6 +75,10 @@ class SeveralCards(unittest.TestCase):
                 self.assertEqual([by_disk[n]["status"] for n in (5, 6, 7)],
                                  ["success", "failed", "success"])
                 self.assertEqual([os.path.realpath(d) for d in summary["failed"]], [self.device(6)])
+                self.assertEqual([os.path.realpath(d) for d in summary["incomplete"]],
+                                 [self.device(6)])
+                self.assertEqual([by_disk[n]["card_incomplete"] for n in (5, 6, 7)],
+                                 [False, True, False])
                 self.assertTrue(by_disk[6]["message"])
                 # Every job's objects name their card; each card has its own result.
                 results = [o for o in json_lines(r.stdout) if o["type"] == "result"]
@@ -124,6 +128,9 @@ class SeveralCards(unittest.TestCase):
         summary = summary_of(r.stdout)
         self.assertEqual({c["disk"]: c["status"] for c in summary["cards"]},
                          {5: "success", 3: "refused"})
+        # Refused by its checks, it was never touched: not incomplete.
+        self.assertEqual(summary["incomplete"], [])
+        self.assertNotIn("Incomplete", r.stderr)
 
     def start(self, *args):
         """Starts the command; its standard error is gathered in self.said as it comes."""

@@ -22,12 +22,13 @@ constexpr uint64_t MiB = 1024 * 1024;
 class StatusLineTest : public MainWindowTest {};
 
 // The volume of the image file fills up 4 MiB into the backup.
-TEST_F(StatusLineTest, BackupOntoAFullVolumeSaysReadErrorAndThatNoSpaceIsLeft) {
+TEST_F(StatusLineTest, BackupOntoAFullVolumeSaysTheImageCouldNotBeWrittenAndNoSpaceIsLeft) {
   Install(testing::TwoCardManifest(8 * MiB, "fault image full-at=4194304\n"));
   RunWindow("MODE=ALL", [&](HeadlessWindow& w) {
     w.Click(IDC_BACKUP_BUTTON);
     RunToEnd(w, BackupTimer);
-    EXPECT_EQ(w.ItemText(IDC_STATUS), "Read Error.");
+    // The card was read well: not "Read Error.".
+    EXPECT_EQ(w.ItemText(IDC_STATUS), LoadText(IDS_STATUS_IMAGE_VOLUME_FULL));
   });
   ASSERT_EQ(platform_.boxes.size(), 2u);
   const std::string& box = platform_.boxes[0].text;
