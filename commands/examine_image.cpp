@@ -91,7 +91,13 @@ StepResult ExamineImage(const std::string& image_path, bool* compressed) {
   *compressed = false;
   ImageClass image;
   Status s = ClassifyImageFile(Storage(), image_path, &image);
-  if (!s.ok()) return StepStopped(IDS_FILE_NOT_FOUND, BoxKind::Failure, false, StepFailure::Failed, s);
+  // Nothing has been written: a FIFO or device under the image's name is no image, and a
+  // file that cannot be read is refused as missing.
+  if (s.not_a_file()) {
+    return StepRefused(IDS_IMAGE_NOT_USABLE, LoadText(IDS_IMAGE_NOT_USABLE), BoxKind::Failure,
+                       false, s.message());
+  }
+  if (!s.ok()) return StepStopped(IDS_FILE_NOT_FOUND, BoxKind::Failure, false, StepFailure::Refused, s);
   const StepResult proof = CheckImageChecksumFile(image_path);
   if (!proof.ok()) return proof;
   if (image.kind == ImageKind::NotUsable) {

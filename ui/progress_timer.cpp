@@ -124,20 +124,20 @@ void MainWindowBehaviour::OnTimer(int timer_id) {
 
 void MainWindowBehaviour::ShowRecoveryProgress(uint64_t remaining) {
   // First the image is checked against its SHA-256 file, then it is written.
+  // The percentage is the writing's alone, so that it never goes back: the check shows its
+  // speed and time left on the status line.
   const uint64_t checking = ImageCheckRemaining.load();
   if (checking != 0) {
-    const uint64_t file = std::max(ExaminedForm.file_length, checking);
     if (!checking_image_) {
       checking_image_ = true;
-      LastPercent = -1;
-      StartProgressStatus("Checking the image", file);
+      StartProgressStatus("Checking the image", std::max(ExaminedForm.file_length, checking));
     }
-    ShowProgress(file, checking);
+    progress_rate_.Add(MillisecondClock(), checking);
+    ShowStatus(*this, ProgressStatusText(progress_status_, progress_rate_, checking, false));
     return;
   }
   if (checking_image_) {
     checking_image_ = false;
-    LastPercent = -1;
     StartProgressStatus("Writing...", ImageCounterTotal());
   }
   ShowProgress(ImageCounterTotal(), remaining);

@@ -667,9 +667,9 @@ const Entry kTable[] = {
   {673, "Copy (or write) the card kind's default range even\n"
         "where a partition reaches past it. Default: such a\n"
         "card or image is refused.",
-        "パーティションが既定の範囲を越えていても、カードの種類の\n"
-        "既定の範囲をコピー(書き込み)します。既定: そのような\n"
-        "カードやイメージは拒否します。"},
+        "パーティションが既定の範囲を越えていても、カードの\n"
+        "種類の既定の範囲をコピー(書き込み)します。既定:\n"
+        "そのようなカードやイメージは拒否します。"},
   {674, "%s bytes",
         "%s バイト"},
   {675, "Nothing was written to the drive: it is as it was.",

@@ -115,6 +115,7 @@ KEPT = {"orvane", "cli", "list", "info", "backup", "restore", "verify", "help", 
         "IMAGE", "OPTIONS", "COMMAND", "OPERANDS", "SIZE", "DIR", "SD", "CFast", "ZIP", "JSON",
         "deflate", "dev", "sdb", "disks", "conf", "ORVANE_INCLUDE_LOOP", "K", "M", "G", "T",
         "disk", "by", "id",  # the folder /dev/disk/by-id
+        "default", "range", "SHA",  # the option --default-range, the SHA-256 line
         "KiB", "MiB", "GiB", "TiB", "KB", "MB", "GB", "TB", "verfy", "bakcup", "img", "x"}
 
 

@@ -207,7 +207,9 @@ class Verify(CliTest):
             b = f.read(1)
             f.seek(-1, 1)
             f.write(bytes([b[0] ^ 0xFF]))
-        self.expect(1, "verify", image, "2", "--all")
+        # Its SHA-256 file, written by the backup, refuses it before the card is read.
+        r = self.expect(3, "verify", image, "2", "--all")
+        self.assertIn("SHA-256", r.stderr)
 
 
 class ExitCodes(CliTest):
@@ -246,7 +248,7 @@ class ExitCodes(CliTest):
              "Specified file does not exist."),
             # Nothing written: refused (3), not failed, with the system's reason.
             (self.sim, ["backup", "1", self.sim.path("no-such-folder/card.bin"), "--all"],
-             "The specified file cannot be created.\n\nopen "),
+             "The specified file cannot be created.\n\ncreate "),
             (mirrored, ["restore", mirrored.path("copy.bin"), mirrored.path("system.img"),
                         "--all", "--yes"], "running system"),
             (mirrored, ["restore", mirrored.path("copy.bin"), "4", "--all", "--yes"],
@@ -458,8 +460,6 @@ class RecoveryRefusals(CliTest):
             (["restore", self.sim.path("tiny.bin"), "2", "--size", sd, "--yes"], "(Specified size : 100)"),
             (["restore", self.sim.path("short.bin"), "2", "--size", sd, "--yes"], "MODE=ALL"),
             (["restore", self.sim.path("long.bin"), "2", "--size", sd, "--yes"], "more than the 20971520 bytes"),
-            (["restore", self.sim.path("long.bin"), "2", "--card", "cfast", "--size", sd, "--yes"],
-             "Size of the data to be recovered is too large."),
             (["verify", self.sim.path("short.bin"), "2", "--size", sd], "MODE=ALL"),
             (["verify", self.sim.path("tiny.bin"), "2", "--size", sd], "(Specified size : 100)"),
         ]

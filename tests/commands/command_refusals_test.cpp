@@ -13,6 +13,7 @@
 #include "commands/disk_steps.h"
 #include "commands/drive_texts.h"
 #include "commands/recovery_steps.h"
+#include "imageformat/codec.h"
 #include "engine/transfer_state.h"
 #include "resources/strings/string_table.h"
 #include "tests/support/simulated_cards.h"
@@ -326,6 +327,30 @@ const UnknownLengthCase kUnknownLengths[] = {
 
 void PrintTo(const UnknownLengthCase& c, std::ostream* out) { *out << c.name; }
 
+// A gzip file of `size` zero bytes in stored deflate blocks: an image whose length shows only
+// once it is read, which a least length past the card or plan makes the command read through.
+std::vector<uint8_t> GzipOfZeros(uint64_t size) {
+  std::vector<uint8_t> file = {0x1F, 0x8B, 0x08, 0, 0, 0, 0, 0, 0, 3};
+  const std::vector<uint8_t> zeros(65535, 0);
+  uint32_t crc = 0;
+  for (uint64_t left = size; left > 0;) {
+    const uint16_t len = static_cast<uint16_t>(std::min<uint64_t>(left, zeros.size()));
+    left -= len;
+    file.push_back(left == 0 ? 1 : 0);  // the last block says so
+    const uint16_t fields[2] = {len, static_cast<uint16_t>(~len)};
+    for (uint16_t v : fields) {
+      file.push_back(static_cast<uint8_t>(v));
+      file.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    file.insert(file.end(), zeros.begin(), zeros.begin() + len);
+    crc = ZlibCodec().Crc32(crc, zeros.data(), len);
+  }
+  for (uint32_t v : {crc, static_cast<uint32_t>(size)}) {
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  return file;
+}
+
 // The checks of the recovery command after the examination, as restore runs them.
 StepResult RecoveryChecks(const ImageClass& image, const UnknownLengthCase& c) {
   KeepExaminedImage(image);
@@ -348,6 +373,9 @@ TEST_P(UnknownLength, IsRefusedOnlyByItsLeastLength) {
   image.size_known = false;
   image.image_size = c.least;
   image.file_length = 5 * MiB;
+  // A least length that does not fit has the image read through: it holds more than that.
+  cards.WriteFile("image.gz", 0, GzipOfZeros(c.least + MiB));
+  ImagePath = cards.Path("image.gz");
   const StepResult unknown = RecoveryChecks(image, c);
   EXPECT_EQ(unknown.ok() ? 0 : unknown.string_id, c.unknown_refusal) << unknown.text;
   if (c.unknown_reason) {

@@ -180,7 +180,8 @@ TEST(OperationEnd, ImageThatCannotTakeItsNameIsAFailedBackup) {
   AwaitCounterZero();
   const OperationEnd end = FinishBackup({});
   EXPECT_TRUE(end.failed);
-  EXPECT_EQ(end.status_text, "Read Error.");
+  // The card was read whole: the image file failed, not the card.
+  EXPECT_EQ(end.status_text, LoadText(IDS_STATUS_IMAGE_WRITE_ERROR));
   const std::string renamed = LoadText(IDS_IMAGE_NOT_RENAMED);
   EXPECT_NE(end.failure.text.find(renamed.substr(0, renamed.find('%'))), std::string::npos)
       << end.failure.text;

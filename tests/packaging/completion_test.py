@@ -71,7 +71,7 @@ class CompletionTest(unittest.TestCase):
         cls.temp.cleanup()
 
     def test_words_offered_at_each_position(self):
-        backup = ["--all", "--card", "--compress", "--dry-run", "--help", "--include-loop",
+        backup = ["--all", "--card", "--compress", "--default-range", "--dry-run", "--help", "--include-loop",
                   "--json", "--no-verify", "--progress", "--quiet", "--simulate", "--size",
                   "--version", "--yes"]
         cases = [

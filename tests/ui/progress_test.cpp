@@ -91,6 +91,8 @@ TEST_F(ProgressTest, FinalNoticeGivesTheElapsedTime) {
       ActiveCardVolumes.clear();
       TransferState = StateRecovery;
       RecoveryRemaining = 0;
+      DriveSize = 8ull << 20;
+      ImageSize = 8ull << 20;
       StartTime = MillisecondClock() - c.ms;
       w.SetTimer(RecoveryTimer, 1000);
       w.FireTimer(RecoveryTimer);
@@ -100,7 +102,7 @@ TEST_F(ProgressTest, FinalNoticeGivesTheElapsedTime) {
     ASSERT_EQ(platform_.boxes.size(), 1u);
     EXPECT_EQ(platform_.boxes[0].text,
               std::string("Quit the application, and eject the drive from the PC.\n\nElapsed time : ") +
-                  c.text + "\n");
+                  c.text + "\n\nWritten: the whole card.");
   }
 }
 

@@ -29,7 +29,9 @@ void ExpectFinalNotice(const fw::MessageBoxRecord& box) {
   EXPECT_EQ(box.style, fw::kBoxIconInformation);
   EXPECT_TRUE(std::regex_match(box.text, std::regex("Quit the application, and eject the drive "
                                                     "from the PC\\.\n\nElapsed time : "
-                                                    "([0-9]+ (day|hour|min) )*[0-9]+ sec \n")))
+                                                    "([0-9]+ (day|hour|min) )*[0-9]+ sec \n"
+                                                    "(\n(Copied|Written): the (whole card|first "
+                                                    ".+ of the .+ card)\\.(\n[\\s\\S]*)?)?")))
       << box.text;
 }
 

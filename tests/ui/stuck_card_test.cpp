@@ -183,7 +183,11 @@ TEST_F(StuckCardTest, ExitWhileTheCardIsStuckSaysCancellingAndClosesOnceItAnswer
       RunCancelToEnd(w);
     });
     const size_t first = recovery ? 1 : 0;
-    ASSERT_EQ(platform_.boxes.size(), first + 1) << "only the question is shown";
+    // The question, then what the stop left: no image, or a card to write again.
+    ASSERT_EQ(platform_.boxes.size(), first + 2) << "the question and the stop's box";
+    EXPECT_EQ(platform_.boxes.back().text,
+              recovery ? LoadText(IDS_RECOVERY_STOPPED) + "\n\n" + LoadText(IDS_CARD_INCOMPLETE)
+                       : LoadText(IDS_BACKUP_STOPPED_NO_IMAGE));
     EXPECT_EQ(cards_->storage().FileExists("C:\\Drive.bin"), false);
     if (recovery) {
       const char* image = c.kind == Kind::RawRecovery ? "C:\\image.bin" : "C:\\image.zip";
