@@ -90,13 +90,15 @@ class OutputTest(unittest.TestCase):
 
 class JsonResults(OutputTest):
     def test_successful_transfers_end_with_all_bytes_done_and_a_success(self):
-        # (arguments, phase); each runs on what the one before left.
+        # (arguments, phase); each runs on what the one before left. The backup leaves the
+        # image's SHA-256 file, so restore and verify check the image against it first.
         cases = [
             (["backup", "1", self.image, "--all"], "read"),
             (["restore", self.image, "2", "--all", "--yes"], "write"),
             (["verify", self.image, "2", "--all"], "verify"),
         ]
         for args, phase in cases:
+            checked = args[0] != "backup"
             with self.subTest(args=args):
                 result, objects, _ = self.transfer(0, *args)
                 self.assertEqual(result["status"], "success")
@@ -105,7 +107,10 @@ class JsonResults(OutputTest):
                 self.assertEqual(objects[0]["type"], "plan")
                 progress = [o for o in objects if o["type"] == "progress"]
                 self.assertTrue(progress, "no progress object")
-                self.assertEqual({o["phase"] for o in progress}, {phase})
+                phases = [o["phase"] for o in progress]
+                self.assertEqual(set(phases), {"check", phase} if checked else {phase})
+                if checked:  # the whole check before the first byte of the transfer
+                    self.assertEqual(phases, sorted(phases, key=lambda p: p != "check"))
                 self.assertEqual(progress[-1]["bytes_done"], progress[-1]["bytes_total"])
                 self.assertEqual(progress[-1]["bytes_total"], self.sim.size)
                 self.assertEqual("card_incomplete" in result, args[0] == "restore", result)
