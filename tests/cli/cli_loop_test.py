@@ -68,8 +68,10 @@ def partition_nodes(device, count, nodes):
         part = f"{name}p{n}"
         dev = f"/sys/class/block/{part}/dev"
         deadline = time.monotonic() + 10
-        while not os.path.exists(dev) and time.monotonic() < deadline:
-            time.sleep(0.02)  # polling the kernel's table, with a deadline
+        while not os.path.exists(dev):
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"the kernel did not list {part} within 10 s")
+            time.sleep(0.02)  # the kernel's table has no event to wait on without udev
         with open(dev) as f:
             major, minor = (int(x) for x in f.read().split(":"))
         first = first or (major, minor)

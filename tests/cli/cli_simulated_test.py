@@ -89,6 +89,22 @@ def wait_until(condition, what, seconds=60):
         time.sleep(0.02)
 
 
+def children_of(pid):
+    """The pids of the running processes whose parent is `pid`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rpartition(")")[2].split()
+        except OSError:
+            continue  # ended while we looked
+        if int(fields[1]) == pid:
+            found.append(int(entry))
+    return found
+
+
 def size_of(path):
     try:
         return os.path.getsize(path)

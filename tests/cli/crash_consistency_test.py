@@ -20,7 +20,7 @@ import unittest
 import zipfile
 
 import cli_simulated_test as simulated
-from cli_simulated_test import MiB, SimulatedFolder, pattern, wait_until
+from cli_simulated_test import MiB, SimulatedFolder, children_of, pattern, wait_until
 
 CLI = None
 SEED = None
@@ -55,21 +55,6 @@ def alive(pid):
             return f.read().rsplit(")", 1)[1].split()[0] != "Z"
     except OSError:
         return False
-
-
-def children_of(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if int(fields[1]) == pid:
-            found.append(int(entry))
-    return found
 
 
 class CrashTest(unittest.TestCase):

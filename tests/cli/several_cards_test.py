@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import faulty_card_test as faulty  # noqa: E402  (FaultyCard needs its module's settings)
 from cli_loop_test import LoopDisk, PartitionedCard, contents, sh  # noqa: E402
 from cli_output_test import json_lines  # noqa: E402
+from cli_simulated_test import children_of  # noqa: E402
 from faulty_card_test import NO_HANG, FaultyCard, cli, wait_for  # noqa: E402
 
 MiB = 1024 * 1024
@@ -62,20 +63,6 @@ def disk_of(job_object):
     return disk.get("number") if isinstance(disk, dict) else disk
 
 
-def children_of(pid):
-    """The pids of the running processes whose parent is `pid`."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rpartition(")")[2].split()
-        except OSError:
-            continue  # ended while we looked
-        if int(fields[1]) == pid:
-            found.append(int(entry))
-    return found
 
 
 def ended(pid):

@@ -154,6 +154,28 @@ TEST(OperationEnd, SecondBackupIntoTheSameImageIsRefusedWhileTheFirstRuns) {
   EXPECT_TRUE(cards.ReadWholeFile("image.bin") == data);
 }
 
+// A complete image whose SHA-256 file cannot be written beside it is kept and named: the
+// backup succeeded, with a warning that names the image and the file that failed.
+TEST(OperationEnd, SideFileThatCannotBeWrittenIsAWarningNotAFailure) {
+  SimulatedCards cards(Manifest());
+  const auto data = PatternBytes(64 * MiB, 6);
+  cards.WriteFile("card.img", 0, data);
+  BeginBackup(cards, "image.bin", /*paused=*/true);
+  // A folder under the SHA-256 file's partial name: nothing can be made there.
+  ASSERT_TRUE(fs::create_directory(cards.Path("image.bin.sha256.partial")));
+  TransferPaused = 0;
+  AwaitCounterZero();
+  const OperationEnd end = FinishBackup({});
+  ASSERT_FALSE(end.failed) << end.failure.text;
+  EXPECT_EQ(end.status_text, "Reading is completed.");
+  EXPECT_TRUE(cards.ReadWholeFile("image.bin") == data);
+  EXPECT_NE(end.warning.find(ImagePath), std::string::npos) << end.warning;
+  const std::string not_written = LoadText(IDS_CHECKSUM_NOT_WRITTEN);
+  EXPECT_NE(end.warning.find(not_written.substr(0, not_written.find('%'))), std::string::npos)
+      << end.warning;
+  EXPECT_FALSE(cards.storage().FileExists(ImagePath + ".sha256"));
+}
+
 // What a killed run left under the partial name is nobody's: the next run replaces it.
 TEST(OperationEnd, PartialFileOfAKilledRunIsReplacedByTheNextRun) {
   SimulatedCards cards(Manifest());
