@@ -46,7 +46,7 @@ Status CheckReplaceable(const std::string& image_path) {
 StepResult CreateImageFile(const std::string& image_path) {
   if (image_path.empty()) {
     return StepStopped(IDS_FILE_CANNOT_BE_CREATED, BoxKind::Failure, false, StepFailure::Failed,
-                       Status::Error("no image file name"));
+                       Status::Error(LoadText(IDS_REASON_NO_IMAGE_NAME)));
   }
   Status s = CheckReplaceable(image_path);
   std::unique_ptr<ByteStream> partial;

@@ -38,7 +38,7 @@ StepResult CreateImageFile(const std::string& image_path);
 
 // Plans the backup from CardKind, StartupMode, StartupSize and DriveSize into BackupSize,
 // TailSize and GapSize: a size that is not a multiple of 512 gives 126 with the size, a
-// size larger than the drive 114. The window stays busy after either. `whole_card`: the
+// size larger than the drive 114. `whole_card`: the
 // user chose the whole card for this backup (AreasTheBackupLeavesOut, commands/copied_range.h).
 StepResult PlanBackup(bool whole_card = false);
 

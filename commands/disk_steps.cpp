@@ -48,7 +48,7 @@ StepResult MeasureDriveAgain(int disk_number, uint64_t listed_size, int failure_
   const DriveMeasurement m = MeasureDrive(Storage(), &entry, /*take_lock=*/false);
   if (m.outcome != MeasureOutcome::Measured) {
     const std::string why = m.error.ok() || m.error.message().empty()
-                                ? std::string("no answer from the disk")
+                                ? LoadText(IDS_REASON_NO_ANSWER_FROM_DISK)
                                 : m.error.message();
     return StepRefused(failure_id, LoadText(failure_id), BoxKind::Failure, false,
                        FormatText(LoadText(IDS_REASON_DRIVE_NOT_MEASURED).c_str(), why.c_str()));

@@ -32,7 +32,7 @@ StepResult MeasureDriveAgain(int disk_number, uint64_t listed_size, int failure_
 // `planned` (BackupSize or RecoverySize), then TailSize and GapSize. A size that is zero or
 // not a multiple of 512 gives 126 with the size; one larger than the drive gives
 // `too_large_id` (114 for a backup, 113 for a recovery) with a line saying why
-// (PlanTooLargeReason). The window stays busy after either. `whole_card` plans the whole
+// (PlanTooLargeReason). `whole_card` plans the whole
 // card whatever StartupMode says (the user chose it for this operation).
 StepResult PlanOperation(std::atomic<uint64_t>& planned, int too_large_id,
                          bool whole_card = false);

@@ -2,7 +2,9 @@
 #include "commands/image_proof_step.h"
 #include "engine/transfer_state.h"
 #include "engine/image_file_probe.h"
+#include "imageformat/archive_name.h"
 #include "imageformat/image_probe.h"
+#include "stream/exact_io.h"
 #include "resources/strings/string_table.h"
 
 namespace orvane {
@@ -67,6 +69,21 @@ std::string NotUsableReasonText(const ImageClass& image) {
   }
 }
 
+// A file taken for a raw image whose name says it is an archive: what it is instead, in
+// one line, or "" when its name says nothing of the kind.
+std::string ArchiveNameMismatch(const std::string& image_path) {
+  const std::string ending = ArchiveEnding(image_path);
+  if (ending.empty()) return std::string();
+  uint8_t start[512];
+  uint32_t got = 0;
+  std::unique_ptr<ByteStream> file;
+  const bool read = Storage().OpenImageFile(image_path, FileMode::OpenExistingRead, &file).ok() &&
+                    ReadUpTo(*file, start, sizeof start, &got).ok();
+  const int what = read && LooksLikeText(start, got) ? IDS_CONTENT_IS_TEXT : IDS_CONTENT_IS_OTHER;
+  return FormatText(LoadText(IDS_NOT_USABLE_NAME_SAYS_ARCHIVE).c_str(), ending.c_str(),
+                    LoadText(what).c_str());
+}
+
 }  // namespace
 
 const char* ImageFormatName(ImageFormat format) {
@@ -103,6 +120,13 @@ StepResult ExamineImage(const std::string& image_path, bool* compressed) {
   if (image.kind == ImageKind::NotUsable) {
     return StepRefused(IDS_IMAGE_NOT_USABLE, LoadText(IDS_IMAGE_NOT_USABLE), BoxKind::Failure,
                        false, NotUsableReasonText(image));
+  }
+  if (image.kind == ImageKind::Raw) {
+    const std::string mismatch = ArchiveNameMismatch(image_path);
+    if (!mismatch.empty()) {
+      return StepRefused(IDS_IMAGE_NOT_USABLE, LoadText(IDS_IMAGE_NOT_USABLE), BoxKind::Failure,
+                         false, mismatch);
+    }
   }
   KeepExaminedImage(image);
   *compressed = image.kind == ImageKind::Compressed;

@@ -1,5 +1,7 @@
 #include "commands/operation_end.h"
 
+#include <algorithm>
+
 #include "commands/card_volumes.h"
 #include "commands/job_record.h"
 #include "commands/progress_text.h"
@@ -131,7 +133,15 @@ OperationEnd AwaitBackupEnd() {
   }
   if (end.failed) {
     end.status_text = BackupFailureStatus(named);
-    AppendLine(&end.failure, DeletePartialImage());
+    // What the failure kept: no new image, an earlier file of the name as it was, the card
+    // as it was (a backup only reads it).
+    const std::string left = DeletePartialImage();
+    AppendLine(&end.failure, left.empty() ? LoadText(IDS_NO_IMAGE_KEPT) : left);
+    if (Storage().FileExists(ImagePath)) {
+      end.failure.text +=
+          "\n" + FormatText(LoadText(IDS_EARLIER_IMAGE_KEPT).c_str(), ImagePath.c_str());
+    }
+    end.failure.text += "\n" + LoadText(IDS_CARD_ONLY_READ);
   } else {
     end.status_text = "Reading is completed.";
     CloseImage();
@@ -189,6 +199,20 @@ OperationEnd FinishRecovery(const std::vector<std::string>& volumes, std::ostrea
   return end;
 }
 
+std::string AbandonBackupStart() {
+  ReleaseHeldVolumes();
+  ReleaseDisk();
+  const std::string left = DeletePartialImage();
+  TransferState = StateIdle;
+  return left;
+}
+
+void AbandonRecoveryStart() {
+  ReleaseHeldVolumes();
+  ReleaseDisk();
+  TransferState = StateIdle;
+}
+
 namespace {
 bool Running(uint8_t state) { return state == StateBackup || state == StateRecovery; }
 }  // namespace
@@ -238,8 +262,11 @@ std::string CancelOperation() {
 }
 
 std::string FinalNoticeText() {
+  // The time the copy took: the pauses under the exit question are not part of it.
   const uint32_t elapsed = ElapsedMilliseconds(StartTime.load(), MillisecondClock());
-  return FormatText(LoadText(IDS_QUIT_AND_EJECT).c_str(), FormatElapsedTime(elapsed).c_str());
+  const uint32_t paused = std::min(PausedTime.load(), elapsed);
+  return FormatText(LoadText(IDS_QUIT_AND_EJECT).c_str(),
+                    FormatElapsedTime(elapsed - paused).c_str());
 }
 
 }  // namespace orvane

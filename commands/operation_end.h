@@ -51,6 +51,13 @@ OperationEnd FinishBackup(const std::vector<std::string>& volumes, std::ostream&
 OperationEnd FinishRecovery(const std::vector<std::string>& volumes,
                             std::ostream& out = std::cout);
 
+// A start refused or declined after its first steps, before any worker ran: what the steps
+// took is let go of (the volumes held, the disk), a backup's empty partial image deleted,
+// and TransferState is idle again, so that the window can take another command. Returns
+// the text that names a partial file left behind (221), else "".
+std::string AbandonBackupStart();
+void AbandonRecoveryStart();
+
 // The user stops the running operation, in steps so that a window never blocks on a
 // worker that may be stuck in a transfer: BeginCancel sets the counter to zero and signals
 // CancelEvent (false, doing nothing, when no backup or recovery runs or one is already
@@ -68,7 +75,7 @@ std::string EndCancel();
 // has not started or cannot be stuck. Returns what EndCancel returns.
 std::string CancelOperation();
 
-// The final notice (110) with the elapsed time since StartTime. Only a text: the end that
+// The final notice (110) with the time since StartTime, less the pauses (PausedTime). Only a text: the end that
 // comes before it (AwaitBackupEnd, AwaitRecoveryEnd) has set StateFinished already.
 std::string FinalNoticeText();
 

@@ -42,6 +42,10 @@ class TransferRate {
   // Bytes per second over the samples held; false while they span too short a time.
   bool BytesPerSecond(double* rate) const;
   void Clear() { samples_.clear(); }
+  // Moves every sample `ms` later: a pause of that long is left out of the speed.
+  void Shift(uint32_t ms) {
+    for (Sample& sample : samples_) sample.ms += ms;
+  }
 
  private:
   struct Sample {

@@ -33,7 +33,7 @@ DiskDescription DescribeTargetDisk(int disk_number, const DiskDescription& liste
 std::string RecoveryDriveName(int disk_number, const std::string& volume,
                               const DiskDescription& disk) {
   const std::string name = DiskNameText(disk);
-  if (name.empty()) return volume.empty() ? "Disk " + std::to_string(disk_number) : volume;
+  if (name.empty()) return volume.empty() ? FormatText(LoadText(IDS_DISK_NUMBER_NAME).c_str(), disk_number) : volume;
   const std::string identity = DiskIdentityText(disk);
   return identity.empty() ? name : name + " (" + identity + ")";
 }
@@ -97,7 +97,9 @@ StepResult CheckImageFitsDrive() {
                              GroupedNumber(image).c_str(), GroupedNumber(drive).c_str())));
 }
 
-StepResult PlanRecovery() { return PlanOperation(RecoverySize, IDS_RECOVERY_TOO_LARGE); }
+StepResult PlanRecovery(bool whole_card) {
+  return PlanOperation(RecoverySize, IDS_RECOVERY_TOO_LARGE, whole_card);
+}
 
 StepResult CheckImageFitsPlan() {
   const TransferPlan plan = PlannedRecovery();
@@ -105,7 +107,8 @@ StepResult CheckImageFitsPlan() {
   const auto planned = static_cast<unsigned long long>(plan.planned_size);
   const auto writable = static_cast<unsigned long long>(WritableImageSize(plan));
   const auto tail = static_cast<unsigned long long>(plan.tail_size);
-  const std::string wrong_size = FormatText(LoadText(IDS_INVALID_SIZE).c_str(), image);
+  // Not a size the user gave: the image's own, said in the reason under the box.
+  const std::string wrong_size = LoadText(IDS_IMAGE_WRONG_SIZE);
   if (!ExaminedForm.size_known) {
     if (FitLeastLengthToPlan(ImageSize.load(), plan) == ImageFit::Fits) return StepOk();
     return ConfirmLeastLength(
@@ -118,14 +121,14 @@ StepResult CheckImageFitsPlan() {
     case ImageFit::Fits:
       return StepOk();
     case ImageFit::Empty:
-      return StepRefused(IDS_INVALID_SIZE, wrong_size, BoxKind::Failure, true,
+      return StepRefused(IDS_IMAGE_WRONG_SIZE, wrong_size, BoxKind::Failure, true,
                          LoadText(IDS_REASON_IMAGE_EMPTY));
     case ImageFit::ShorterThanTail:
-      return StepRefused(IDS_INVALID_SIZE, wrong_size, BoxKind::Failure, true,
+      return StepRefused(IDS_IMAGE_WRONG_SIZE, wrong_size, BoxKind::Failure, true,
                          FormatText(LoadText(IDS_REASON_IMAGE_SHORTER_THAN_TAIL).c_str(), image,
                                     tail));
     case ImageFit::NotPlannedSize:
-      return StepRefused(IDS_INVALID_SIZE, wrong_size, BoxKind::Failure, true,
+      return StepRefused(IDS_IMAGE_WRONG_SIZE, wrong_size, BoxKind::Failure, true,
                          FormatText(LoadText(IDS_REASON_IMAGE_NOT_PLANNED_SIZE).c_str(), image,
                                     tail, planned));
     case ImageFit::LargerThanPlan:
@@ -186,7 +189,7 @@ StepResult ReleaseCardVolumes(int disk_number, const std::vector<std::string>& v
     if (!taken) {
       ReleaseHeldVolumes();
       return StepStopped(refused_id, BoxKind::Notice, true, StepFailure::InUse,
-                         Status::Error("volume " + name + " cannot be locked and dismounted"));
+                         Status::Error(FormatText(LoadText(IDS_REASON_VOLUME_NOT_TAKEN).c_str(), name.c_str())));
     }
     if (!VolumeHandle) {
       VolumeHandle = std::move(volume);

@@ -72,14 +72,15 @@ bool IsInternalDisk(const DiskDescription& disk);
 StepResult CheckImageFitsDrive();
 
 // Plans the recovery into RecoverySize, TailSize and GapSize: 126 with the size when it is
-// not a multiple of 512, 113 when it exceeds the drive. The window keeps its running look.
-StepResult PlanRecovery();
+// not a multiple of 512, 113 when it exceeds the drive. `whole_card`: the user chose the
+// whole card for this recovery, whatever StartupMode says.
+StepResult PlanRecovery(bool whole_card = false);
 
 // Whether the image lands where it came from through the plan PlanRecovery made (run it
 // first): with a tail planned the image must be exactly RecoverySize bytes, and never
-// longer than the planned area nor shorter than the tail. A wrong size gives 126 with the
-// image's size, a larger image 113; each with a line saying why and what to do. The window
-// keeps its running look. The same rule holds for a verification. An image whose length
+// longer than the planned area nor shorter than the tail. A wrong size gives 679 (the image
+// is not of the size written: never 126, whose figure is the size the user gave), a larger
+// image 113; each with a line saying why and what to do. The same rule holds for a verification. An image whose length
 // shows only once it is read is refused here only when its least length is already larger
 // than the planned area and reading it through confirms it (113; 200 for a file that ends
 // early or is damaged); one that turns out longer, or not of the planned size with a tail,

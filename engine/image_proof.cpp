@@ -77,7 +77,9 @@ Status ImageProof::Check() {
   Status s = hashing_->Finish(&digest);
   if (!s.ok()) return s;
   const std::string found = DigestHex(digest);
-  return found == expected_ ? Status::Ok() : Mismatch(found, expected_);
+  if (found != expected_) return Mismatch(found, expected_);
+  ImageDigest = found;  // the end says which proof the image met
+  return Status::Ok();
 }
 
 }  // namespace orvane

@@ -28,7 +28,8 @@ class ImageProof {
   // What the image is read through.
   ByteStream& source();
   // Reads what the readers did not, hashes it, and compares the file's digest with the
-  // recorded one. A mismatch says both digests.
+  // recorded one. A mismatch says both digests; a match with a checksum file is kept in
+  // ImageDigest for the end to report.
   Status Check();
 
  private:

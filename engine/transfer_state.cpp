@@ -40,6 +40,7 @@ WorkerThread RecoveryThread;
 WorkerThread VerifyThread;
 
 std::atomic<uint32_t> StartTime{0};
+std::atomic<uint32_t> PausedTime{0};
 std::atomic<int> LastPercent{0};
 
 namespace {
@@ -77,6 +78,7 @@ void ResetTransferState() {
   ImageHandle.reset();
   CancelEvent.Reset();
   StartTime = 0;
+  PausedTime = 0;
   LastPercent = 0;
 }
 

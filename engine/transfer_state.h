@@ -120,11 +120,15 @@ extern WorkerThread VerifyThread;
 
 // The SHA-256 of a backup's image file as written, in lower-case hex: set by the backup
 // worker before it ends when the image is complete, empty otherwise. The end writes it
-// beside the image (engine/image_checksum.h) once it has waited for the worker.
+// beside the image (engine/image_checksum.h) once it has waited for the worker. A recovery
+// or verification that checked its image against the image's SHA-256 file and found it
+// whole sets it to that digest before it ends.
 extern std::string ImageDigest;
 
-// Window-side fields of the running operation.
+// Window-side fields of the running operation. PausedTime: the milliseconds the operation
+// spent paused under the exit question, left out of the time it took.
 extern std::atomic<uint32_t> StartTime;
+extern std::atomic<uint32_t> PausedTime;
 extern std::atomic<int> LastPercent;
 
 // The storage system the workers use to open the image file; installed at start-up.

@@ -1,9 +1,12 @@
-// The backup command (button 1000 "CF -> IMG"): its checks and questions, then the image
-// file, the plan, the card's disk and the worker, and the timer that watches it.
+// The backup command (button 1000 "CF -> IMG"): every check that can refuse, then the
+// questions, then the image file, the plan, the card's disk and the worker, and the timer
+// that watches it. A refusal or a No before the worker starts leaves the window idle, with
+// nothing made and nothing held.
 #include "commands/backup_steps.h"
-#include "commands/copied_range.h"
 #include "commands/disk_steps.h"
+#include "commands/operation_end.h"
 #include "commands/progress_text.h"
+#include "commands/whole_card_offer.h"
 #include "engine/transfer_state.h"
 #include "resources/resource_ids.h"
 #include "resources/strings/string_table.h"
@@ -12,6 +15,29 @@
 #include "ui/main_window_behaviour.h"
 
 namespace orvane {
+
+namespace {
+
+// Back to the idle window after a start that did not happen, with the box that says why
+// (none after a No) and a line naming a partial file that could not be deleted.
+void AbandonStart(fw::Window& window, const StepResult& step) {
+  const bool running_look = TransferState.load() == StateBackup;
+  const std::string left = AbandonBackupStart();
+  if (running_look) LeaveRunningLook(window);
+  if (!running_look) {
+    RefreshCommandImages(window);
+    SetCommandImages(window, 1, RecoveryButtonActive);
+  }
+  if (step.ok() && left.empty()) return;
+  StepResult shown = step;
+  if (!left.empty()) {
+    shown.text += (shown.text.empty() ? "" : "\n\n") + left;
+    if (shown.box == BoxKind::None) shown.box = BoxKind::Failure;
+  }
+  ShowStepBox(window, shown);
+}
+
+}  // namespace
 
 void MainWindowBehaviour::OnBackupButton() {
   if (BackupButtonActive == 0) return;
@@ -23,46 +49,50 @@ void MainWindowBehaviour::OnBackupButton() {
   // A card another program holds (another run of this one too) is refused before anything
   // reads it or waits for it.
   StepResult step = CheckDiskNotHeld(drive.disk_number);
-  if (!step.ok()) {
-    ShowStepBox(*this, step);
-    return;
-  }
+  // Then everything else that can refuse, before the user is asked anything. An image
+  // written onto the card being read would change the card under the copy and could fill
+  // it; a size measured earlier may belong to another card.
   ImagePath = ImagePathFromField(*this);
-  if (ImageFileExists(ImagePath) && !AskQuestion(*this, LoadText(IDS_OVERWRITE_QUESTION))) {
-    RefreshCommandImages(*this);
-    SetCommandImages(*this, 1, RecoveryButtonActive);
-    return;
-  }
-  // An image written onto the card being read would change the card under the copy and
-  // could fill it: refused like a recovery from the card itself, before anything is made.
-  // A size measured earlier may belong to another card: measured again before it is used.
   const std::vector<std::string> volumes = VolumesOfDisk(drive.disk_number);
-  step = CheckSameDrive(ImagePath, drive.disk_number, volumes);
+  if (step.ok()) step = CheckSameDrive(ImagePath, drive.disk_number, volumes);
   if (step.ok()) step = MeasureDriveAgain(drive.disk_number, measured_drive_size_, IDS_BACKUP_FAILED);
   if (step.ok()) step = CheckFreeSpace(ImagePath);
-  // Data the default range would leave out is left out only when the user says so.
-  bool whole_card = false;
-  if (step.ok() && PlanBackup().ok()) {
-    const std::vector<DiskArea> left_out = AreasTheBackupLeavesOut(drive.disk_number);
-    whole_card = !left_out.empty() && AskQuestion(*this, WholeCardQuestionText(left_out));
+  if (step.ok()) step = CheckDiskForBackup(drive.disk_number);
+  std::string whole_card_question;
+  if (step.ok()) {
+    RangeOffer range = PlanBackupRange(drive.disk_number);
+    whole_card_question = std::move(range.whole_card_question);
+    // A range that cannot serve waits for the answer to the whole-card question.
+    if (whole_card_question.empty()) step = range.plan;
   }
+  // The partial image file is made (its name reserved for this backup) before the
+  // questions, so that a name that cannot take an image is refused before them.
+  const bool image_exists = step.ok() && ImageFileExists(ImagePath);
   if (step.ok()) step = CreateImageFile(ImagePath);
   if (!step.ok()) {
-    ShowStepBox(*this, step);
+    AbandonStart(*this, step);
+    return;
+  }
+  if ((image_exists && !AskQuestion(*this, LoadText(IDS_OVERWRITE_QUESTION))) ||
+      (!whole_card_question.empty() && !AskQuestion(*this, whole_card_question))) {
+    AbandonStart(*this, StepOk());
+    return;
+  }
+  if (!whole_card_question.empty()) step = PlanBackup(/*whole_card=*/true);
+  if (!step.ok()) {
+    AbandonStart(*this, step);
     return;
   }
 
-  // From here on the window is busy, whatever happens.
+  // From here on the window is busy until the worker has started or the start is undone.
   TransferState = StateBackup;
   EnterRunningLook(*this);
   VerifyEnabled = IsChecked(IDC_VERIFY) ? 1 : 0;
-  step = PlanBackup(whole_card);
-  if (step.ok()) {
-    StartTime = MillisecondClock();
-    step = TakeDiskForBackup(drive.disk_number, volumes);
-  }
+  StartTime = MillisecondClock();
+  PausedTime = 0;
+  step = TakeDiskForBackup(drive.disk_number, volumes);
   if (!step.ok()) {
-    ShowStepBox(*this, step);
+    AbandonStart(*this, step);
     return;
   }
   ActiveDriveLetter = drive.volume;

@@ -7,6 +7,13 @@ namespace orvane {
 uint8_t BackupButtonActive = 0;
 uint8_t RecoveryButtonActive = 0;
 
+namespace {
+// The commands' availability before the running look, which a refused start gives back.
+uint8_t g_backup_before_running = 0;
+uint8_t g_recovery_before_running = 0;
+constexpr int kInputs[] = {IDC_FILE_NAME, IDC_DRIVE_LIST, IDC_COMPRESS, IDC_VERIFY, IDC_CARD_KIND};
+}  // namespace
+
 void SetCommandImages(fw::Window& window, int backup, int recovery) {
   if (backup == 0 || backup == 1) {
     window.SetButtonImage(IDC_BACKUP_BUTTON, backup ? IDB_BACKUP : IDB_BACKUP_GREY);
@@ -28,12 +35,20 @@ int RefreshCommandImages(fw::Window& window) {
 }
 
 void EnterRunningLook(fw::Window& window) {
+  g_backup_before_running = BackupButtonActive;
+  g_recovery_before_running = RecoveryButtonActive;
   SetCommandImages(window, 0, 0);
   window.SetButtonImage(IDC_BROWSE_BUTTON, IDI_BROWSE_GREY);
   window.SetButtonImage(IDC_REFRESH_BUTTON, IDI_REFRESH_GREY);
-  for (int id : {IDC_FILE_NAME, IDC_DRIVE_LIST, IDC_COMPRESS, IDC_VERIFY, IDC_CARD_KIND}) {
-    window.EnableItem(id, false);
-  }
+  for (int id : kInputs) window.EnableItem(id, false);
+}
+
+void LeaveRunningLook(fw::Window& window) {
+  for (int id : kInputs) window.EnableItem(id, true);
+  window.SetButtonImage(IDC_BROWSE_BUTTON, IDI_BROWSE);
+  window.SetButtonImage(IDC_REFRESH_BUTTON, IDI_REFRESH);
+  SetCommandImages(window, g_backup_before_running, g_recovery_before_running);
+  ShowStatus(window, std::string());
 }
 
 void ShowStatus(fw::Window& window, const std::string& text) {

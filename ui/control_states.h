@@ -21,8 +21,12 @@ void SetCommandImages(fw::Window& window, int backup, int recovery);
 // Backup available when a drive is selected (recovery kept as it was); both unavailable
 // when none is. Returns 1 when a drive is selected, else 0.
 int RefreshCommandImages(fw::Window& window);
-// Both commands grey, browse and refresh icons grey, the inputs disabled. Nothing undoes it.
+// Both commands grey, browse and refresh icons grey, the inputs disabled. Once an operation
+// has started nothing undoes it.
 void EnterRunningLook(fw::Window& window);
+// Gives back the idle look a command found, after a start that was refused before any
+// operation ran: inputs, icons and the commands' availability as they were, no status.
+void LeaveRunningLook(fw::Window& window);
 
 // Status line, percentage (progress bar and number).
 void ShowStatus(fw::Window& window, const std::string& text);

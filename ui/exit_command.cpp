@@ -20,9 +20,14 @@ void MainWindowBehaviour::OnExitButton() {
   PauseClip(*this);
   const uint8_t state = TransferState.load();
   if (state == StateBackup || state == StateRecovery) {
+    PauseProgress();
     const int question = state == StateBackup ? IDS_STOP_BACKUP_QUESTION : IDS_STOP_RECOVERY_QUESTION;
-    if (!AskQuestion(*this, LoadText(question))) {
+    const bool stop = AskQuestion(*this, LoadText(question));
+    // The operation may have ended under the question: nothing is paused any more.
+    if (TransferState.load() != state) EndPausedStatus();
+    if (!stop) {
       TransferPaused = 0;
+      if (TransferState.load() == state) ResumeProgress();
       PlayClipAgain(*this);
       return;
     }

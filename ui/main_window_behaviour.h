@@ -44,6 +44,14 @@ class MainWindowBehaviour : public fw::Dialog {
   // A recovery's progress: the check of its image against the SHA-256 file first
   // ("Checking the image"), then the writing.
   void ShowRecoveryProgress(uint64_t remaining);
+  // The status line of a running operation, kept so that it comes back after a pause.
+  void ShowProgressStatus(const std::string& text);
+  // The exit question holds the copy: the status says "Paused"; when the user goes on, the
+  // line comes back and the pause is left out of the speed and of the time taken.
+  void PauseProgress();
+  void ResumeProgress();
+  // The operation ended under the exit question: "Paused" gives way to the line before it.
+  void EndPausedStatus();
   // Ends an operation the user stopped, once its worker has ended: the card let go of, the
   // box that says what the stop left (no image; a card incomplete or unchanged), and the
   // window closed.
@@ -57,6 +65,8 @@ class MainWindowBehaviour : public fw::Dialog {
   std::string progress_status_;
   TransferRate progress_rate_;
   bool checking_image_ = false;  // the status line shows "Checking the image"
+  std::string progress_text_;    // the status line last shown for the progress
+  uint32_t pause_started_ = 0;   // MillisecondClock when the exit question paused the copy
 
   // The drive the user has chosen (or start-up selected), which a refresh keeps selected
   // wherever the list now shows it, and never swaps for another disk.

@@ -7,12 +7,13 @@
 // card is let go of and the window closes.
 #include <algorithm>
 
-#include "commands/copied_range.h"
 #include "commands/operation_end.h"
+#include "commands/outcome_text.h"
 #include "commands/progress_text.h"
 #include "commands/recovery_steps.h"
 #include "engine/examined_image.h"
 #include "engine/transfer_state.h"
+#include "resources/resource_ids.h"
 #include "resources/strings/string_table.h"
 #include "ui/command_support.h"
 #include "ui/control_states.h"
@@ -30,11 +31,9 @@ void ShowPercentIfChanged(fw::Window& window, uint64_t total, uint64_t remaining
   LastPercent = percent;
 }
 
-// The final notice, with `addition` (one more line) when there is one.
-void ShowFinalNotice(fw::Window& window, const std::string& addition = std::string()) {
-  std::string text = FinalNoticeText();
-  if (!addition.empty()) text += "\n" + addition;
-  ShowNotice(window, text);
+// The last box: what a success did, or after a failure's box the final notice alone.
+void ShowFinalNotice(fw::Window& window, const OperationEnd& end, const std::string& outcome) {
+  ShowNotice(window, end.failed ? FinalNoticeText() : outcome);
 }
 
 // At a zero counter: true once `worker` has ended; until then the timer is made to tick
@@ -51,17 +50,42 @@ void MainWindowBehaviour::StartProgressStatus(const char* status, uint64_t total
   progress_status_ = status;
   progress_rate_.Clear();
   progress_rate_.Add(MillisecondClock(), total);
-  ShowStatus(*this, progress_status_);
+  ShowProgressStatus(progress_status_);
 }
 
 void MainWindowBehaviour::ShowProgress(uint64_t total, uint64_t remaining) {
   ShowPercentIfChanged(*this, total, remaining);
+  // Held under the exit question: said so, and no sample of a copy that is not moving.
+  if (TransferPaused.load() != 0) return;
   // The status line goes on with the operation's own text ("Reading...", "Writing..."),
   // followed by the speed over the last seconds and the time left.
   progress_rate_.Add(MillisecondClock(), remaining);
   if (progress_status_.empty()) return;  // no command started the line
-  ShowStatus(*this, ProgressStatusText(progress_status_, progress_rate_, remaining,
-                                       VerifyEnabled.load() != 0));
+  ShowProgressStatus(ProgressStatusText(progress_status_, progress_rate_, remaining,
+                                        VerifyEnabled.load() != 0));
+}
+
+void MainWindowBehaviour::ShowProgressStatus(const std::string& text) {
+  progress_text_ = text;
+  ShowStatus(*this, text);
+}
+
+void MainWindowBehaviour::PauseProgress() {
+  pause_started_ = MillisecondClock();
+  ShowStatus(*this, LoadText(IDS_STATUS_PAUSED));
+}
+
+void MainWindowBehaviour::EndPausedStatus() {
+  // An end that held back its own texts under the question leaves the line it found.
+  if (ItemText(IDC_STATUS) == LoadText(IDS_STATUS_PAUSED)) ShowStatus(*this, progress_text_);
+}
+
+void MainWindowBehaviour::ResumeProgress() {
+  const uint32_t paused = ElapsedMilliseconds(pause_started_, MillisecondClock());
+  PausedTime = PausedTime.load() + paused;
+  // The speed goes on from the samples before the pause, as if it had not been.
+  progress_rate_.Shift(paused);
+  ShowStatus(*this, progress_text_);
 }
 
 void MainWindowBehaviour::OnTimer(int timer_id) {
@@ -87,9 +111,7 @@ void MainWindowBehaviour::OnTimer(int timer_id) {
     if (!paused) FinishClip(*this);
     // The image is kept, but its proof or record beside it is missing: the user is told.
     if (!end.warning.empty()) ShowFailure(*this, end.warning);
-    ShowFinalNotice(*this, end.failed ? std::string()
-                                      : FormatText(LoadText(IDS_COPIED_RANGE).c_str(),
-                                                   BackupRangeText().c_str()));
+    ShowFinalNotice(*this, end, BackupOutcomeText());
   } else if (timer_id == RecoveryTimer) {
     const uint64_t remaining = RecoveryRemaining.load();
     if (remaining != 0) {
@@ -108,13 +130,9 @@ void MainWindowBehaviour::OnTimer(int timer_id) {
     }
     ReleaseAfterRecovery(ActiveCardVolumes);
     if (TransferPaused.load() == 0) FinishClip(*this);
-    // A short image written from the card's start leaves the rest of the card as it was:
-    // say so, so that it is never taken for a copy of the whole card.
-    const std::string coverage = ImageCoverageText();
-    ShowFinalNotice(*this, end.failed ? std::string()
-                                      : FormatText(LoadText(IDS_WRITTEN_RANGE).c_str(),
-                                                   RecoveryRangeText().c_str()) +
-                                            (coverage.empty() ? "" : "\n" + coverage));
+    // With what a short image written from the card's start left as it was, so that it is
+    // never taken for a copy of the whole card.
+    ShowFinalNotice(*this, end, RecoveryOutcomeText());
   } else if (timer_id == CancelTimer) {
     if (!CancelEnded()) return;
     KillTimer(CancelTimer);
@@ -132,8 +150,9 @@ void MainWindowBehaviour::ShowRecoveryProgress(uint64_t remaining) {
       checking_image_ = true;
       StartProgressStatus("Checking the image", std::max(ExaminedForm.file_length, checking));
     }
+    if (TransferPaused.load() != 0) return;
     progress_rate_.Add(MillisecondClock(), checking);
-    ShowStatus(*this, ProgressStatusText(progress_status_, progress_rate_, checking, false));
+    ShowProgressStatus(ProgressStatusText(progress_status_, progress_rate_, checking, false));
     return;
   }
   if (checking_image_) {

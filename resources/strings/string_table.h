@@ -265,6 +265,33 @@ enum : int {
   IDS_BACKUP_STOPPED_NO_IMAGE = 676,
   IDS_RECOVERY_STOPPED = 677,
   IDS_BACKUP_KEPT_SIDE_FILE_FAILED = 678,  // %s: the image
+  // The window finishes its jobs: the whole card offered, the outcome said, pauses shown.
+  IDS_IMAGE_WRONG_SIZE = 679,
+  IDS_SMALL_CARD_WHOLE_CARD_QUESTION = 680,  // %s %s: the card, the default range
+  IDS_WRITE_WHOLE_CARD_QUESTION = 681,       // %s %s: why (682 or 683), the card
+  IDS_CARD_BELOW_DEFAULT_RANGE = 682,        // %s %s: the card, the default range
+  IDS_IMAGE_NOT_DEFAULT_RANGE = 683,         // %s %s: the image, the default range in words
+  IDS_BACKUP_COMPLETE = 684,
+  IDS_RECOVERY_COMPLETE = 685,
+  IDS_RESULT_IMAGE = 686,                    // %s: the path
+  IDS_RESULT_BYTES = 687,                    // %s: the grouped count
+  IDS_RESULT_SHA256 = 688,                   // %s: the digest
+  IDS_RESULT_PROOF_MATCHED = 689,            // %s: the digest
+  IDS_RESULT_READ_BACK = 690,
+  IDS_RESULT_NOT_READ_BACK = 691,
+  IDS_RESULT_NO_PROOF = 692,
+  IDS_NO_IMAGE_KEPT = 693,
+  IDS_EARLIER_IMAGE_KEPT = 694,              // %s: the path
+  IDS_STATUS_PAUSED = 695,
+  IDS_NOT_USABLE_NAME_SAYS_ARCHIVE = 696,    // %s %s: the name's ending, what it is (697, 698)
+  IDS_CONTENT_IS_TEXT = 697,
+  IDS_CONTENT_IS_OTHER = 698,
+  IDS_CARD_ONLY_READ = 699,
+  // Reasons the commands give in words of their own.
+  IDS_REASON_NO_ANSWER_FROM_DISK = 760,
+  IDS_REASON_NO_IMAGE_NAME = 761,
+  IDS_DISK_NUMBER_NAME = 762,                // %d: the disk's number
+  IDS_REASON_VOLUME_NOT_TAKEN = 763,         // %s: the volume
   // Write-protected cards and the names of disks that do not drift.
   IDS_REASON_WRITE_PROTECTED = 640,
   IDS_READ_ONLY = 641,               // the mark of a write-protected card in lists

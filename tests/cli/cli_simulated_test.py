@@ -473,11 +473,14 @@ class RecoveryRefusals(CliTest):
         for name, size in (("tiny.bin", 100), ("short.bin", 10 * MiB), ("long.bin", 21 * MiB)):
             self.sim.write(name, pattern(size, 8))
         cases = [
-            (["restore", self.sim.path("tiny.bin"), "2", "--size", sd, "--yes"], "(Specified size : 100)"),
+            # The image's own size is never shown as the size the user gave.
+            (["restore", self.sim.path("tiny.bin"), "2", "--size", sd, "--yes"],
+             "The image holds only 100 bytes, fewer than the card's last 512 bytes"),
             (["restore", self.sim.path("short.bin"), "2", "--size", sd, "--yes"], "MODE=ALL"),
             (["restore", self.sim.path("long.bin"), "2", "--size", sd, "--yes"], "more than the 20971520 bytes"),
             (["verify", self.sim.path("short.bin"), "2", "--size", sd], "MODE=ALL"),
-            (["verify", self.sim.path("tiny.bin"), "2", "--size", sd], "(Specified size : 100)"),
+            (["verify", self.sim.path("tiny.bin"), "2", "--size", sd],
+             "The image's size does not fit the range written onto the card."),
         ]
         for args, text in cases:
             with self.subTest(args=args):

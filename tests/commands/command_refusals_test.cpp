@@ -311,9 +311,9 @@ struct UnknownLengthCase {
 const UnknownLengthCase kUnknownLengths[] = {
     // With a tail a known length must be exactly the plan; an unknown one may still be.
     {"ShortLeastWithTailIsPlannedAtTheFullPlan", StartupModeSize, 16 * MiB + 512, 1000, 0, nullptr,
-     IDS_INVALID_SIZE},
+     IDS_IMAGE_WRONG_SIZE},
     // Nothing known of its length is not an empty image.
-    {"NoLeastLengthIsNotTakenForEmpty", StartupModeAll, 0, 0, 0, nullptr, IDS_INVALID_SIZE},
+    {"NoLeastLengthIsNotTakenForEmpty", StartupModeAll, 0, 0, 0, nullptr, IDS_IMAGE_WRONG_SIZE},
     {"LeastWithinThePlanWithoutTail", StartupModeAll, 0, 20 * MiB, 0, nullptr, 0},
     {"LeastPastThePlanIsRefusedUpFront", StartupModeSize, 16 * MiB, 16 * MiB + 512,
      IDS_RECOVERY_TOO_LARGE,

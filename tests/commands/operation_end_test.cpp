@@ -70,7 +70,8 @@ TEST(OperationEnd, FailedBackupDeletesItsImageAndReleasesTheDisk) {
   EXPECT_EQ(end.failure.string_id, IDS_BACKUP_FAILED);
   // Nothing was left to mention: the text says what failed, then the system's reason.
   EXPECT_FALSE(end.failure.why.ok()) << "the worker's reason must reach the front end";
-  EXPECT_EQ(end.failure.text, LoadText(IDS_BACKUP_FAILED) + "\n\n" + end.failure.why.message());
+  EXPECT_EQ(end.failure.text, LoadText(IDS_BACKUP_FAILED) + "\n\n" + end.failure.why.message() + "\n\n" +
+                LoadText(IDS_NO_IMAGE_KEPT) + "\n" + LoadText(IDS_CARD_ONLY_READ));
   EXPECT_NE(end.failure.text.find("Input/output error"), std::string::npos) << end.failure.text;
   EXPECT_FALSE(cards.storage().FileExists(ImagePath));
   EXPECT_FALSE(cards.storage().FileExists(PartialImagePath(ImagePath)));

@@ -186,7 +186,10 @@ TEST(QtLoopRoundTrip, CompressedBackupAndRecoveryThroughTheWindowCopyTheCardExac
     dialog.DoModal();
   }
   ASSERT_EQ(boxes.texts.size(), 1u) << "no box but the final notice: " << boxes.texts[0];
-  EXPECT_EQ(boxes.texts[0].rfind("Quit the application, and eject the drive from the PC.", 0), 0u);
+  EXPECT_EQ(boxes.texts[0].rfind("The backup is complete.\n\nImage: " + image + "\n", 0), 0u)
+      << boxes.texts[0];
+  EXPECT_NE(boxes.texts[0].find("\nQuit the application, and eject the drive from the PC."),
+            std::string::npos);
   EXPECT_FALSE(source.IsMounted(2)) << "the backup leaves the card unmounted";
   // What the card holds once its file system let go of it is what the image must hold.
   bytes = ReadDevice(source.device(), kCardSize);
@@ -221,7 +224,8 @@ TEST(QtLoopRoundTrip, CompressedBackupAndRecoveryThroughTheWindowCopyTheCardExac
   EXPECT_EQ(boxes.texts[1].rfind("Data will be recovered in the " + disk_name + " (", 0), 0u)
       << boxes.texts[1];
   EXPECT_NE(boxes.texts[1].find(", loop) drive ."), std::string::npos) << boxes.texts[1];
-  EXPECT_EQ(boxes.texts[2].rfind("Quit the application", 0), 0u);
+  EXPECT_EQ(boxes.texts[2].rfind("The recovery is complete.\n\nImage: " + image + "\n", 0), 0u)
+      << boxes.texts[2];
 
   EXPECT_FALSE(target.IsMounted(2)) << "the recovery leaves the card unmounted";
   EXPECT_TRUE(ReadDevice(target.device(), kCardSize) == bytes) << "the card written differs";

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -27,6 +28,8 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/kestrel_dlg.h"
@@ -115,6 +118,12 @@ class BoxAnswerer {
         ok &= Shoot(*box, question_file);
         question_file.clear();
       }
+      for (auto shot = shots.begin(); shot != shots.end(); ++shot) {
+        if (!box->text().contains(shot->first)) continue;
+        ok &= Shoot(*box, shot->second);
+        shots.erase(shot);
+        break;
+      }
       if (!button) button = box->button(QMessageBox::Ok);
       QTest::mouseClick(button, Qt::LeftButton);
       busy_ = false;
@@ -122,12 +131,25 @@ class BoxAnswerer {
     timer_.start(100);
   }
   QString question_file;  // where to picture the next question
+  // Boxes to picture: the first box whose text holds the key goes to the file.
+  std::vector<std::pair<QString, QString>> shots;
   bool ok = true;
 
  private:
   QTimer timer_;
   bool busy_ = false;
 };
+
+// The longest part of string `id` in the current language that no placeholder interrupts:
+// what every box showing it holds, whatever fills its placeholders.
+QString FixedPart(int id) {
+  const QString text = QString::fromStdString(orvane::LoadText(id));
+  QString longest;
+  for (const QString& part : text.split(QRegularExpression("%[a-z]+"))) {
+    if (part.size() > longest.size()) longest = part;
+  }
+  return longest;
+}
 
 bool RunsToTheEnd(orvane::fw::qt::QtDialogWindow& w) {
   const bool ended = QTest::qWaitFor(
@@ -229,7 +251,7 @@ bool LoopTour(const QDir& out, orvane::Language language, orvane::testing::Windo
 
   BoxAnswerer boxes;
   orvane::ResetTransferState();
-  orvane::StartArgument = "MODE=ALL";
+  orvane::StartArgument.clear();  // the default range, as a desktop start has it
   driver.On(orvane::IDD_KESTREL_SELECT, [&](orvane::fw::qt::QtDialogWindow& w) {
     ok &= Shoot(w, name("card-kind"));
     QTest::mouseClick(w.ControlWidget(orvane::IDC_SELECT_CFAST), Qt::LeftButton);
@@ -249,9 +271,18 @@ bool LoopTour(const QDir& out, orvane::Language language, orvane::testing::Windo
       return;
     }
     Choose(w, from);
+    // An image on the card itself is refused; the window is idle again at once.
+    boxes.shots.push_back({FixedPart(orvane::IDS_SAME_DRIVE), name("refusal")});
+    TypeImagePath(w, mount_point + "/card.zip");
+    QTest::mouseClick(w.ControlWidget(orvane::IDC_BACKUP_BUTTON), Qt::LeftButton);
+    QTest::qWait(500);
+    ok &= Shoot(w, name("after-refusal"));
     TypeImagePath(w, image);
     ok &= Shoot(w, name("main-window"));
     ok &= ShootDriveList(w, name("drive-list"));
+    // The card is smaller than a CFast card's default range: the whole card is offered.
+    boxes.shots.push_back({FixedPart(orvane::IDS_SMALL_CARD_WHOLE_CARD_QUESTION), name("whole-card-question")});
+    boxes.shots.push_back({FixedPart(orvane::IDS_BACKUP_COMPLETE), name("backup-complete")});
     QTest::mouseClick(w.ControlWidget(orvane::IDC_BACKUP_BUTTON), Qt::LeftButton);
     // Long enough for the status line to show the speed and the time left.
     QTest::qWait(2500);
@@ -283,7 +314,8 @@ bool LoopTour(const QDir& out, orvane::Language language, orvane::testing::Windo
     }
     Choose(w, to);
     TypeImagePath(w, image);
-    boxes.question_file = name("recovery-question");
+    boxes.shots.push_back({FixedPart(orvane::IDS_RECOVERY_CONFIRM), name("recovery-question")});
+    boxes.shots.push_back({FixedPart(orvane::IDS_RECOVERY_COMPLETE), name("recovery-complete")});
     QTest::mouseClick(w.ControlWidget(orvane::IDC_RECOVERY_BUTTON), Qt::LeftButton);
     ok &= RunsToTheEnd(w);
     ok &= Shoot(w, name("recovery-done"));

@@ -1,6 +1,6 @@
 // Risk: the window's default range leaves a partition's end out without a word, asks about a
-// card laid out for the default range, or keeps the default range after the user chose the
-// whole card.
+// card laid out for the default range, keeps the default range after the user chose the
+// whole card, or copies anything after a No.
 #include <vector>
 
 #include "commands/copied_range.h"
@@ -37,14 +37,14 @@ struct Case {
   uint64_t partition_end;
   bool asked;
   int answer;            // to the question, where it comes
-  uint64_t backup_size;  // what the backup then reads
+  uint64_t backup_size;  // what the backup then reads; 0: none runs
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const Case kCases[] = {
     {"PartitionFillingTheCardYesCopiesTheWholeCard", kCardSize, true, fw::kIdYes, kCardSize},
-    {"PartitionFillingTheCardNoKeepsTheDefaultRange", kCardSize, true, fw::kIdNo, SdPlannedSize},
+    {"PartitionFillingTheCardNoIsBackToTheWindow", kCardSize, true, fw::kIdNo, 0},
     {"PartitionInsideTheRangeIsNotAskedAbout", 512ull << 20, false, 0, SdPlannedSize},
 };
 
@@ -60,9 +60,15 @@ TEST_P(CopiedRangeWindowTest, AsksBeforeLeavingDataOut) {
   RunWindow("", [&](HeadlessWindow& w) {
     w.SelectComboItem(IDC_DRIVE_LIST, ItemOfDisk(w, 1));
     w.Click(IDC_BACKUP_BUTTON);
+    if (c.asked) question = platform_.boxes.at(0).text;
+    if (c.backup_size == 0) {
+      EXPECT_EQ(TransferState.load(), StateIdle);
+      EXPECT_TRUE(w.IsItemEnabled(IDC_FILE_NAME));
+      EXPECT_FALSE(cards_->storage().FileExists(ImagePath + ".partial"));
+      return;
+    }
     ASSERT_EQ(TransferState.load(), StateBackup);
     EXPECT_EQ(BackupSize.load(), c.backup_size);
-    if (c.asked) question = platform_.boxes.at(0).text;
     w.Click(IDC_EXIT_BUTTON);
     RunCancelToEnd(w);
   });
@@ -71,7 +77,7 @@ TEST_P(CopiedRangeWindowTest, AsksBeforeLeavingDataOut) {
     return;
   }
   EXPECT_NE(question.find("partition 1 (0x83"), std::string::npos) << question;
-  // The default range stays named in the question: what No copies, and the gap it skips.
+  // The default range stays named in the question: what it would copy, and the gap it skips.
   EXPECT_NE(question.find("the last 512 bytes"), std::string::npos) << question;
 }
 

@@ -34,13 +34,12 @@ class DriveIdentityTest : public MainWindowTest {};
 TEST_F(DriveIdentityTest, RefreshAfterTheChosenCardWasPulledSelectsNothing) {
   Install(testing::TwoCardManifest(kCardSize));
   cards_->WriteFile("drive-c/image.bin", 0, testing::PatternBytes(1 << 20, 5));
-  platform_.QueueBoxAnswer(fw::kIdYes);  // question 111; the size refusal is answered OK
   RunWindow("SIZE=1000", [&](HeadlessWindow& w) {
-    // The recovery onto disk 2 fails past its running look, then that card is pulled.
+    // The recovery onto disk 2 is refused (the window stays idle), then that card is pulled.
     w.SelectComboItem(IDC_DRIVE_LIST, ItemOfDisk(w, 2));
     w.TypeText(IDC_FILE_NAME, "C:\\image.bin");
     w.Click(IDC_RECOVERY_BUTTON);
-    ASSERT_FALSE(w.IsItemEnabled(IDC_DRIVE_LIST));
+    ASSERT_TRUE(w.IsItemEnabled(IDC_DRIVE_LIST));
     cards_->Reload(WithoutDisk2());
     w.Click(IDC_REFRESH_BUTTON);
     EXPECT_EQ(w.ComboItems(IDC_DRIVE_LIST).size(), 1u);

@@ -6,6 +6,7 @@
 #include "resources/resource_ids.h"
 #include "resources/strings/string_table.h"
 #include "storage/simulated/simulated_storage.h"
+#include "ui/command_support.h"
 #include "ui/main_window_fixture.h"
 
 namespace orvane {
@@ -54,17 +55,27 @@ TEST_F(ExitCancelTest, ExitWithNothingRunningOrAfterTheEndClosesWithoutAQuestion
 
 TEST_F(ExitCancelTest, BackupAnsweredNoResumesWithoutSkippingOrRepeatingData) {
   uint64_t while_asked = 0, after_pause = 0;
+  HeadlessWindow* window = nullptr;
+  std::string status_while_asked;
   platform_.QueueBoxAction([&](const fw::MessageBoxRecord&) {
     const uint64_t since = GatePausedPolls();
     while_asked = SettledCounter(BackupRemaining, since, 3);
     // Many more polls of a paused check point, none of which may move data.
     after_pause = SettledCounter(BackupRemaining, since, 50);
+    // The timer ticks on under the question: the status says the copy is paused.
+    window->FireTimer(BackupTimer);
+    status_while_asked = window->ItemText(IDC_STATUS);
     return fw::kIdNo;
   });
   RunWindow("MODE=ALL", [&](HeadlessWindow& w) {
+    window = &w;
     w.Click(IDC_COMPRESS);  // raw: the image is the card's bytes
     w.Click(IDC_BACKUP_BUTTON);
+    const std::string status_before = w.ItemText(IDC_STATUS);
     w.Click(IDC_EXIT_BUTTON);
+    EXPECT_EQ(status_while_asked, LoadText(IDS_STATUS_PAUSED));
+    // Going on, the line is the one before the pause, not a speed of nothing.
+    EXPECT_EQ(w.ItemText(IDC_STATUS), status_before);
     EXPECT_FALSE(w.Ended());
     EXPECT_EQ(TransferPaused.load(), 0u);
     const std::vector<std::string>& log = w.AnimationLog();
@@ -172,7 +183,9 @@ TEST_F(ExitCancelTest, OperationEndingUnderTheExitQuestionIsReportedOnce) {
     });
     const size_t first = c.command == IDC_RECOVERY_BUTTON ? 1 : 0;
     ASSERT_EQ(platform_.boxes.size(), first + 2);
-    EXPECT_EQ(platform_.boxes[first + 1].text.rfind("Quit the application", 0), 0u);
+    // The outcome of the operation, then the final notice.
+    EXPECT_NE(platform_.boxes[first + 1].text.find("\n\nQuit the application"), std::string::npos)
+        << platform_.boxes[first + 1].text;
     // The finished image is kept whatever the answer.
     if (c.timer == 0) {
       EXPECT_TRUE(cards_->storage().FileExists("C:\\Drive.bin"));
@@ -181,20 +194,20 @@ TEST_F(ExitCancelTest, OperationEndingUnderTheExitQuestionIsReportedOnce) {
   }
 }
 
-// The empty image is made under its partial name; the final name is never created.
-TEST_F(ExitCancelTest, BackupFailedPastItsPointOfNoReturnAsksAndDeletesTheEmptyImage) {
-  platform_.QueueBoxAnswer(fw::kIdOk);   // string 126
-  platform_.QueueBoxAnswer(fw::kIdYes);  // stop backupping
+// A backup refused by its plan makes nothing and leaves the window idle: exit closes it
+// without asking about an operation that never ran.
+TEST_F(ExitCancelTest, BackupRefusedBeforeItsStartMakesNothingAndExitAsksNothing) {
+  platform_.QueueBoxAnswer(fw::kIdOk);  // string 126
   RunWindow("SIZE=1000", [&](HeadlessWindow& w) {
     w.Click(IDC_BACKUP_BUTTON);
-    EXPECT_TRUE(cards_->storage().FileExists("C:\\Drive.bin.partial"));
-    EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin"));
+    EXPECT_EQ(TransferState.load(), StateIdle);
+    EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin.partial"));
     w.Click(IDC_EXIT_BUTTON);
     EXPECT_TRUE(w.Ended());
   });
-  ASSERT_EQ(platform_.boxes.size(), 3u);
-  EXPECT_EQ(platform_.boxes[1].text, LoadText(IDS_STOP_BACKUP_QUESTION));
-  EXPECT_EQ(platform_.boxes[2].text, LoadText(IDS_BACKUP_STOPPED_NO_IMAGE));
+  ASSERT_EQ(platform_.boxes.size(), 1u);
+  EXPECT_EQ(platform_.boxes[0].text,
+            FormatText(LoadText(IDS_INVALID_SIZE).c_str(), static_cast<unsigned long long>(1000)));
   EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin.partial"));
   EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin"));
 }

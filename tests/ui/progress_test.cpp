@@ -3,6 +3,7 @@
 // gives the wrong elapsed time.
 #include "commands/progress_text.h"
 #include "engine/transfer_state.h"
+#include "resources/strings/string_table.h"
 #include "resources/resource_ids.h"
 #include "ui/command_support.h"
 #include "ui/main_window_fixture.h"
@@ -72,18 +73,21 @@ TEST_F(ProgressTest, TicksShowTheDoneShareInWholeThousandsAndOnlyWhenItChanges) 
   });
 }
 
-// The final notice of an operation that ran for the given time (half a second into the
-// last second, so the clock moving on while the test runs does not change the text).
-TEST_F(ProgressTest, FinalNoticeGivesTheElapsedTime) {
+// The last box of an operation that ran for the given time (half a second into the last
+// second, so the clock moving on while the test runs does not change the text): the time is
+// the copy's, without the time it spent paused under the exit question.
+TEST_F(ProgressTest, FinalNoticeGivesTheTimeTakenWithoutPauses) {
   const struct {
     uint32_t ms;
+    uint32_t paused_ms;
     const char* text;
   } cases[] = {
-      {500, "0 sec "},
-      {59500, "59 sec "},
-      {60500, "1 min 0 sec "},
-      {3605500, "1 hour 0 min 5 sec "},
-      {86400500, "1 day 0 hour 0 min 0 sec "},
+      {500, 0, "0 sec "},
+      {59500, 0, "59 sec "},
+      {60500, 0, "1 min 0 sec "},
+      {3605500, 0, "1 hour 0 min 5 sec "},
+      {86400500, 0, "1 day 0 hour 0 min 0 sec "},
+      {70500, 60000, "10 sec "},
   };
   for (const auto& c : cases) {
     platform_.boxes.clear();
@@ -94,15 +98,21 @@ TEST_F(ProgressTest, FinalNoticeGivesTheElapsedTime) {
       DriveSize = 8ull << 20;
       ImageSize = 8ull << 20;
       StartTime = MillisecondClock() - c.ms;
+      PausedTime = c.paused_ms;
       w.SetTimer(RecoveryTimer, 1000);
       w.FireTimer(RecoveryTimer);
       EXPECT_EQ(w.ItemText(IDC_STATUS), "Writing is completed.");
       EXPECT_EQ(TransferState.load(), StateFinished);
     });
     ASSERT_EQ(platform_.boxes.size(), 1u);
-    EXPECT_EQ(platform_.boxes[0].text,
-              std::string("Quit the application, and eject the drive from the PC.\n\nElapsed time : ") +
-                  c.text + "\n\nWritten: the whole card.");
+    const std::string& text = platform_.boxes[0].text;
+    EXPECT_EQ(text.rfind(LoadText(IDS_RECOVERY_COMPLETE) + "\n\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\nWritten: the whole card.\n"), std::string::npos) << text;
+    const std::string end = std::string("\n\nQuit the application, and eject the drive from the "
+                                        "PC.\n\nElapsed time : ") +
+                            c.text + "\n";
+    ASSERT_GE(text.size(), end.size());
+    EXPECT_EQ(text.substr(text.size() - end.size()), end) << text;
   }
 }
 

@@ -3,6 +3,7 @@
 // previous one, leaves a partial file without a word, leaves the card held, or leaves a
 // failed recovery's card looking valid without saying it is incomplete; the percentage runs
 // backwards or never reaches 100.
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -24,14 +25,27 @@ using testing::UnzipOnlyEntry;
 constexpr uint64_t kCardSize = 40ull << 20;
 constexpr char kImageHostPath[] = "drive-c/Drive.bin";
 
-void ExpectFinalNotice(const fw::MessageBoxRecord& box) {
+// The last box of a success: what happened, each of `lines` whole, then the final notice
+// with the time taken.
+void ExpectOutcome(const fw::MessageBoxRecord& box, const std::vector<std::string>& lines) {
   EXPECT_EQ(box.caption, "Message");
+  EXPECT_EQ(box.style, fw::kBoxIconInformation);
+  for (const std::string& line : lines) {
+    EXPECT_NE(("\n" + box.text).find("\n" + line + "\n"), std::string::npos)
+        << "no line \"" << line << "\" in:\n" << box.text;
+  }
+  EXPECT_TRUE(std::regex_search(box.text, std::regex("\n\nQuit the application, and eject the "
+                                                     "drive from the PC\\.\n\nElapsed time : "
+                                                     "([0-9]+ (day|hour|min) )*[0-9]+ sec \n$")))
+      << box.text;
+}
+
+// After a failure's box: the final notice alone.
+void ExpectFinalNotice(const fw::MessageBoxRecord& box) {
   EXPECT_EQ(box.style, fw::kBoxIconInformation);
   EXPECT_TRUE(std::regex_match(box.text, std::regex("Quit the application, and eject the drive "
                                                     "from the PC\\.\n\nElapsed time : "
-                                                    "([0-9]+ (day|hour|min) )*[0-9]+ sec \n"
-                                                    "(\n(Copied|Written): the (whole card|first "
-                                                    ".+ of the .+ card)\\.(\n[\\s\\S]*)?)?")))
+                                                    "([0-9]+ (day|hour|min) )*[0-9]+ sec \n")))
       << box.text;
 }
 
@@ -89,7 +103,18 @@ TEST_F(RoundTripTest, BackupThenRecoveryCopiesExactlyThePlannedBytes) {
     });
     EXPECT_TRUE(platform_.left_open.empty());
     ASSERT_EQ(platform_.boxes.size(), 1u) << platform_.boxes.front().text;
-    ExpectFinalNotice(platform_.boxes[0]);
+    const std::vector<uint8_t> proof = cards_->ReadWholeFile("drive-c/Drive.bin.sha256");
+    ASSERT_GE(proof.size(), 64u);
+    const std::string sha256(proof.begin(), proof.begin() + 64);
+    const std::string range = c.planned == kCardSize
+                                  ? "the whole card"
+                                  : "the first " + FormatSizeText(c.planned - 512) +
+                                        " and the last 512 bytes of the " +
+                                        FormatSizeText(kCardSize) + " card";
+    const std::string read_back = LoadText(c.verify ? IDS_RESULT_READ_BACK : IDS_RESULT_NOT_READ_BACK);
+    ExpectOutcome(platform_.boxes[0],
+                  {LoadText(IDS_BACKUP_COMPLETE), "Image: " + ImagePath, "Copied: " + range + ".",
+                   "Bytes: " + GroupedNumber(c.planned), "SHA-256: " + sha256, read_back});
     EXPECT_TRUE(std::is_sorted(percents_.begin(), percents_.end()));
     EXPECT_NE(diagnostics_.str().find("Media in Drive E has been ejected safely."),
               std::string::npos);
@@ -127,7 +152,11 @@ TEST_F(RoundTripTest, BackupThenRecoveryCopiesExactlyThePlannedBytes) {
                          ("blank.img (Simulated disk, " + FormatSizeText(kCardSize) + ", SD/MMC)")
                              .c_str(),
                          FormatSizeText(c.planned).c_str()));
-    ExpectFinalNotice(platform_.boxes[1]);
+    ExpectOutcome(platform_.boxes[1],
+                  {LoadText(IDS_RECOVERY_COMPLETE), "Image: " + ImagePath, "Written: " + range + ".",
+                   "Bytes: " + GroupedNumber(c.planned),
+                   FormatText(LoadText(IDS_RESULT_PROOF_MATCHED).c_str(), sha256.c_str()),
+                   read_back});
     EXPECT_TRUE(std::is_sorted(percents_.begin(), percents_.end()));
 
     const std::vector<uint8_t> written = cards_->ReadWholeFile("blank.img");
@@ -160,6 +189,11 @@ TEST_F(RoundTripTest, FailedBackupShowsReadErrorDeletesTheImageAndStillEjects) {
       << platform_.boxes[0].text;
   EXPECT_EQ(platform_.boxes[0].caption, "Error");
   EXPECT_EQ(platform_.boxes[0].style, fw::kBoxIconError);
+  // What the failure kept: no image, the card as it was.
+  const std::string kept = "\n\n" + LoadText(IDS_NO_IMAGE_KEPT) + "\n" + LoadText(IDS_CARD_ONLY_READ);
+  EXPECT_EQ(platform_.boxes[0].text.substr(platform_.boxes[0].text.size() -
+                                           std::min(kept.size(), platform_.boxes[0].text.size())),
+            kept);
   ExpectFinalNotice(platform_.boxes[1]);
   EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin"));
   EXPECT_FALSE(cards_->storage().FileExists("C:\\Drive.bin.partial"));
@@ -188,6 +222,10 @@ TEST_F(RoundTripTest, FailedBackupKeepsThePreviousImageAndNamesAPartialFileLeftB
   EXPECT_NE(failure.find("\n\nThe unfinished image file could not be deleted:\n"),
             std::string::npos) << failure;
   EXPECT_NE(failure.find("C:\\Drive.bin.partial"), std::string::npos) << failure;
+  EXPECT_NE(failure.find("\n" + FormatText(LoadText(IDS_EARLIER_IMAGE_KEPT).c_str(), "C:\\Drive.bin") +
+                         "\n" + LoadText(IDS_CARD_ONLY_READ)),
+            std::string::npos)
+      << failure;
   EXPECT_TRUE(cards_->ReadWholeFile(kImageHostPath) == previous);
 }
 

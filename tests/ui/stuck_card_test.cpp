@@ -136,7 +136,9 @@ TEST_F(StuckCardTest, ExitAsTheLastBytesMoveEndsTheOperationUnderTheQuestion) {
     ASSERT_EQ(platform_.boxes.size(), first + 2);
     EXPECT_EQ(platform_.boxes[first].text,
               LoadText(recovery ? IDS_STOP_RECOVERY_QUESTION : IDS_STOP_BACKUP_QUESTION));
-    EXPECT_EQ(platform_.boxes[first + 1].text.rfind("Quit the application", 0), 0u);
+    // The outcome of the operation, then the final notice.
+    EXPECT_NE(platform_.boxes[first + 1].text.find("\n\nQuit the application"), std::string::npos)
+        << platform_.boxes[first + 1].text;
     ExpectCompleted(c.kind);
     EXPECT_EQ(DiskHandle, nullptr) << "the card is still claimed";
   }

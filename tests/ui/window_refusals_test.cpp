@@ -100,18 +100,19 @@ TEST_F(WindowRefusalsTest, BackupStopsAtEachCheckWithItsBox) {
        kFailure, false, StateIdle},
       {"empty file name", "", "", "", {}, LoadText(IDS_FILE_CANNOT_BE_CREATED), kFailure, false,
        StateIdle, true},
-      {"card smaller than the default size", "", "", "C:\\new.bin", {},
-       Refused(LoadText(IDS_FILE_CANNOT_BE_CREATED),
-               "The card (8,388,608 bytes) is smaller than the 1,019,215,872 bytes copied by "
-               "default: start the program with MODE=ALL to copy the whole card."),
-       kFailure, true, StateBackup},
+      // The default range cannot serve: the whole card is offered, and No is back to idle.
+      {"card smaller than the default size, whole card declined", "", "", "C:\\new.bin", {},
+       FormatText(LoadText(IDS_SMALL_CARD_WHOLE_CARD_QUESTION).c_str(),
+                  "8.00MB (8,388,608 bytes)", "972.00MB (1,019,215,872 bytes)"),
+       kQuestion, false, StateIdle},
+      // A size the user gave is never offered another.
       {"size not a multiple of 512", "", "SIZE=1000", "C:\\new.bin", {}, size_1000, kFailure,
-       true, StateBackup},
+       false, StateIdle},
       {"size larger than any card", "", "SIZE=-512", "C:\\new.bin", {},
        Refused(LoadText(IDS_FILE_CANNOT_BE_CREATED),
                "The size given with SIZE= (18,446,744,073,709,551,104 bytes) is larger than the "
                "card (8,388,608 bytes)."),
-       kFailure, true, StateBackup},
+       kFailure, false, StateIdle},
   };
   for (const Refusal& r : cases) {
     Install(testing::TwoCardManifest(kCardSize, r.extra_manifest));
@@ -122,15 +123,11 @@ TEST_F(WindowRefusalsTest, BackupStopsAtEachCheckWithItsBox) {
         << r.name << ": the kept image was changed";
     EXPECT_FALSE(cards_->storage().FileExists("E:\\card.bin")) << r.name;
     EXPECT_FALSE(cards_->storage().FileExists("D:\\card.bin")) << r.name;
-    if (r.busy) {
-      // Past its point of no return the command leaves an empty file, which exit removes.
-      EXPECT_FALSE(cards_->storage().FileExists("C:\\new.bin"))
-          << r.name << ": exit did not remove the empty image";
-      ASSERT_GE(platform_.boxes.size(), 3u);
-      EXPECT_EQ(platform_.boxes[platform_.boxes.size() - 2].text,
-                LoadText(IDS_STOP_BACKUP_QUESTION));
-      EXPECT_EQ(platform_.boxes.back().text, LoadText(IDS_BACKUP_STOPPED_NO_IMAGE));
-    }
+    // Nothing was made, and exit asked nothing.
+    EXPECT_FALSE(cards_->storage().FileExists("C:\\new.bin")) << r.name;
+    EXPECT_FALSE(cards_->storage().FileExists("C:\\new.bin.partial")) << r.name;
+    EXPECT_FALSE(cards_->storage().FileExists("C:\\old.bin.partial")) << r.name;
+    EXPECT_EQ(platform_.boxes.size(), r.answers.size() + 1) << r.name << ": exit asked";
   }
 }
 
@@ -187,38 +184,52 @@ TEST_F(WindowRefusalsTest, RecoveryStopsAtEachCheckWithItsBox) {
       FormatText(LoadText(IDS_INVALID_SIZE).c_str(), static_cast<unsigned long long>(1000));
   const std::string question = FormatText(LoadText(IDS_RECOVERY_CONFIRM).c_str(),
                                           "card.img (Simulated disk, 8.00MB, SD/MMC)", "1.00MB");
+  // Every refusal comes before the first question: none is answered.
   const Refusal cases[] = {
       {"no such file", "", "", "C:\\none.bin", {}, LoadText(IDS_FILE_NOT_FOUND), kFailure,
        false, StateIdle},
-      {"question answered No", "", "", "C:\\image.bin", {}, question, kQuestion, false,
+      {"question answered No", "", "MODE=ALL", "C:\\image.bin", {}, question, kQuestion, false,
        StateIdle},
-      {"image larger than the card", "", "", "C:\\large.bin", {fw::kIdYes},
+      {"whole card declined", "", "", "C:\\image.bin", {},
+       FormatText(LoadText(IDS_WRITE_WHOLE_CARD_QUESTION).c_str(),
+                  FormatText(LoadText(IDS_CARD_BELOW_DEFAULT_RANGE).c_str(),
+                             "8.00MB (8,388,608 bytes)", "972.00MB (1,019,215,872 bytes)")
+                      .c_str(),
+                  "8.00MB"),
+       kQuestion, false, StateIdle},
+      {"image larger than the card", "", "", "C:\\large.bin", {},
        Refused(LoadText(IDS_RECOVERY_TOO_LARGE),
                "The image (8,388,609 bytes) is larger than the card (8,388,608 bytes)."),
        kFailure, false, StateIdle},
-      {"image on the card", "", "", "E:\\image.bin", {fw::kIdYes}, LoadText(IDS_SAME_DRIVE),
+      {"image on the card", "", "", "E:\\image.bin", {}, LoadText(IDS_SAME_DRIVE), kNotice,
+       false, StateIdle},
+      {"image on the card, lower case", "", "", "e:\\image.bin", {}, LoadText(IDS_SAME_DRIVE),
        kNotice, false, StateIdle},
-      {"image on the card, lower case", "", "", "e:\\image.bin", {fw::kIdYes},
-       LoadText(IDS_SAME_DRIVE), kNotice, false, StateIdle},
-      {"size not a multiple of 512", "", "SIZE=1000", "C:\\image.bin", {fw::kIdYes}, size_1000,
-       kFailure, true, StateIdle},
+      {"size not a multiple of 512", "", "SIZE=1000", "C:\\image.bin", {}, size_1000, kFailure,
+       false, StateIdle},
       // With the card's last sector planned, an image that is not exactly the planned size
-      // would not put its tail there: refused with the reason and what to do.
-      {"image shorter than planned with a tail", "", "SIZE=4194304", "C:\\image.bin",
-       {fw::kIdYes},
-       Refused(FormatText(LoadText(IDS_INVALID_SIZE).c_str(), 1048576ull),
+      // would not put its tail there: refused with the reason and what to do, never with a
+      // figure that reads as the size the user gave.
+      {"image shorter than planned with a tail", "", "SIZE=4194304", "C:\\image.bin", {},
+       Refused(LoadText(IDS_IMAGE_WRONG_SIZE),
                FormatText(LoadText(IDS_REASON_IMAGE_NOT_PLANNED_SIZE).c_str(), 1048576ull, 512ull,
                           4194304ull)),
-       kFailure, true, StateIdle},
-      {"image larger than planned", "", "SIZE=524288", "C:\\image.bin", {fw::kIdYes},
+       kFailure, false, StateIdle},
+      {"image larger than planned", "", "SIZE=524288", "C:\\image.bin", {},
        Refused(LoadText(IDS_RECOVERY_TOO_LARGE),
                FormatText(LoadText(IDS_REASON_IMAGE_LARGER_THAN_PLAN).c_str(), 1048576ull,
                           524288ull)),
-       kFailure, true, StateIdle},
-      {"image shorter than the tail", "", "SIZE=4194304", "C:\\tiny.bin", {fw::kIdYes},
-       Refused(FormatText(LoadText(IDS_INVALID_SIZE).c_str(), 100ull),
+       kFailure, false, StateIdle},
+      {"image shorter than the tail", "", "SIZE=4194304", "C:\\tiny.bin", {},
+       Refused(LoadText(IDS_IMAGE_WRONG_SIZE),
                FormatText(LoadText(IDS_REASON_IMAGE_SHORTER_THAN_TAIL).c_str(), 100ull, 512ull)),
-       kFailure, true, StateIdle},
+       kFailure, false, StateIdle},
+      // A name that says archive over bytes that are none: what it is, not a raw image.
+      {"text file named like an archive", "", "MODE=ALL", "C:\\notes.zip", {},
+       Refused(LoadText(IDS_IMAGE_NOT_USABLE),
+               FormatText(LoadText(IDS_NOT_USABLE_NAME_SAYS_ARCHIVE).c_str(), ".zip",
+                          LoadText(IDS_CONTENT_IS_TEXT).c_str())),
+       kFailure, false, StateIdle},
   };
   for (const Refusal& r : cases) {
     Install(testing::TwoCardManifest(kCardSize));
@@ -227,6 +238,8 @@ TEST_F(WindowRefusalsTest, RecoveryStopsAtEachCheckWithItsBox) {
     cards_->WriteFile("drive-e/image.bin", 0, image);
     cards_->WriteFile("drive-c/large.bin", kCardSize, {1});
     cards_->WriteFile("drive-c/tiny.bin", 0, testing::PatternBytes(100, 6));
+    const std::string notes = "Card 7: check the boot partition\n";
+    cards_->WriteFile("drive-c/notes.zip", 0, std::vector<uint8_t>(notes.begin(), notes.end()));
     platform_.boxes.clear();
     Check(r, IDC_RECOVERY_BUTTON);
     // Nothing was written to the card.
@@ -273,7 +286,7 @@ TEST_F(WindowRefusalsTest, CardSwappedSinceListingIsMeasuredAgainAndRefused) {
     std::vector<int> answers;
   } swaps[] = {
       {"backup", IDC_BACKUP_BUTTON, "C:\\new.bin", 2 * kCardSize, {}},
-      {"recovery", IDC_RECOVERY_BUTTON, "C:\\image.bin", kCardSize / 2, {fw::kIdYes}},
+      {"recovery", IDC_RECOVERY_BUTTON, "C:\\image.bin", kCardSize / 2, {}},
   };
   for (const Swap& swap : swaps) {
     SCOPED_TRACE(swap.name);
@@ -306,19 +319,36 @@ TEST_F(WindowRefusalsTest, CardSwappedSinceListingIsMeasuredAgainAndRefused) {
   }
 }
 
-TEST_F(WindowRefusalsTest, RefreshAfterAFailedRecoveryMakesTheCommandsAvailableAgain) {
+// After a refusal the window takes the next command at once: a refused recovery leaves
+// both commands available, and the backup that follows runs to its end.
+TEST_F(WindowRefusalsTest, RefusedCommandLeavesTheWindowReadyForTheNext) {
   Install(testing::TwoCardManifest(kCardSize));
   cards_->WriteFile("drive-c/image.bin", 0, testing::PatternBytes(1 << 20, 5));
-  platform_.QueueBoxAnswer(fw::kIdYes);
+  platform_.QueueBoxAnswer(fw::kIdOk);  // the refusal
   RunWindow("SIZE=1000", [&](HeadlessWindow& w) {
     w.TypeText(IDC_FILE_NAME, "C:\\image.bin");
     w.Click(IDC_RECOVERY_BUTTON);
-    EXPECT_EQ(w.ButtonImage(IDC_RECOVERY_BUTTON), IDB_RECOVERY_GREY);
-    w.Click(IDC_REFRESH_BUTTON);
+    EXPECT_EQ(TransferState.load(), StateIdle);
     EXPECT_EQ(w.ButtonImage(IDC_BACKUP_BUTTON), IDB_BACKUP);
     EXPECT_EQ(w.ButtonImage(IDC_RECOVERY_BUTTON), IDB_RECOVERY);
-    EXPECT_FALSE(w.IsItemEnabled(IDC_DRIVE_LIST));
+    EXPECT_TRUE(w.IsItemEnabled(IDC_DRIVE_LIST));
   });
+  ASSERT_EQ(platform_.boxes.size(), 1u) << "exit asked about an operation that never ran";
+
+  platform_.boxes.clear();
+  platform_.QueueBoxAnswer(fw::kIdOk);   // the image may not go onto the card itself
+  platform_.QueueBoxAnswer(fw::kIdYes);  // the whole card
+  RunWindow("", [&](HeadlessWindow& w) {
+    w.TypeText(IDC_FILE_NAME, "E:\\copy.bin");
+    w.Click(IDC_BACKUP_BUTTON);
+    w.TypeText(IDC_FILE_NAME, "C:\\copy.bin");
+    w.Click(IDC_COMPRESS);
+    w.Click(IDC_BACKUP_BUTTON);
+    RunToEnd(w, 0);
+    EXPECT_EQ(w.ItemText(IDC_STATUS), "Reading is completed.");
+  });
+  EXPECT_TRUE(cards_->ReadWholeFile("drive-c/copy.bin") == source_)
+      << "the whole card was not copied exactly";
 }
 
 }  // namespace
