@@ -234,10 +234,14 @@ TEST_F(QtShellTest, ChooserShowsItsColumnsWhole) {
   auto chooser = fw::qt::MakeFileChooser(request, nullptr);
   chooser->setOption(QFileDialog::DontUseNativeDialog);
   chooser->setViewMode(QFileDialog::Detail);
-  chooser->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(chooser.get()));
   auto* details = chooser->findChild<QTreeView*>(QStringLiteral("treeView"));
   ASSERT_NE(details, nullptr);
+  // Sizes an earlier run left: the toolkit keeps the chooser's column widths in its settings
+  // and gives them back, and a window manager may give back a small window.
+  details->header()->resizeSection(3, 24);
+  chooser->resize(320, 240);
+  chooser->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(chooser.get()));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         const QModelIndex root = details->rootIndex();
