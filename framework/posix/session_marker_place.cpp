@@ -122,8 +122,8 @@ bool SessionMarkerFolder(const DesktopSession& session, std::string* folder, std
     if (session.on_behalf && ::lchown(own.c_str(), session.user, static_cast<gid_t>(-1)) != 0) {
       const int saved = errno;
       ::rmdir(own.c_str());
-      *error = reasons + own + ": cannot be given to user " + std::to_string(session.user) +
-               ": " + std::strerror(saved);
+      *error = reasons + own + ": cannot be given to user " + std::to_string(session.user) + ": " +
+               std::strerror(saved);
       return false;
     }
   } else if (errno != EEXIST) {

@@ -17,11 +17,11 @@ namespace orvane::fw {
 using EnvironmentLookup = std::function<const char*(const char* name)>;
 
 struct DesktopSession {
-  uid_t user = 0;               // whose session it is
-  bool on_behalf = false;       // root runs this copy for `user`
-  std::string runtime_dir;      // XDG_RUNTIME_DIR as set, may be empty
-  std::string temp_dir;         // TMPDIR when absolute, else "/tmp"
-  std::string display_key;      // see DisplayKey
+  uid_t user = 0;           // whose session it is
+  bool on_behalf = false;   // root runs this copy for `user`
+  std::string runtime_dir;  // XDG_RUNTIME_DIR as set, may be empty
+  std::string temp_dir;     // TMPDIR when absolute, else "/tmp"
+  std::string display_key;  // see DisplayKey
 };
 
 // The session of this copy: root (`real_uid` 0) with PKEXEC_UID or SUDO_UID acts for that

@@ -28,8 +28,8 @@ void LeaveRoomForCaption(QMessageBox& box, const QString& caption) {
   const QFontMetrics metrics(title_font);
   const int decorations = 6 * metrics.height();  // icon, three buttons, margins
   const int width = metrics.horizontalAdvance(caption) + decorations;
-  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
-                grid->rowCount(), 0, 1, grid->columnCount());
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(),
+                0, 1, grid->columnCount());
 }
 
 }  // namespace

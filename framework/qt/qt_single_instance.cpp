@@ -3,16 +3,16 @@
 // in the session user's private runtime folder and are named after the display
 // (framework/posix/session_marker_place.h). A copy started through pkexec counts for the
 // user who started it, so the user's next start on that display still finds it.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QWidget>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "framework/posix/session_marker_place.h"

@@ -109,8 +109,8 @@ std::unique_ptr<InstanceMarker> Win32Platform::CreateInstanceMarker(const std::s
   const std::wstring session_name = L"Local\\" + Wide(name);
   HANDLE mutex = CreateMutexW(nullptr, FALSE, session_name.c_str());
   if (!mutex) {
-    *error = "CreateMutex of " + name + " failed (Windows error " +
-             std::to_string(GetLastError()) + ")";
+    *error =
+        "CreateMutex of " + name + " failed (Windows error " + std::to_string(GetLastError()) + ")";
     return nullptr;
   }
   *already_exists = GetLastError() == ERROR_ALREADY_EXISTS;

@@ -2,13 +2,14 @@
 // flag taken for the argument, an overlong argument overrunning its buffer); --help or
 // --version opens the window (or asks for rights) instead of answering, a mistyped option
 // runs the window as if it were not there, or an argument the window takes is refused.
+#include "app/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
 #include "app/command_line_answer.h"
 #include "app/program_options.h"
 #include "engine/transfer_state.h"
@@ -147,8 +148,11 @@ TEST(CommandLineAnswer, HelpVersionAndUnknownOptionsAreAnsweredAndEverythingElse
       {{"--demo", "MODE=ALL"}, false, 0, false, nullptr},
       {{"--simulate", "cards", "SIZE=512"}, false, 0, false, nullptr},
       {{"--simulate", "-cards-"}, false, 0, false, nullptr},  // the folder, not an option
-      {{"--include-loop", "--qt-platform=xcb", "--xdg-runtime-dir=/run/user/1000"}, false, 0,
-       false, nullptr},
+      {{"--include-loop", "--qt-platform=xcb", "--xdg-runtime-dir=/run/user/1000"},
+       false,
+       0,
+       false,
+       nullptr},
   };
   for (const AnswerCase& c : cases) {
     std::string joined;

@@ -3,6 +3,8 @@
 // a refused offer still installs a storage system whose every disk refuses it, or a system
 // without pkexec offers a start that can only fail ("starting pkexec: No such file or
 // directory") instead of saying how to get rights.
+#include "app/storage_setup.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,7 +15,6 @@
 #include <functional>
 #include <string>
 
-#include "app/storage_setup.h"
 #include "engine/transfer_state.h"
 #include "framework/headless/headless_platform.h"
 #include "resources/strings/string_table.h"
@@ -136,8 +137,8 @@ TEST_F(StorageSetupTest, WithoutPkexecTheBoxSaysHowToGetRights) {
           if (started) faults |= 1;
           if (platform_.boxes.size() != 1) return faults | 2;
           const fw::MessageBoxRecord& box = platform_.boxes[0];
-          if (box.text != LoadTextIn(IDS_RIGHTS_HOW_TO_GET, language) ||
-              box.caption != "Error" || (box.style & fw::kBoxYesNo)) {
+          if (box.text != LoadTextIn(IDS_RIGHTS_HOW_TO_GET, language) || box.caption != "Error" ||
+              (box.style & fw::kBoxYesNo)) {
             faults |= 2;
           }
           // What the user is told to do: install pkexec, or start the program as root.

@@ -1,9 +1,10 @@
 // Risk: the file chooser starts at the top of the disk instead of where the file name field
 // points (the folder of a Windows or Unix path misread, a root folder lost), or a chooser
 // that names where a backup is saved is titled as if it opened a file.
+#include "framework/file_dialog.h"
+
 #include <gtest/gtest.h>
 
-#include "framework/file_dialog.h"
 #include "resources/strings/string_table.h"
 
 namespace orvane::fw {

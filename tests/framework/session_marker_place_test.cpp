@@ -2,6 +2,8 @@
 // (a shared temporary folder, a folder that is a link or open to others), counts a copy
 // root runs for a user as root's own (so the user's next start is not stopped), or mixes
 // up desktop sessions: a copy on another display stops this one, or ":0.0" is not ":0".
+#include "framework/posix/session_marker_place.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +12,6 @@
 #include <functional>
 #include <map>
 #include <string>
-
-#include "framework/posix/session_marker_place.h"
 
 namespace orvane::fw {
 namespace {
@@ -71,9 +71,8 @@ TEST(SessionMarkerPlace, RootCountsForTheUserItRunsFor) {
     EXPECT_EQ(session.user, c.user) << c.real_uid;
     EXPECT_EQ(session.on_behalf, c.on_behalf) << c.real_uid;
   }
-  const Environment environment = {{"XDG_RUNTIME_DIR", "/run/user/1000"},
-                                   {"TMPDIR", "relative"},
-                                   {"DISPLAY", ":0.0"}};
+  const Environment environment = {
+      {"XDG_RUNTIME_DIR", "/run/user/1000"}, {"TMPDIR", "relative"}, {"DISPLAY", ":0.0"}};
   const DesktopSession session = DescribeDesktopSession(LookUpIn(environment), 1000);
   EXPECT_EQ(session.runtime_dir, "/run/user/1000");
   EXPECT_EQ(session.temp_dir, "/tmp");

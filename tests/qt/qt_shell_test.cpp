@@ -53,8 +53,7 @@ class QtShellTest : public testing::QtWindowFixture<> {
   }
   // The program itself, in a process of its own with the given environment changes.
   static QProcess* Program(QProcess* process, const QStringList& args,
-                           const std::map<QString, QString>& set,
-                           const QStringList& unset = {}) {
+                           const std::map<QString, QString>& set, const QStringList& unset = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, value] : set) env.insert(name, value);
     for (const QString& name : unset) env.remove(name);
@@ -73,8 +72,7 @@ class QtShellTest : public testing::QtWindowFixture<> {
   }
 
   static constexpr const char* kSessionVariables[] = {"XDG_RUNTIME_DIR", "DISPLAY",
-                                                       "WAYLAND_DISPLAY", "PKEXEC_UID",
-                                                       "SUDO_UID"};
+                                                      "WAYLAND_DISPLAY", "PKEXEC_UID", "SUDO_UID"};
   std::map<std::string, QByteArray> saved_;
 };
 
@@ -169,8 +167,11 @@ TEST_F(QtShellTest, SecondStartThatCannotReachTheFirstSaysSoAndFails) {
 
   QProcess second;
   Program(&second, {"--demo"},
-          {{"XDG_RUNTIME_DIR", run.path()}, {"DISPLAY", ":5"}, {"QT_QPA_PLATFORM", "offscreen"},
-           {"LANG", "C"}, {"LC_ALL", "C"}},
+          {{"XDG_RUNTIME_DIR", run.path()},
+           {"DISPLAY", ":5"},
+           {"QT_QPA_PLATFORM", "offscreen"},
+           {"LANG", "C"},
+           {"LC_ALL", "C"}},
           {"WAYLAND_DISPLAY", "PKEXEC_UID", "SUDO_UID", "LANGUAGE"});
   ASSERT_TRUE(second.waitForStarted(5000));
   ASSERT_TRUE(Ends(second)) << "the second copy did not end";
