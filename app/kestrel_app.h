@@ -1,5 +1,5 @@
-// The application object: one copy per user session, the start-up argument, the storage
-// system of the run, then the main window, run modally.
+// The application object: one copy per user and desktop session, the start-up argument, the
+// storage system of the run, then the main window, run modally.
 #pragma once
 
 #include <functional>
@@ -25,13 +25,23 @@ class CKestrelApp {
   // SetUpStorage.
   explicit CKestrelApp(std::vector<std::string> args);
   void SetStorageSetup(StorageSetup setup) { storage_setup_ = std::move(setup); }
+  // Where the texts for the person at the command line go; WriteConsoleText by default.
+  using ConsoleOutput = std::function<void(const std::string& text, bool error_stream)>;
+  void SetConsoleOutput(ConsoleOutput output) { console_ = std::move(output); }
 
   // Runs the program. Always false: the process ends when it returns.
   bool InitInstance();
 
+  // The process's exit status once InitInstance has returned: 0, or 1 when a second start
+  // could not reach the first copy's window or could not tell whether a copy runs (the
+  // console has been told why).
+  int ExitCode() const { return exit_code_; }
+
  private:
   std::vector<std::string> args_;
   StorageSetup storage_setup_;
+  ConsoleOutput console_;
+  int exit_code_ = 0;
 };
 
 }  // namespace orvane

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line_answer.h"
+#include "app/console_text.h"
 #include "app/kestrel_app.h"
 #include "app/program_options.h"
 #include "framework/qt/qt_platform.h"
@@ -27,6 +29,14 @@ void TakeSessionFromOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Help, the version and a wrong option are answered before the window system is reached:
+  // they need no display and no rights.
+  const orvane::CommandLineAnswer answer =
+      orvane::AnswerCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (answer.answered) {
+    orvane::WriteConsoleText(answer.text, answer.to_error_stream);
+    return answer.exit_code;
+  }
   TakeSessionFromOptions(argc, argv);
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("orvane"));
@@ -37,11 +47,12 @@ int main(int argc, char** argv) {
   orvane::fw::qt::QtPlatform platform;
   orvane::fw::SetPlatform(&platform);
 
-  // QApplication has taken its own options out of argv.
+  // QApplication takes its own options out of argv; none is left after the answer above,
+  // which refuses every option this program does not know.
   std::vector<std::string> args;
   for (const QString& arg : QApplication::arguments().mid(1)) args.push_back(arg.toStdString());
   orvane::CKestrelApp app(std::move(args));
   app.InitInstance();
   orvane::fw::SetPlatform(nullptr);
-  return 0;
+  return app.ExitCode();
 }

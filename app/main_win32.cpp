@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/cancel_event_win32.h"
+#include "app/command_line_answer.h"
+#include "app/console_text.h"
 #include "app/kestrel_app.h"
 #include "framework/win32/win32_platform.h"
 #include "storage/win32/win32_text.h"
@@ -21,11 +23,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     LocalFree(argv);
   }
 
+  // Help, the version and a wrong option are answered before anything else is made.
+  const orvane::CommandLineAnswer answer = orvane::AnswerCommandLine(args);
+  if (answer.answered) {
+    orvane::WriteConsoleText(answer.text, answer.to_error_stream);
+    return answer.exit_code;
+  }
+
   orvane::PublishCancelEvent();
   orvane::fw::win32::Win32Platform platform(instance);
   orvane::fw::SetPlatform(&platform);
   orvane::CKestrelApp app(std::move(args));
   app.InitInstance();
   orvane::fw::SetPlatform(nullptr);
-  return 0;
+  return app.ExitCode();
 }

@@ -16,4 +16,9 @@ namespace orvane {
 std::vector<std::string> PkexecCommand(const std::string& executable, const ProgramOptions& options,
                                        const EnvironmentLookup& environment);
 
+// The pkexec a start with rights runs: the first executable file named "pkexec" in the
+// absolute folders of PATH ("/usr/bin:/bin" when PATH is not set); empty when there is none,
+// as on a system without polkit's helper.
+std::string FindPkexec(const EnvironmentLookup& environment);
+
 }  // namespace orvane

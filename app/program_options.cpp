@@ -67,7 +67,11 @@ ProgramOptions SplitProgramOptions(const std::vector<std::string>& args) {
   const std::string simulate = kSimulate;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--demo") {
+    if (arg == "--help") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "--demo") {
       options.demo = true;
     } else if (arg == "--include-loop") {
       options.include_loop = true;
@@ -90,6 +94,9 @@ ProgramOptions SplitProgramOptions(const std::vector<std::string>& args) {
                TakeSessionOption(arg, kRuntimeDir, ValidRuntimeDir, "an absolute folder path",
                                  &options.xdg_runtime_dir, &options.error)) {
       if (!options.error.empty()) return options;
+    } else if (StartsWith(arg, "-")) {
+      // Not passed on as an argument: the program answers it with its usage and ends.
+      if (options.unknown_option.empty()) options.unknown_option = arg;
     } else {
       options.arguments.push_back(arg);
     }

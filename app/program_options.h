@@ -4,7 +4,9 @@
 // loop devices among the cards. A copy started with administrator rights through pkexec
 // gets only a minimal environment (the display, XAUTHORITY and the language settings), so
 // what else it needs of the user's desktop session comes as options, each checked here:
-// "--qt-platform=NAME", "--wayland-display=NAME" and "--xdg-runtime-dir=DIR".
+// "--qt-platform=NAME", "--wayland-display=NAME" and "--xdg-runtime-dir=DIR". "--help" and
+// "--version" ask for a text instead of the window; any other argument that begins with '-'
+// is an option this program does not know.
 #pragma once
 
 #include <functional>
@@ -21,6 +23,11 @@ struct ProgramOptions {
   std::string qt_platform;      // QT_QPA_PLATFORM: "xcb", "wayland", or a list as "wayland;xcb"
   std::string wayland_display;  // WAYLAND_DISPLAY: a socket name or an absolute path
   std::string xdg_runtime_dir;  // XDG_RUNTIME_DIR: an absolute path
+  bool help = false;
+  bool version = false;
+  // The first argument that begins with '-' and is none of the options above; empty when
+  // there is none.
+  std::string unknown_option;
   // Everything else, in order: the start-up argument is chosen from these.
   std::vector<std::string> arguments;
   // Not empty when the options cannot be used (says why).

@@ -15,4 +15,8 @@ namespace orvane {
 // request was granted or refused. Fails when no copy could be started.
 Status RelaunchWithDiskRights(const ProgramOptions& options);
 
+// Whether this system has the means for RelaunchWithDiskRights (on Linux: pkexec). When it
+// has not, the user is told how to get rights instead of being offered a start that fails.
+bool CanRelaunchWithDiskRights();
+
 }  // namespace orvane

@@ -12,6 +12,7 @@
 
 #include "app/pkexec_command.h"
 #include "app/rights.h"
+#include "resources/strings/string_table.h"
 
 extern char** environ;
 
@@ -25,21 +26,26 @@ std::string OwnExecutable() {
   return std::string(path, static_cast<size_t>(n));
 }
 
+const char* Environment(const char* name) { return std::getenv(name); }
+
 }  // namespace
+
+bool CanRelaunchWithDiskRights() { return !FindPkexec(Environment).empty(); }
 
 Status RelaunchWithDiskRights(const ProgramOptions& options) {
   const std::string exe = OwnExecutable();
   if (exe.empty()) return Status::FromOsError("finding the program's own file", errno);
+  const std::string pkexec = FindPkexec(Environment);
+  if (pkexec.empty()) return Status::Error(LoadText(IDS_RIGHTS_HOW_TO_GET));
 
-  std::vector<std::string> argv =
-      PkexecCommand(exe, options, [](const char* name) { return std::getenv(name); });
+  std::vector<std::string> argv = PkexecCommand(exe, options, Environment);
 
   std::vector<char*> raw;
   for (std::string& a : argv) raw.push_back(a.data());
   raw.push_back(nullptr);
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "pkexec", nullptr, nullptr, raw.data(), environ);
-  if (rc != 0) return Status::FromOsError("starting pkexec", rc);
+  const int rc = posix_spawn(&pid, pkexec.c_str(), nullptr, nullptr, raw.data(), environ);
+  if (rc != 0) return Status::FromOsError("starting " + pkexec, rc);
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {

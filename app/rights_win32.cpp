@@ -33,6 +33,9 @@ std::string QuotedArgument(const std::string& arg) {
 
 }  // namespace
 
+// The elevation prompt is part of every Windows desktop.
+bool CanRelaunchWithDiskRights() { return true; }
+
 Status RelaunchWithDiskRights(const ProgramOptions& options) {
   // The elevated copy keeps this session's environment: only the arguments go on.
   const std::vector<std::string>& args = options.arguments;

@@ -8,6 +8,7 @@
 #include "app/user_data_folder.h"
 #include "engine/transfer_state.h"
 #include "framework/platform.h"
+#include "resources/strings/string_table.h"
 #include "storage/machine_storage.h"
 #include "storage/simulated/host_files.h"
 #include "storage/simulated/simulated_storage.h"
@@ -73,6 +74,12 @@ bool SetUpStorage(const ProgramOptions& options, const std::function<void()>& re
     return false;
   }
   if (!storage->CheckDiskAccess().ok()) {
+    // Without the means to ask (no pkexec), the box says how to get rights instead of
+    // offering a start that cannot happen.
+    if (!CanRelaunchWithDiskRights()) {
+      ShowError(LoadText(IDS_RIGHTS_HOW_TO_GET));
+      return false;
+    }
     const int answer = fw::CurrentPlatform().ShowOwnerlessMessageBox(
         "Orvane Backup & Recovery needs administrator (root) rights to read and write "
         "whole disks.\n\nStart it again with administrator rights?\n\n"

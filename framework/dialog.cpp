@@ -106,8 +106,8 @@ int Dialog::ShowMessageBox(const std::string& text, const std::string& caption,
   if (window_) return window_->ShowMessageBox(text, caption, style);
   return CurrentPlatform().ShowOwnerlessMessageBox(text, caption, style);
 }
-bool Dialog::ChooseOpenFile(const FileDialogRequest& request, std::string* path) {
-  return window_ && window_->ChooseOpenFile(request, path);
+bool Dialog::ChooseFile(const FileDialogRequest& request, std::string* path) {
+  return window_ && window_->ChooseFile(request, path);
 }
 void Dialog::DragAcceptFiles(bool accept) {
   if (window_) window_->DragAcceptFiles(accept);

@@ -53,7 +53,7 @@ class Dialog : public Window {
   void KillTimer(int timer_id) override;
   int ShowMessageBox(const std::string& text, const std::string& caption,
                      uint32_t style) override;
-  bool ChooseOpenFile(const FileDialogRequest& request, std::string* path) override;
+  bool ChooseFile(const FileDialogRequest& request, std::string* path) override;
   void DragAcceptFiles(bool accept) override;
 
   // Called by the framework implementation only.

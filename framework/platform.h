@@ -47,13 +47,17 @@ class Platform {
   // so a window thread waiting for the worker cannot deadlock on the box.
   virtual void PostWorkerMessageBox(const std::string& text, const std::string& caption) = 0;
 
-  // Creates the marker `name` for this user's session. *already_exists tells whether
-  // another copy holds it; nullptr when no marker could be made at all.
+  // Creates the marker `name` for this user and this desktop session (a logon session on
+  // Windows; the user and the display on Linux, so that a copy on another display, root's
+  // included, is another session). *already_exists tells whether another copy holds it;
+  // nullptr, and *error says why, when no marker could be made at all.
   virtual std::unique_ptr<InstanceMarker> CreateInstanceMarker(const std::string& name,
-                                                               bool* already_exists) = 0;
+                                                               bool* already_exists,
+                                                               std::string* error) = 0;
   // Asks the copy holding marker `name` to restore its top-level window whose caption is
-  // exactly `caption` and bring it to the front. Does nothing when there is none.
-  virtual void BringWindowForward(const std::string& name, const std::string& caption) = 0;
+  // exactly `caption` and bring it to the front. False when that copy or its window could
+  // not be reached.
+  virtual bool BringWindowForward(const std::string& name, const std::string& caption) = 0;
 };
 
 // The installed implementation. Using it before SetPlatform is a programming error.

@@ -32,8 +32,15 @@ inline constexpr int kLastFrame = -1;     // `to`: up to the clip's last frame
 inline constexpr int kCurrentFrame = -1;  // `from`: carry on where the clip stopped
 inline constexpr int kRepeatForever = -1;
 
-// An open-file chooser.
+// What the chosen file is for: the chooser's title and accept button say it.
+enum class FileDialogPurpose { Open, Save };
+
+// A file chooser.
 struct FileDialogRequest {
+  FileDialogPurpose purpose = FileDialogPurpose::Open;
+  // The chooser starts in this path's folder (see FolderOfPath); in the user's home folder
+  // when the path names no folder that exists.
+  std::string start_path;
   std::string initial_name;  // e.g. "*.bin"
   // Choices in order: a label and its patterns ("bin( *.bin )", "*.bin").
   std::vector<std::pair<std::string, std::string>> filters;
@@ -88,8 +95,9 @@ class Window {
   // kIdYes or kIdNo.
   virtual int ShowMessageBox(const std::string& text, const std::string& caption,
                              uint32_t style) = 0;
-  // True and the chosen file's full path when the user picked a file.
-  virtual bool ChooseOpenFile(const FileDialogRequest& request, std::string* path) = 0;
+  // A modal file chooser (FileDialogRequest). True and the chosen file's full path when the
+  // user picked a file.
+  virtual bool ChooseFile(const FileDialogRequest& request, std::string* path) = 0;
   virtual void DragAcceptFiles(bool accept) = 0;
 };
 

@@ -16,8 +16,12 @@ namespace orvane {
 
 namespace {
 
-fw::FileDialogRequest ImageFileRequest() {
+// The one chooser names the image a backup saves (a new name is taken) or a recovery
+// writes back; it starts where the file name field points.
+fw::FileDialogRequest ImageFileRequest(const std::string& current_name) {
   fw::FileDialogRequest request;
+  request.purpose = fw::FileDialogPurpose::Save;
+  request.start_path = current_name;
   request.initial_name = "*.bin";
   request.filters = {{"bin( *.bin )", "*.bin"}, {"img( *.img )", "*.img"}, {"all( *.* )", "*.*"}};
   request.prompt_to_create = true;
@@ -29,7 +33,9 @@ fw::FileDialogRequest ImageFileRequest() {
 void MainWindowBehaviour::OnBrowseButton() {
   if (TransferState.load() != StateIdle) return;
   std::string path;
-  if (ChooseOpenFile(ImageFileRequest(), &path)) SetItemText(IDC_FILE_NAME, path);
+  if (ChooseFile(ImageFileRequest(ItemText(IDC_FILE_NAME)), &path)) {
+    SetItemText(IDC_FILE_NAME, path);
+  }
 }
 
 void MainWindowBehaviour::OnDropFiles(const fw::DroppedFiles& files) {

@@ -235,7 +235,7 @@ int HeadlessWindow::ShowMessageBox(const std::string& text, const std::string& c
   return platform_.AnswerBox({text, caption, style, tmpl_.id, 0});
 }
 
-bool HeadlessWindow::ChooseOpenFile(const FileDialogRequest& request, std::string* path) {
+bool HeadlessWindow::ChooseFile(const FileDialogRequest& request, std::string* path) {
   platform_.file_dialogs.push_back(request);
   return platform_.NextFileChoice(path);
 }
@@ -320,21 +320,28 @@ class HeadlessMarker : public InstanceMarker {
 };
 
 std::unique_ptr<InstanceMarker> HeadlessPlatform::CreateInstanceMarker(const std::string& name,
-                                                                       bool* already_exists) {
+                                                                       bool* already_exists,
+                                                                       std::string* error) {
+  if (!marker_failure_.empty()) {
+    *error = std::move(marker_failure_);
+    marker_failure_.clear();
+    return nullptr;
+  }
   *already_exists = markers_.count(name) != 0;
   if (*already_exists) return std::make_unique<InstanceMarker>();
   markers_.insert(name);
   return std::make_unique<HeadlessMarker>(*this, name);
 }
 
-void HeadlessPlatform::BringWindowForward(const std::string& name, const std::string& caption) {
+bool HeadlessPlatform::BringWindowForward(const std::string& name, const std::string& caption) {
   forward_requests.emplace_back(name, caption);
   for (HeadlessWindow* window : open_) {
     if (window->visible_ && window->tmpl_.caption == caption) {
       ++window->raised_;
-      return;
+      return true;
     }
   }
+  return false;
 }
 
 }  // namespace orvane::fw

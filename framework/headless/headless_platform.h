@@ -103,7 +103,7 @@ class HeadlessWindow : public DialogWindow {
   void KillTimer(int timer_id) override { timers_.erase(timer_id); }
   int ShowMessageBox(const std::string& text, const std::string& caption,
                      uint32_t style) override;
-  bool ChooseOpenFile(const FileDialogRequest& request, std::string* path) override;
+  bool ChooseFile(const FileDialogRequest& request, std::string* path) override;
   void DragAcceptFiles(bool accept) override { accepts_drops_ = accept; }
 
  private:
@@ -170,8 +170,13 @@ class HeadlessPlatform : public Platform {
                               uint32_t style) override;
   void PostWorkerMessageBox(const std::string& text, const std::string& caption) override;
   std::unique_ptr<InstanceMarker> CreateInstanceMarker(const std::string& name,
-                                                       bool* already_exists) override;
-  void BringWindowForward(const std::string& name, const std::string& caption) override;
+                                                       bool* already_exists,
+                                                       std::string* error) override;
+  // True when a shown window of this process has the caption.
+  bool BringWindowForward(const std::string& name, const std::string& caption) override;
+
+  // The next marker cannot be made, for `why`.
+  void FailNextMarker(std::string why) { marker_failure_ = std::move(why); }
 
   // Markers held in this process stand for the user's session.
   bool MarkerHeld(const std::string& name) const { return markers_.count(name) != 0; }
@@ -187,6 +192,7 @@ class HeadlessPlatform : public Platform {
   std::deque<std::optional<std::string>> file_choices_;
   std::vector<HeadlessWindow*> open_;
   std::set<std::string> markers_;
+  std::string marker_failure_;
   mutable std::mutex worker_mutex_;
   std::vector<std::pair<std::string, std::string>> worker_boxes_;
 };

@@ -347,7 +347,7 @@ int QtDialogWindow::ShowMessageBox(const std::string& text, const std::string& c
   return RunMessageBox(*box);
 }
 
-bool QtDialogWindow::ChooseOpenFile(const FileDialogRequest& request, std::string* path) {
+bool QtDialogWindow::ChooseFile(const FileDialogRequest& request, std::string* path) {
   auto chooser = MakeFileChooser(request, this);
   return RunFileChooser(*chooser, path);
 }

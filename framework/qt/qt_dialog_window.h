@@ -55,7 +55,7 @@ class QtDialogWindow : public QDialog, public DialogWindow {
   void KillTimer(int timer_id) override;
   int ShowMessageBox(const std::string& text, const std::string& caption,
                      uint32_t style) override;
-  bool ChooseOpenFile(const FileDialogRequest& request, std::string* path) override;
+  bool ChooseFile(const FileDialogRequest& request, std::string* path) override;
   void DragAcceptFiles(bool accept) override { setAcceptDrops(accept); }
 
  protected:

@@ -1,7 +1,12 @@
 #include "framework/qt/qt_file_chooser.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTreeView>
 
+#include "framework/file_dialog.h"
 #include "framework/qt/qt_message_box.h"
 #include "resources/strings/string_table.h"
 
@@ -9,6 +14,24 @@ namespace orvane::fw::qt {
 namespace {
 
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+
+// The toolkit's own chooser (used where the desktop offers none, as for a program run
+// through pkexec) sizes its detail columns for a short date and is small by default: a
+// locale's longer date, or a long size, was cut. Its columns now take the width of what
+// they show, and the chooser is wide enough for them beside the name and the side bar.
+void ShowColumnsWhole(QFileDialog& chooser) {
+  const QFontMetrics metrics(chooser.font());
+  chooser.setMinimumSize(metrics.averageCharWidth() * 100, metrics.height() * 26);
+  chooser.resize(chooser.minimumSize().expandedTo(chooser.sizeHint()));
+  auto* details = chooser.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!details) return;  // the desktop's own chooser
+  QHeaderView* header = details->header();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int column = 1; column < header->count(); ++column) {
+    header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
+}
 
 }  // namespace
 
@@ -24,14 +47,33 @@ QStringList ChooserFilters(const FileDialogRequest& request) {
   return filters;
 }
 
+QString ChooserStartFolder(const FileDialogRequest& request) {
+  // A relative name is read against the current folder, as the commands read it.
+  const std::string folder = FolderOfPath(request.start_path);
+  if (!request.start_path.empty()) {
+    const QFileInfo info(folder.empty() ? QDir::currentPath() : Q(folder));
+    if (info.isDir()) return info.absoluteFilePath();
+  }
+  return QDir::homePath();
+}
+
 std::unique_ptr<QFileDialog> MakeFileChooser(const FileDialogRequest& request, QWidget* owner) {
   auto chooser = std::make_unique<QFileDialog>(owner);
-  chooser->setAcceptMode(QFileDialog::AcceptOpen);
+  const bool save = request.purpose == FileDialogPurpose::Save;
+  chooser->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  // The command that writes the file asks before it replaces one; the chooser does not ask
+  // a second time.
+  if (save) chooser->setOption(QFileDialog::DontConfirmOverwrite);
   chooser->setFileMode(request.prompt_to_create ? QFileDialog::AnyFile
                                                 : QFileDialog::ExistingFile);
+  const QString title = Q(FileDialogTitle(request.purpose));
+  chooser->setWindowTitle(title);
+  chooser->setLabelText(QFileDialog::Accept, title);
   chooser->setOption(QFileDialog::HideNameFilterDetails);
   chooser->setNameFilters(ChooserFilters(request));
+  chooser->setDirectory(ChooserStartFolder(request));
   if (!request.initial_name.empty()) chooser->selectFile(Q(request.initial_name));
+  ShowColumnsWhole(*chooser);
   return chooser;
 }
 

@@ -1,6 +1,9 @@
 #include "framework/qt/qt_message_box.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include "framework/window.h"
 #include "resources/dialogs/dialog_template.h"
@@ -10,6 +13,24 @@ namespace orvane::fw::qt {
 namespace {
 
 QString Text(int id) { return QString::fromStdString(LoadText(id)); }
+
+// QMessageBox sizes itself to its text and leaves its caption only a little room, measured
+// in a small title font: a window manager's bold title between its icon and buttons was cut
+// ("Orvane Backup & Reco..."). A box is made at least as wide as its whole caption in a
+// bold title font with room for the frame's icon and buttons. The box fixes its own size
+// from its layout, so the width goes in as an empty row of the layout, which every new
+// layout of the box (its icon, an informative text) replaces.
+void LeaveRoomForCaption(QMessageBox& box, const QString& caption) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid || caption.isEmpty()) return;
+  QFont title_font = box.font();
+  title_font.setBold(true);
+  const QFontMetrics metrics(title_font);
+  const int decorations = 6 * metrics.height();  // icon, three buttons, margins
+  const int width = metrics.horizontalAdvance(caption) + decorations;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(),
+                0, 1, grid->columnCount());
+}
 
 }  // namespace
 
@@ -39,6 +60,8 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const QString& text, const QString& 
     box->setStandardButtons(QMessageBox::Ok);
     box->button(QMessageBox::Ok)->setText(Text(IDS_BUTTON_OK));
   }
+  // Last: setting the icon lays the box out anew.
+  LeaveRoomForCaption(*box, caption);
   return box;
 }
 

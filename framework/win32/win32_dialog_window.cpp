@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/file_dialog.h"
 #include "framework/win32/win32_art.h"
 #include "storage/win32/win32_text.h"
 
@@ -472,7 +473,7 @@ int Win32DialogWindow::ShowMessageBox(const std::string& text, const std::string
   return kIdOk;
 }
 
-bool Win32DialogWindow::ChooseOpenFile(const FileDialogRequest& request, std::string* path) {
+bool Win32DialogWindow::ChooseFile(const FileDialogRequest& request, std::string* path) {
   std::wstring filter;
   for (const auto& [label, pattern] : request.filters) {
     filter += Wide(label) + L'\0' + Wide(pattern) + L'\0';
@@ -483,6 +484,16 @@ bool Win32DialogWindow::ChooseOpenFile(const FileDialogRequest& request, std::st
   std::copy_n(initial.begin(), std::min<size_t>(initial.size(), kFileNameBuffer - 1),
               file.begin());
 
+  // The folder of the request's start path when it is one; else the system's choice (the
+  // folder used last, or Documents).
+  std::wstring start_folder = Wide(FolderOfPath(request.start_path));
+  if (!request.start_path.empty() && start_folder.empty()) start_folder = L".";
+  const DWORD attributes =
+      start_folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(start_folder.c_str());
+  const bool start_there =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  const std::wstring title = Wide(FileDialogTitle(request.purpose));
+
   OPENFILENAMEW open{};
   open.lStructSize = sizeof open;
   open.hwndOwner = hwnd_;
@@ -490,9 +501,21 @@ bool Win32DialogWindow::ChooseOpenFile(const FileDialogRequest& request, std::st
   open.nFilterIndex = 1;
   open.lpstrFile = file.data();
   open.nMaxFile = kFileNameBuffer;
-  open.Flags = OFN_OVERWRITEPROMPT | OFN_FILEMUSTEXIST | OFN_EXPLORER;
-  if (request.prompt_to_create) open.Flags |= OFN_CREATEPROMPT;
-  if (!GetOpenFileNameW(&open)) return false;
+  open.lpstrTitle = title.c_str();
+  open.lpstrInitialDir = start_there ? start_folder.c_str() : nullptr;
+  BOOL chosen = FALSE;
+  if (request.purpose == FileDialogPurpose::Save) {
+    // No replace question here: the command that writes the file asks before it replaces
+    // one. A new name is asked about as in the open chooser.
+    open.Flags = OFN_PATHMUSTEXIST | OFN_EXPLORER;
+    if (request.prompt_to_create) open.Flags |= OFN_CREATEPROMPT;
+    chosen = GetSaveFileNameW(&open);
+  } else {
+    open.Flags = OFN_OVERWRITEPROMPT | OFN_FILEMUSTEXIST | OFN_EXPLORER;
+    if (request.prompt_to_create) open.Flags |= OFN_CREATEPROMPT;
+    chosen = GetOpenFileNameW(&open);
+  }
+  if (!chosen) return false;
   *path = Utf8(file.c_str(), wcslen(file.c_str()));
   return true;
 }

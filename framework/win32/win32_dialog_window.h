@@ -54,7 +54,7 @@ class Win32DialogWindow : public DialogWindow {
   void KillTimer(int timer_id) override;
   int ShowMessageBox(const std::string& text, const std::string& caption,
                      uint32_t style) override;
-  bool ChooseOpenFile(const FileDialogRequest& request, std::string* path) override;
+  bool ChooseFile(const FileDialogRequest& request, std::string* path) override;
   void DragAcceptFiles(bool accept) override;
 
  private:

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <string>
 #include <utility>
 
 #include "framework/win32/win32_dialog_window.h"
@@ -100,19 +101,28 @@ void Win32Platform::PostWorkerMessageBox(const std::string& text, const std::str
 }
 
 std::unique_ptr<InstanceMarker> Win32Platform::CreateInstanceMarker(const std::string& name,
-                                                                    bool* already_exists) {
-  // A mutex of the logon's own name space: one copy per logged-on desktop.
-  HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
-  if (!mutex) return nullptr;
+                                                                    bool* already_exists,
+                                                                    std::string* error) {
+  // A mutex of the logon session's own name space, named so ("Local\"): one copy per
+  // logged-on desktop, and a copy in another session (another user, a remote desktop) is
+  // not this one's. A name without prefix lands in the same name space.
+  const std::wstring session_name = L"Local\\" + Wide(name);
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, session_name.c_str());
+  if (!mutex) {
+    *error =
+        "CreateMutex of " + name + " failed (Windows error " + std::to_string(GetLastError()) + ")";
+    return nullptr;
+  }
   *already_exists = GetLastError() == ERROR_ALREADY_EXISTS;
   return std::make_unique<MutexMarker>(mutex);
 }
 
-void Win32Platform::BringWindowForward(const std::string&, const std::string& caption) {
-  HWND window = FindWindowA(nullptr, caption.c_str());
-  if (!window) return;
+bool Win32Platform::BringWindowForward(const std::string&, const std::string& caption) {
+  HWND window = FindWindowW(nullptr, Wide(caption).c_str());
+  if (!window) return false;
   ShowWindow(window, SW_RESTORE);
   SetForegroundWindow(window);
+  return true;
 }
 
 }  // namespace orvane::fw::win32

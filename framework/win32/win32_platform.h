@@ -27,8 +27,9 @@ class Win32Platform : public Platform {
                               uint32_t style) override;
   void PostWorkerMessageBox(const std::string& text, const std::string& caption) override;
   std::unique_ptr<InstanceMarker> CreateInstanceMarker(const std::string& name,
-                                                       bool* already_exists) override;
-  void BringWindowForward(const std::string& name, const std::string& caption) override;
+                                                       bool* already_exists,
+                                                       std::string* error) override;
+  bool BringWindowForward(const std::string& name, const std::string& caption) override;
 
   // The open dialog windows, innermost last (for tests and screenshots).
   const std::vector<Win32DialogWindow*>& OpenWindows() const { return open_; }

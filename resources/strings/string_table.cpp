@@ -766,6 +766,60 @@ const Entry kTable[] = {
         "イメージ書き込みエラー: イメージの保存先ボリュームに空きがありません。"},
   {622, "The image was read through before writing and is not whole: %s",
         "書き込みの前にイメージを最後まで読みましたが、イメージは完全ではありません: %s"},
+  {700, "Usage: orvane [--demo | --simulate DIR] [--include-loop] [MODE=ALL | SIZE=BYTES]\n"
+        "       orvane --help | --version",
+        "使い方: orvane [--demo | --simulate DIR] [--include-loop] [MODE=ALL | SIZE=BYTES]\n"
+        "        orvane --help | --version"},
+  {701, "Opens the Orvane Backup & Recovery window, which copies a CFast or SD card into an\n"
+        "image file, or an image file back onto a card. Reading and writing whole disks\n"
+        "needs administrator (root) rights; started without them, the window offers to\n"
+        "start itself again through pkexec.\n"
+        "\n"
+        "  MODE=ALL             copy the whole card\n"
+        "  SIZE=BYTES           copy BYTES bytes (a multiple of 512) from the card's start\n"
+        "  --demo               work on demo cards in the user's folder, without rights\n"
+        "  --simulate DIR       work on the simulated cards that DIR/disks.conf describes\n"
+        "  --include-loop       list loop devices among the cards\n"
+        "  --qt-platform=NAME, --wayland-display=NAME, --xdg-runtime-dir=DIR\n"
+        "                       the desktop session of the copy started through pkexec\n"
+        "  --help               show this help and exit\n"
+        "  --version            print the version and exit\n"
+        "\n"
+        "Only the first argument that begins with neither - nor / is read for MODE= or\n"
+        "SIZE=; without either, the card kind decides how much is copied.",
+        "Orvane Backup & Recovery のウィンドウを開きます。CFastカードやSDカードを\n"
+        "イメージファイルにコピーし、イメージファイルをカードに書き戻します。ディスク\n"
+        "全体の読み書きには管理者(root)権限が必要です。権限なしで起動したときは、\n"
+        "pkexec を通して権限付きで起動し直すかどうかを尋ねます。\n"
+        "\n"
+        "  MODE=ALL             カード全体をコピーします\n"
+        "  SIZE=BYTES           カードの先頭から BYTES バイト(512の倍数)をコピーします\n"
+        "  --demo               ユーザーのフォルダーのデモカードを使います(権限は不要)\n"
+        "  --simulate DIR       DIR/disks.conf が記述する模擬カードを使います\n"
+        "  --include-loop       ループデバイスもカードとして一覧に表示します\n"
+        "  --qt-platform=NAME, --wayland-display=NAME, --xdg-runtime-dir=DIR\n"
+        "                       pkexec で起動したコピーが使うデスクトップセッション\n"
+        "  --help               このヘルプを表示して終了します\n"
+        "  --version            バージョンを表示して終了します\n"
+        "\n"
+        "MODE= と SIZE= は、- でも / でも始まらない最初の引数からだけ読み取ります。\n"
+        "どちらもないときは、カードの種類によってコピーする量が決まります。"},
+  {702, "orvane: unknown option %s",
+        "orvane: 不明なオプション %s"},
+  {703, "Orvane Backup & Recovery is already running in this desktop session, but its window could not be brought to the front.",
+        "Orvane Backup & Recovery はこのデスクトップセッションですでに実行中ですが、そのウィンドウを前面に表示できませんでした。"},
+  {704, "Orvane Backup & Recovery cannot tell whether it already runs in this desktop session: %s",
+        "Orvane Backup & Recovery がこのデスクトップセッションですでに実行中かどうかを確認できません: %s"},
+  {705, "Orvane Backup & Recovery needs administrator (root) rights to read and write whole disks, and this system has no pkexec to ask for them.\n\n"
+        "To get them, install the polkit helper pkexec (the Debian package \"pkexec\", or \"policykit-1\" on older releases), or start the program as root (for example: sudo orvane).\n\n"
+        "Without them it can run on simulated cards only: start it with --demo, or with --simulate FOLDER.",
+        "Orvane Backup & Recovery がディスク全体を読み書きするには管理者(root)権限が必要ですが、このシステムには権限を求めるための pkexec がありません。\n\n"
+        "権限を得るには、polkit の pkexec をインストールする(Debian パッケージ「pkexec」、古いリリースでは「policykit-1」)か、root でプログラムを起動してください(例: sudo orvane)。\n\n"
+        "権限がない場合は模擬カードでのみ動作します: --demo または --simulate FOLDER を指定して起動してください。"},
+  {706, "Save",
+        "保存"},
+  {707, "Open",
+        "開く"},
 };
 // clang-format on
 

@@ -312,6 +312,20 @@ enum : int {
   // %s: the reader's reason. An image whose length shows only once read, read through
   // before the card is touched because the length its end records does not fit.
   IDS_REASON_STREAM_NOT_WHOLE = 622,
+  // The window program's command line, answered before any window opens: the usage
+  // lines, the help under them, an option it does not know (%s: the option).
+  IDS_WINDOW_USAGE = 700,
+  IDS_WINDOW_HELP = 701,
+  IDS_WINDOW_UNKNOWN_OPTION = 702,
+  // A second start in a desktop session where a copy runs: its window could not be reached;
+  // or whether a copy runs could not be told (%s: why).
+  IDS_FIRST_COPY_UNREACHABLE = 703,
+  IDS_INSTANCE_MARKER_FAILED = 704,
+  // No way to ask for administrator rights here (no pkexec): how the user gets them.
+  IDS_RIGHTS_HOW_TO_GET = 705,
+  // The file chooser's title and accept button, by what the chosen file is for.
+  IDS_CHOOSER_SAVE = 706,
+  IDS_CHOOSER_OPEN = 707,
 };
 
 // The language chosen from the user's interface language at process start.

@@ -1,9 +1,14 @@
 // Risk: the copy started as root through pkexec is a different program than this one (a
 // helper such as env, or a path from the environment), the polkit dialog names something
 // else than Orvane, a session value from the environment reaches the root program unchecked,
-// or the copy loses what this run needs (loop devices, the Wayland display).
+// or the copy loses what this run needs (loop devices, the Wayland display); a pkexec that is
+// not there is taken for one that is (or one in a relative folder is run).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -113,6 +118,50 @@ TEST(SessionOptions, EachIsCheckedBeforeTheProgramUsesIt) {
   EXPECT_EQ(all.wayland_display, "w");
   EXPECT_EQ(all.xdg_runtime_dir, "/r");
   EXPECT_TRUE(all.arguments.empty());
+}
+
+TEST(FindPkexec, FirstExecutableOnThePathAndNothingElse) {
+  char name[] = "/tmp/orvane-pkexec-XXXXXX";
+  ASSERT_NE(::mkdtemp(name), nullptr);
+  const std::string root = name;
+  const std::string plain = root + "/plain", runnable = root + "/bin", later = root + "/later",
+                    folder = root + "/folder";
+  for (const std::string& f : {plain, runnable, later, folder, folder + "/pkexec"}) {
+    ASSERT_EQ(::mkdir(f.c_str(), 0755), 0) << f;
+  }
+  std::ofstream(plain + "/pkexec") << "not runnable\n";
+  std::ofstream(runnable + "/pkexec") << "#!/bin/sh\n";
+  std::ofstream(later + "/pkexec") << "#!/bin/sh\n";
+  ::chmod((plain + "/pkexec").c_str(), 0644);
+  ::chmod((runnable + "/pkexec").c_str(), 0755);
+  ::chmod((later + "/pkexec").c_str(), 0755);
+
+  const struct {
+    std::string path;
+    std::string found;
+  } cases[] = {
+      {runnable, runnable + "/pkexec"},
+      {root + "/missing:" + runnable + ":" + later, runnable + "/pkexec"},
+      {later + ":" + runnable, later + "/pkexec"},
+      {root + "/missing", ""},
+      {"", ""},
+      {":" + runnable, runnable + "/pkexec"},
+      // A file that cannot be run and a folder named pkexec are not pkexec.
+      {plain + ":" + folder, ""},
+      // A relative folder is never searched, whatever the current folder holds.
+      {"bin", ""},
+  };
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(root);
+  for (const auto& c : cases) {
+    const Environment environment = {{"PATH", c.path}};
+    EXPECT_EQ(FindPkexec(LookUpIn(environment)), c.found) << "PATH=" << c.path;
+  }
+  std::filesystem::current_path(cwd);
+  for (const std::string& f : {plain, runnable, later}) ::unlink((f + "/pkexec").c_str());
+  ::rmdir((folder + "/pkexec").c_str());
+  for (const std::string& f : {plain, runnable, later, folder}) ::rmdir(f.c_str());
+  ::rmdir(root.c_str());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Risk: the program starts in the wrong order or with wrong defaults: a cancelled card
 // kind that still lists drives, a missing or repeated CFast warning, stale check boxes or
-// file name, a second copy that opens a second window, help texts in the wrong language.
+// file name, a second copy that opens a second window, help texts in the wrong language, a
+// second start that cannot reach the first copy (or cannot tell whether one runs) and ends
+// in silence as if it had.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -277,25 +279,70 @@ TEST_F(StartupTest, HelpTextsFollowTheUserInterfaceLanguage) {
   }
 }
 
+// What a start wrote for the person at the command line, as (stderr?, text).
+using ConsoleLines = std::vector<std::pair<bool, std::string>>;
+
 TEST_F(StartupTest, SecondCopyBringsTheFirstForwardAndOpensNothing) {
   ChooseSd();
   int opened_by_second = -1;
   int raised = 0;
+  int second_exit = -1;
+  ConsoleLines console;
   InspectMainWindow([&](HeadlessWindow& w) {
     const size_t before = platform_.opened.size();
     CKestrelApp second({});
+    second.SetConsoleOutput([&](const std::string& t, bool e) { console.emplace_back(e, t); });
     EXPECT_FALSE(second.InitInstance());
+    second_exit = second.ExitCode();
     opened_by_second = static_cast<int>(platform_.opened.size() - before);
     raised = w.RaiseCount();
   });
   Run();
   EXPECT_EQ(opened_by_second, 0);
   EXPECT_EQ(raised, 1);
+  EXPECT_EQ(second_exit, 0);
+  EXPECT_TRUE(console.empty());
   ASSERT_EQ(platform_.forward_requests.size(), 1u);
   EXPECT_EQ(platform_.forward_requests[0].second, "Orvane Backup & Recovery");
   EXPECT_TRUE(platform_.boxes.empty());
   // The marker is given back when the first copy ends.
   EXPECT_FALSE(platform_.MarkerHeld(kInstanceMarkerName));
+}
+
+// The first copy holds the marker but shows no window of the caption (its window is gone,
+// or it cannot be reached): the second start says so on the error stream and ends with 1,
+// and opens nothing.
+TEST_F(StartupTest, SecondCopyThatCannotReachTheFirstSaysSoAndFails) {
+  bool already = false;
+  std::string error;
+  auto first = platform_.CreateInstanceMarker(kInstanceMarkerName, &already, &error);
+  ASSERT_NE(first, nullptr);
+  ConsoleLines console;
+  CKestrelApp second({});
+  second.SetConsoleOutput([&](const std::string& t, bool e) { console.emplace_back(e, t); });
+  EXPECT_FALSE(second.InitInstance());
+  EXPECT_EQ(second.ExitCode(), 1);
+  EXPECT_TRUE(platform_.opened.empty());
+  EXPECT_TRUE(platform_.boxes.empty());
+  ASSERT_EQ(console.size(), 1u);
+  EXPECT_TRUE(console[0].first) << "on the error stream";
+  EXPECT_EQ(console[0].second, LoadText(IDS_FIRST_COPY_UNREACHABLE) + "\n");
+  EXPECT_NE(console[0].second.find("already running"), std::string::npos);
+}
+
+TEST_F(StartupTest, MarkerThatCannotBeMadeIsReportedWithItsReason) {
+  platform_.FailNextMarker("/run/user/1000 is a symbolic link");
+  ConsoleLines console;
+  CKestrelApp app({});
+  app.SetConsoleOutput([&](const std::string& t, bool e) { console.emplace_back(e, t); });
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_EQ(app.ExitCode(), 1);
+  EXPECT_TRUE(platform_.opened.empty());
+  ASSERT_EQ(console.size(), 1u);
+  EXPECT_TRUE(console[0].first);
+  EXPECT_EQ(console[0].second,
+            "Orvane Backup & Recovery cannot tell whether it already runs in this desktop "
+            "session: /run/user/1000 is a symbolic link\n");
 }
 
 }  // namespace

@@ -169,15 +169,22 @@ TEST_F(QtWindowTest, CardKindDialogIgnoresEscapeAndCloseAndCancelEndsTheProgram)
 }
 
 TEST_F(QtWindowTest, SecondCopyEndsSilentlyAndRaisesTheFirst) {
-  // Markers and sockets live in the temporary folder: a private one keeps this test apart
-  // from any copy of the program the user runs.
+  // Markers and sockets live in the session's runtime folder and are named after its
+  // display: a private folder keeps this test apart from any copy of the program the user
+  // runs.
   QTemporaryDir temp;
   ASSERT_TRUE(temp.isValid());
-  const QByteArray old_tmpdir = qgetenv("TMPDIR");
-  qputenv("TMPDIR", temp.path().toUtf8());
+  const QByteArray old_runtime_dir = qgetenv("XDG_RUNTIME_DIR");
+  const QByteArray old_display = qgetenv("DISPLAY");
+  const QByteArray old_wayland = qgetenv("WAYLAND_DISPLAY");
+  qputenv("XDG_RUNTIME_DIR", temp.path().toUtf8());
+  qputenv("DISPLAY", ":3");
+  qunsetenv("WAYLAND_DISPLAY");
 
   bool already = true;
-  auto marker = platform_.CreateInstanceMarker(kInstanceMarkerName, &already);
+  std::string error;
+  auto marker = platform_.CreateInstanceMarker(kInstanceMarkerName, &already, &error);
+  ASSERT_NE(marker, nullptr) << error;
   ASSERT_FALSE(already);
   QWidget first;
   first.setWindowTitle(kMainWindowCaption);
@@ -187,7 +194,11 @@ TEST_F(QtWindowTest, SecondCopyEndsSilentlyAndRaisesTheFirst) {
 
   QProcess second;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("TMPDIR", temp.path());
+  env.insert("XDG_RUNTIME_DIR", temp.path());
+  env.insert("DISPLAY", ":3");
+  env.remove("WAYLAND_DISPLAY");
+  env.remove("PKEXEC_UID");
+  env.remove("SUDO_UID");
   env.insert("QT_QPA_PLATFORM", "offscreen");
   second.setProcessEnvironment(env);
   second.start(ORVANE_BINARY, {"--demo"});
@@ -203,12 +214,15 @@ TEST_F(QtWindowTest, SecondCopyEndsSilentlyAndRaisesTheFirst) {
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !first.isMinimized(); }, 2000));
   EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+  EXPECT_TRUE(second.readAllStandardError().isEmpty());
 
   // Once the first copy has ended, the next start holds the marker itself.
   marker.reset();
-  auto next = platform_.CreateInstanceMarker(kInstanceMarkerName, &already);
+  auto next = platform_.CreateInstanceMarker(kInstanceMarkerName, &already, &error);
   EXPECT_FALSE(already);
-  qputenv("TMPDIR", old_tmpdir);
+  qputenv("XDG_RUNTIME_DIR", old_runtime_dir);
+  qputenv("DISPLAY", old_display);
+  if (!old_wayland.isNull()) qputenv("WAYLAND_DISPLAY", old_wayland);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Risk: the file chooser is set up wrongly or its cancel changes the file name, a drop
+// Risk: the file chooser is set up wrongly (titled as if it opened a file, started away from
+// the file name field's folder) or its cancel changes the file name, a drop
 // takes the wrong item, or browse, drop and refresh change the inputs of an operation
 // that runs or has ended; a new drive selection is not measured.
 #include "engine/transfer_state.h"
@@ -54,6 +55,9 @@ TEST_F(SelectionEventsTest, BrowseAndDropFillTheFileNameOnlyWhileIdle) {
   const fw::FileDialogRequest& request = platform_.file_dialogs[0];
   EXPECT_EQ(request.initial_name, "*.bin");
   EXPECT_TRUE(request.prompt_to_create);
+  // The chooser names where a backup is saved, and starts where the field points.
+  EXPECT_EQ(request.purpose, fw::FileDialogPurpose::Save);
+  EXPECT_EQ(request.start_path, "relative.bin");
   const std::vector<std::pair<std::string, std::string>> filters = {
       {"bin( *.bin )", "*.bin"}, {"img( *.img )", "*.img"}, {"all( *.* )", "*.*"}};
   EXPECT_EQ(request.filters, filters);

@@ -481,15 +481,20 @@ TEST_F(Win32DialogTest, VersionTextComesFromTheVersionResource) {
 TEST_F(Win32DialogTest, SecondInstanceMarkerSeesTheFirst) {
   const std::string name = "ORVANE_TEST_MUTEX_" + std::to_string(GetCurrentProcessId());
   bool exists = true;
-  auto first = platform_.CreateInstanceMarker(name, &exists);
-  ASSERT_NE(first, nullptr);
+  std::string error;
+  auto first = platform_.CreateInstanceMarker(name, &exists, &error);
+  ASSERT_NE(first, nullptr) << error;
   EXPECT_FALSE(exists);
-  auto second = platform_.CreateInstanceMarker(name, &exists);
+  auto second = platform_.CreateInstanceMarker(name, &exists, &error);
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(exists);
+  // The marker is the logon session's: the same object as "Local\" names it.
+  HANDLE local = OpenMutexA(SYNCHRONIZE, FALSE, ("Local\\" + name).c_str());
+  EXPECT_NE(local, nullptr);
+  if (local) CloseHandle(local);
   first.reset();
   second.reset();
-  auto third = platform_.CreateInstanceMarker(name, &exists);
+  auto third = platform_.CreateInstanceMarker(name, &exists, &error);
   EXPECT_FALSE(exists) << "the marker outlived every copy that held it";
 }
 

@@ -72,8 +72,9 @@ std::vector<std::string> Conversions(const std::string& text) {
 // argument: the command line's texts (formatted with several arguments each) must take
 // the same arguments in the same order in both languages.
 TEST(StringTable, CommandLineTextsTakeTheSameArgumentsInBothLanguages) {
-  const int ids[] = {510, 511, 512, 513, 514, 515, 516, 517, 518, 519, 520, 521, 522, 523,
-                     524, 525, 526, 527, 528, 530, 531, 532, 533, 534, 535, 536, 537};
+  const int ids[] = {510, 511, 512, 513, 514, 515, 516, 517, 518, 519, 520, 521,
+                     522, 523, 524, 525, 526, 527, 528, 530, 531, 532, 533, 534,
+                     535, 536, 537, 700, 701, 702, 703, 704, 705, 706, 707};
   for (int id : ids) {
     std::string english, japanese;
     {
