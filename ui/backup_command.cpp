@@ -1,9 +1,11 @@
 // The backup command (button 1000 "CF -> IMG"): its checks and questions, then the image
 // file, the plan, the card's disk and the worker, and the timer that watches it.
 #include "commands/backup_steps.h"
+#include "commands/card_volume_texts.h"
 #include "commands/copied_range.h"
 #include "commands/disk_steps.h"
 #include "commands/progress_text.h"
+#include "commands/recovery_steps.h"
 #include "engine/transfer_state.h"
 #include "resources/resource_ids.h"
 #include "resources/strings/string_table.h"
@@ -45,6 +47,17 @@ void MainWindowBehaviour::OnBackupButton() {
   if (step.ok() && PlanBackup().ok()) {
     const std::vector<DiskArea> left_out = AreasTheBackupLeavesOut(drive.disk_number);
     whole_card = !left_out.empty() && AskQuestion(*this, WholeCardQuestionText(left_out));
+  }
+  // A mounted card is unmounted for the copy and mounted again afterwards: the user says so.
+  const std::string mounted =
+      step.ok() ? MountedCardBackupQuestion(
+                      RecoveryDriveName(drive.disk_number, drive.volume, drive.disk),
+                      DescribeCardVolumes(Storage(), drive.disk_number, volumes))
+                : std::string();
+  if (!mounted.empty() && !AskQuestion(*this, mounted)) {
+    RefreshCommandImages(*this);
+    SetCommandImages(*this, 1, RecoveryButtonActive);
+    return;
   }
   if (step.ok()) step = CreateImageFile(ImagePath);
   if (!step.ok()) {

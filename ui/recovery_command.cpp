@@ -1,6 +1,7 @@
 // The recovery command (button 1009 "IMG -> CF"): the image file and its kind, the user's
 // confirmation, the size and drive checks, then the card taken from the file system, its
 // layout cleared, the worker started and the timer that watches it.
+#include "commands/card_volume_texts.h"
 #include "commands/copied_range.h"
 #include "commands/disk_steps.h"
 #include "commands/drive_texts.h"
@@ -40,10 +41,10 @@ void MainWindowBehaviour::OnRecoveryButton() {
     ShowStepBox(*this, step);
     return;
   }
-  const std::string question =
-      RecoveryQuestionText(RecoveryDriveName(drive.disk_number, drive.volume, disk),
-                           RecoveryCapacityText());
-  if (!AskQuestion(*this, question) ||
+  const std::string question = RecoveryConfirmationText(
+      RecoveryDriveName(drive.disk_number, drive.volume, disk), RecoveryCapacityText(),
+      DescribeCardVolumes(Storage(), drive.disk_number, VolumesOfDisk(drive.disk_number)));
+  if (!AskQuestion(*this, question, fw::kBoxIconWarning | fw::kBoxDefaultButton2) ||
       (IsInternalDisk(disk) && !AskQuestion(*this, LoadText(IDS_INTERNAL_DISK_CONFIRM)))) {
     RefreshCommandImages(*this);
     SetCommandImages(*this, BackupButtonActive, 1);

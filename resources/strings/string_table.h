@@ -285,6 +285,15 @@ enum : int {
   // %s: the reader's reason. An image whose length shows only once read, read through
   // before the card is touched because the length its end records does not fit.
   IDS_REASON_STREAM_NOT_WHOLE = 622,
+  // The card's volumes named by the questions before a recovery and before a backup of a
+  // mounted card, and the volumes a backup could not mount again.
+  IDS_CARD_VOLUMES_HEADING = 720,
+  IDS_CARD_VOLUME_MOUNTED_AT = 721,   // %s %s: the volume as named, its mount points
+  IDS_CARD_NO_VOLUMES = 722,
+  IDS_CARD_WILL_BE_ERASED = 723,
+  IDS_MOUNTED_CARD_BACKUP_QUESTION = 724,  // %s: the disk's name; the volumes follow
+  IDS_MOUNTED_CARD_REMOUNT_PROMISE = 725,
+  IDS_VOLUME_NOT_MOUNTED_AGAIN = 726,  // %s %s %s: the volume, the mount point, why
 };
 
 // The language chosen from the user's interface language at process start.
