@@ -5,6 +5,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_support.h"
+#include "commands/card_volume_texts.h"
 #include "commands/recovery_steps.h"
 #include "storage/drive_list.h"
 #include "storage/system_disks.h"
@@ -48,11 +49,7 @@ DiskEntry MakeEntry(StorageSystem& storage, int number, std::vector<std::string>
     if (!entry.in_use_reasons.empty()) entry.in_use = true;
   }
   if (held) return entry;
-  for (size_t i = 0; i < entry.volumes.size(); ++i) {
-    if (!storage.DescribeVolume(entry.volumes[i], &entry.file_systems[i]).ok()) {
-      entry.file_systems[i] = VolumeDescription();
-    }
-  }
+  entry.file_systems = DescribeVolumes(storage, entry.volumes);
   return entry;
 }
 

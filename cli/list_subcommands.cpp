@@ -13,6 +13,7 @@
 #include "cli/disk_inventory.h"
 #include "cli/json_text.h"
 #include "cli/subcommands.h"
+#include "commands/card_volume_texts.h"
 #include "commands/drive_texts.h"
 #include "commands/recovery_steps.h"
 #include "engine/transfer_state.h"
@@ -75,16 +76,6 @@ json DiskJson(const DiskEntry& disk) {
           {"file_systems", file_systems}};
 }
 
-// Control characters of a label, a mount point or a model would break the lines of the
-// table; every other byte is shown as it is.
-std::string Printable(std::string text) {
-  for (char& c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  return text;
-}
-
 // Columns on a terminal: a character from the East Asian blocks on takes two.
 size_t DisplayWidth(const std::string& text) {
   size_t width = 0;
@@ -119,14 +110,14 @@ std::string VolumeFactsLine(const DiskEntry& disk, size_t index, bool with_mount
   const std::string& volume = disk.volumes[index];
   const VolumeDescription& fs = disk.file_systems[index];
   std::vector<std::string> parts;
-  if (!fs.filesystem.empty()) parts.push_back(Printable(fs.filesystem));
+  if (!fs.filesystem.empty()) parts.push_back(PrintableText(fs.filesystem));
   if (!fs.label.empty()) {
-    parts.push_back(FormatText(LoadText(IDS_LIST_LABEL).c_str(), Printable(fs.label).c_str()));
+    parts.push_back(FormatText(LoadText(IDS_LIST_LABEL).c_str(), PrintableText(fs.label).c_str()));
   }
   for (const MountedVolume& m : disk.use.mounted) {
     if (!with_mounts || m.volume != volume) continue;
     parts.push_back(
-        FormatText(LoadText(IDS_LIST_MOUNTED_AT).c_str(), Printable(m.mount_point).c_str()));
+        FormatText(LoadText(IDS_LIST_MOUNTED_AT).c_str(), PrintableText(m.mount_point).c_str()));
   }
   if (parts.empty()) return std::string();
   std::string line = volume + ":";
@@ -142,7 +133,7 @@ std::vector<std::string> DiskUseLines(const DiskEntry& disk) {
     std::string rest = disk.in_use_reasons;
     while (!rest.empty()) {
       const size_t end = rest.find('\n');
-      lines.push_back(Printable(rest.substr(0, end)));
+      lines.push_back(PrintableText(rest.substr(0, end)));
       rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
     }
     return lines;
@@ -177,7 +168,7 @@ void PrintTable(const std::vector<DiskEntry>& disks) {
     rows.push_back({std::to_string(disk.number), disk.description.device_path,
                     disk.size ? FormatSizeText(disk.size) : "?", KindText(disk.description.kind),
                     volumes.empty() ? LoadText(IDS_LIST_NO_VOLUME) : volumes,
-                    Printable(disk.description.model)});
+                    PrintableText(disk.description.model)});
   }
   std::vector<size_t> widths(rows.front().size(), 0);
   for (const Row& row : rows) {
@@ -200,7 +191,7 @@ void PrintTable(const std::vector<DiskEntry>& disks) {
     if (!disk.description.stable_path.empty()) {
       std::printf("%s%s\n", indent.c_str(),
                   FormatText(LoadText(IDS_LIST_STABLE_NAME).c_str(),
-                             Printable(disk.description.stable_path).c_str())
+                             PrintableText(disk.description.stable_path).c_str())
                       .c_str());
     }
     if (disk.description.read_only) {
@@ -325,9 +316,9 @@ int RunInfo(StorageSystem& storage, const Options& options) {
   }
   PrintFact(IDS_INFO_DISK, std::to_string(disk.number));
   PrintFact(IDS_INFO_DEVICE, disk.description.device_path);
-  PrintFact(IDS_INFO_STABLE_NAME, Printable(StableDiskName(disk.description)));
+  PrintFact(IDS_INFO_STABLE_NAME, PrintableText(StableDiskName(disk.description)));
   PrintFact(IDS_INFO_MODEL, disk.description.model.empty() ? LoadText(IDS_INFO_UNKNOWN)
-                                                           : Printable(disk.description.model));
+                                                           : PrintableText(disk.description.model));
   PrintFact(IDS_INFO_KIND, KindText(disk.description.kind));
   PrintFact(IDS_INFO_REMOVABLE, LoadText(disk.description.removable ? IDS_INFO_YES : IDS_INFO_NO));
   PrintFact(IDS_INFO_READ_ONLY, LoadText(disk.description.read_only ? IDS_INFO_YES : IDS_INFO_NO));
@@ -339,9 +330,10 @@ int RunInfo(StorageSystem& storage, const Options& options) {
     // Where the system has it mounted: a backup or restore unmounts it first.
     for (const MountedVolume& m : disk.use.mounted) {
       if (m.volume != v) continue;
-      volumes += " (" +
-                 FormatText(LoadText(IDS_LIST_MOUNTED_AT).c_str(), Printable(m.mount_point).c_str()) +
-                 ")";
+      volumes +=
+          " (" +
+          FormatText(LoadText(IDS_LIST_MOUNTED_AT).c_str(), PrintableText(m.mount_point).c_str()) +
+          ")";
     }
   }
   PrintFact(IDS_INFO_VOLUMES, volumes.empty() ? LoadText(IDS_INFO_NONE) : volumes);

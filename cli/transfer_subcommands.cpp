@@ -16,6 +16,7 @@
 #include "cli/transfer_plan.h"
 #include "cli/transfer_report.h"
 #include "commands/backup_steps.h"
+#include "commands/card_volume_texts.h"
 #include "commands/copied_range.h"
 #include "commands/disk_steps.h"
 #include "commands/drive_texts.h"
@@ -95,6 +96,8 @@ int ReportEnd(const OperationEnd& end, const Options& options, const std::string
     return ExitSuccess;
   }
   PrintStep(end.failure);
+  // A volume not mounted again is said after a failed backup too.
+  if (!end.warning.empty()) std::fprintf(stderr, "Warning: %s\n", end.warning.c_str());
   // A recovery that failed before it touched the card was refused (3).
   return end.failure.failure == StepFailure::Refused ? ExitRefused : ExitFailed;
 }
@@ -249,8 +252,8 @@ int Restore(StorageSystem& storage, const Options& options) {
   code = SayPlan(PlanOfImageTransfer(PlannedOperation::Restore, disk, options, compressed, &plan),
                  plan, options);
   if (code != ExitSuccess) return code;
-  const std::string question =
-      RecoveryQuestionText(drive_name, RecoveryCapacityText());
+  const std::string question = RecoveryConfirmationText(
+      drive_name, RecoveryCapacityText(), DescribeCardVolumes(storage, disk.number, disk.volumes));
   if (!options.quiet || !options.yes) std::fprintf(stderr, "%s\n", DiskSummary(disk).c_str());
   const Answer answer = Question(question, options);
   if (InterruptedBeforeWriting()) return ExitInterrupted;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "commands/card_remount.h"
 #include "commands/disk_steps.h"
 #include "commands/job_record.h"
 #include "commands/recovery_steps.h"
@@ -95,15 +96,24 @@ StepResult CheckDiskForBackup(int disk_number) {
 
 StepResult TakeDiskForBackup(int disk_number, const std::vector<std::string>& volumes,
                              std::ostream& out, const StopRequested& stop) {
+  ForgetCardMounts();
   StepResult step = CheckRunningSystemDisk(disk_number, IDS_BACKUP_FAILED);
   if (step.ok() && DiskLockWaitsForDismount(disk_number)) {
+    // Where each volume was mounted, so that the end gives the card back as it was.
+    NoteCardMounts(disk_number);
     step = ReleaseCardVolumes(disk_number, volumes, IDS_DRIVE_IN_USE, out, stop);
   }
-  if (!step.ok() || (stop && stop())) return step;
-  step = OpenAndLockDisk(disk_number, IDS_BACKUP_FAILED);
-  if (step.ok()) NoteBackupDisk(disk_number);
-  // No backup follows: the volumes let go of are not held for it (they stay unmounted).
-  if (!step.ok()) ReleaseHeldVolumes();
+  // A stop during the release: the caller ends the backup, which mounts the volumes again.
+  if (step.ok() && stop && stop()) return step;
+  if (step.ok()) step = OpenAndLockDisk(disk_number, IDS_BACKUP_FAILED);
+  if (step.ok()) {
+    NoteBackupDisk(disk_number);
+    return step;
+  }
+  // No backup follows: the volumes let go of are not held for it, and mounted again.
+  ReleaseHeldVolumes();
+  const std::string not_mounted = RemountCardVolumes();
+  if (!not_mounted.empty()) step.text += "\n\n" + not_mounted;
   return step;
 }
 

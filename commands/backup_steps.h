@@ -48,13 +48,16 @@ StepResult PlanBackup(bool whole_card = false);
 StepResult CheckDiskForBackup(int disk_number);
 
 // Takes the card's disk for the backup (into DiskHandle), after CheckRunningSystemDisk(n,
-// 108). Where the system refuses a disk lock while a volume is mounted, the card's
-// `volumes` are let go of first through the recovery's own step (ReleaseCardVolumes,
-// refused with 115 and the busy volumes named) and held until the backup ends; elsewhere
-// the disk lock alone keeps them still and they are left as they are. Then
-// OpenAndLockDisk(n, 108); when that fails the volumes are no longer held (but stay
-// unmounted). When `stop` answers true during the release, nothing is held and
-// StepOk() is answered: the caller reports the stop.
+// 108). Where the system refuses a disk lock while a volume is mounted, the card's mounts
+// are remembered (NoteCardMounts, commands/card_remount.h) and its `volumes` let go of
+// through the recovery's own step (ReleaseCardVolumes, refused with 115 and the busy
+// volumes named) and held until the backup ends, whose end mounts them again
+// (RemountCardVolumes); elsewhere the disk lock alone keeps them still and they are left
+// as they are. Then OpenAndLockDisk(n, 108). When any of it fails the volumes are no
+// longer held and are mounted again at once; a volume that cannot be is named in a line
+// under the step's text. When `stop` answers true during the release, nothing is held and
+// StepOk() is answered: the caller reports the stop, and its end (EndCancel) mounts them
+// again.
 StepResult TakeDiskForBackup(int disk_number, const std::vector<std::string>& volumes,
                              std::ostream& out = std::cout,
                              const StopRequested& stop = StopRequested());

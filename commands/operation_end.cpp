@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/card_remount.h"
 #include "commands/card_volumes.h"
 #include "commands/job_record.h"
 #include "commands/progress_text.h"
@@ -151,10 +152,14 @@ OperationEnd AwaitBackupEnd() {
   return end;
 }
 
-void ReleaseAfterBackup(const std::vector<std::string>& volumes, std::ostream& out) {
+std::string ReleaseAfterBackup(const std::vector<std::string>& volumes, std::ostream& out) {
   ReleaseHeldVolumes();  // where the backup had to let go of them to take the disk
   ReleaseDisk();
+  // A card the backup found mounted is given back mounted, not ejected: the backup did not
+  // change it, and an eject would take away the medium the mounts need.
+  if (CardMountsNoted()) return RemountCardVolumes();
   RemoveCardSafely(volumes, out);
+  return std::string();
 }
 
 OperationEnd AwaitRecoveryEnd() {
@@ -189,7 +194,8 @@ std::string RecoveryCardStateText() {
 
 OperationEnd FinishBackup(const std::vector<std::string>& volumes, std::ostream& out) {
   OperationEnd end = AwaitBackupEnd();
-  ReleaseAfterBackup(volumes, out);
+  const std::string not_mounted = ReleaseAfterBackup(volumes, out);
+  if (!not_mounted.empty()) end.warning += (end.warning.empty() ? "" : "\n\n") + not_mounted;
   return end;
 }
 
@@ -236,7 +242,8 @@ std::string EndCancel() {
   if (!CancelPending()) return std::string();
   const bool backup = TransferState.load() == StateBackup;
   (backup ? BackupThread : RecoveryThread).Wait();  // at once when CancelEnded() said so
-  if (DiskHandle) {
+  // A card whose mounts a backup let go of is mounted again below, not ejected.
+  if (DiskHandle && !(backup && CardMountsNoted())) {
     DiskHandle->SetMediumRemoval(false);
     DiskHandle->EjectMedium();
   }
@@ -245,6 +252,9 @@ std::string EndCancel() {
     ReleaseHeldVolumes();
     ReleaseDisk();
     left = DeletePartialImage();
+    // The card was not changed: the volumes the backup let go of are mounted again.
+    const std::string not_mounted = RemountCardVolumes();
+    if (!not_mounted.empty()) left += (left.empty() ? "" : "\n\n") + not_mounted;
   } else {
     if (VolumeHandle) VolumeHandle->Unlock();
     for (auto& volume : CardVolumeHandles) volume->Unlock();

@@ -20,7 +20,9 @@ struct OperationEnd {
   // a line saying that the card is incomplete and must be written again before use.
   StepResult failure;
   // A success with something the user must know: a complete backup whose SHA-256 file or
-  // job record could not be written beside it (the image is kept and named). Empty otherwise.
+  // job record could not be written beside it (the image is kept and named); and, after
+  // FinishBackup, success or not, the card's volumes that could not be mounted again
+  // (RemountCardVolumes). Empty otherwise.
   std::string warning;
 };
 
@@ -38,10 +40,14 @@ std::string RecoveryCardStateText();
 // StateFinished. A rename that fails makes the backup a failed one; a partial file that
 // cannot be deleted is named in the failure's text. ImagePath itself is never deleted.
 // ReleaseAfterBackup lets go of the volumes the backup held (TakeDiskForBackup), unlocks
-// and closes the disk and ejects the card's `volumes` safely.
+// and closes the disk, and then gives the card back as the backup found it: a card whose
+// mounts the backup let go of is mounted again (RemountCardVolumes) and not ejected, any
+// other card's `volumes` are ejected safely. It returns the lines of the volumes that
+// could not be mounted again (a warning, not a failure of the backup), else "".
 // `out` takes the diagnostics of the safe removal.
 OperationEnd AwaitBackupEnd();
-void ReleaseAfterBackup(const std::vector<std::string>& volumes, std::ostream& out = std::cout);
+std::string ReleaseAfterBackup(const std::vector<std::string>& volumes,
+                               std::ostream& out = std::cout);
 // The same for a recovery; the image file is kept, the card's volumes are let go first.
 OperationEnd AwaitRecoveryEnd();
 void ReleaseAfterRecovery(const std::vector<std::string>& volumes, std::ostream& out = std::cout);
@@ -63,10 +69,11 @@ void AbandonRecoveryStart();
 // CancelEvent (false, doing nothing, when no backup or recovery runs or one is already
 // being stopped); CancelEnded tells, without blocking, whether the worker has ended;
 // EndCancel, once it has, ejects the card through the disk handle, unlocks and closes disk
-// and volumes, deletes a backup's partial image file (ImagePath itself is left as it was)
-// and sets StateFinished. It returns the text to show when the partial file could not be
-// deleted (221, naming it), else an empty text. CancelPending is true from BeginCancel
-// until EndCancel.
+// and volumes, deletes a backup's partial image file (ImagePath itself is left as it was),
+// mounts again the volumes a backup let go of (RemountCardVolumes) and sets StateFinished.
+// It returns the text to show when the partial file could not be deleted (221, naming it)
+// and the lines of the volumes that could not be mounted again, else an empty text.
+// CancelPending is true from BeginCancel until EndCancel.
 bool BeginCancel();
 bool CancelPending();
 bool CancelEnded();

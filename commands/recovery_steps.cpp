@@ -46,10 +46,6 @@ StepResult CheckDiskWritable(const DiskDescription& disk) {
 
 bool IsInternalDisk(const DiskDescription& disk) { return disk.kind == DiskKind::Internal; }
 
-std::string RecoveryQuestionText(const std::string& drive_name, const std::string& capacity) {
-  return FormatText(LoadText(IDS_RECOVERY_CONFIRM).c_str(), drive_name.c_str(), capacity.c_str());
-}
-
 std::string RecoveryCapacityText() {
   if (ExaminedForm.size_known) return FormatSizeText(ImageSize.load());
   return FormatText(LoadText(IDS_CAPACITY_UNKNOWN_LENGTH).c_str(),

@@ -1,7 +1,7 @@
 // The checks and preparations of the recovery command, in the order the command calls them:
 //
 //   CheckImageExists -> ExamineImage -> CheckDiskNotHeld(n) -> CheckDiskWritable
-//   -> [ask RecoveryQuestionText] -> CheckImageFitsDrive
+//   -> [ask RecoveryConfirmationText] -> CheckImageFitsDrive
 //   -> CheckSameDrive -> [running look, VerifyEnabled] -> PlanRecovery
 //   -> CheckRunningSystemDisk(n, 109) -> ReleaseCardVolumes(n, 109) -> OpenAndLockDisk(n, 109)
 //   -> StartRecovery (TransferState = StateRecovery from here; the worker checks the image
@@ -53,8 +53,9 @@ DiskDescription DescribeTargetDisk(int disk_number, const DiskDescription& liste
 // its volume, else by its number ("Disk 2").
 std::string RecoveryDriveName(int disk_number, const std::string& volume,
                               const DiskDescription& disk);
-// Question 111 with the drive name and the capacity text of ImageSize.
-std::string RecoveryQuestionText(const std::string& drive_name, const std::string& capacity);
+// The question before the card is written is RecoveryConfirmationText
+// (commands/card_volume_texts.h): question 111 with the drive name and RecoveryCapacityText,
+// the card's volumes and that everything on it will be erased.
 
 // Refuses a disk the system marks write-protected (DiskDescription::read_only: a card's
 // lock switch, a read-only loop device): 109 with a line saying so, before the question and

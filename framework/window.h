@@ -19,12 +19,19 @@ inline constexpr int kIdCancel = 2;
 inline constexpr int kIdYes = 6;
 inline constexpr int kIdNo = 7;
 
-// Message box styles (bits; the Win32 values).
+// Message box styles (bits; the Win32 values). The icon is one value of the icon field
+// (kBoxIconMask): the warning icon shares a bit with the error icon, so a style's icon is
+// compared whole, never tested bit by bit. A question whose Yes cannot be undone (a card
+// overwritten) has the warning icon and No as its default button (kBoxDefaultButton2: the
+// second button of Yes/No), so that Enter alone never says Yes to it.
 enum : uint32_t {
   kBoxOk = 0x0,
   kBoxYesNo = 0x4,
   kBoxIconError = 0x10,
+  kBoxIconWarning = 0x30,
   kBoxIconInformation = 0x40,
+  kBoxIconMask = 0xF0,
+  kBoxDefaultButton2 = 0x100,
 };
 
 // Frame arguments of an animation play request.

@@ -79,4 +79,9 @@ Status StorageSystem::FindVolumeUsers(const std::string&, std::vector<VolumeUser
   return Status::Ok();
 }
 
+Status StorageSystem::MountVolume(const MountedVolume& mount) {
+  return Status::Error("mount " + mount.volume + " at " + mount.mount_point +
+                       ": not supported by this system");
+}
+
 }  // namespace orvane

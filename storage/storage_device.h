@@ -134,9 +134,18 @@ struct PathLocation {
 
 // A file system on one of a disk's volumes, mounted at `mount_point` ("sdb1" at
 // "/media/user/CARD"). A volume mounted in several places is listed once per place.
+// The rest says how, so that a volume a backup had to unmount can be mounted again as it
+// was (StorageSystem::MountVolume); a backend that does not know leaves it empty.
 struct MountedVolume {
   std::string volume;
   std::string mount_point;
+  std::string filesystem;  // "ext4", "vfat"
+  // The mount's own options, as the system lists them: "ro,nosuid,nodev,relatime".
+  std::string mount_options;
+  // The file system's options: "rw,errors=remount-ro", "fmask=0022,codepage=437".
+  std::string filesystem_options;
+  // The folder of the file system that is mounted there: "/" for all of it.
+  std::string root = "/";
 };
 
 // What uses a disk besides this program, as far as the system tells.
@@ -297,6 +306,15 @@ class StorageSystem {
   // unmounted; asked before any volume of a card is let go of. None where the backend
   // cannot tell (the volume's own lock then refuses).
   virtual Status FindVolumeUsers(const std::string& name, std::vector<VolumeUser>* users);
+
+  // Mounts `mount.volume` again at `mount.mount_point` with the file system and options
+  // FindDiskUse reported for it before a command unmounted it (read-only if it was). The
+  // mount point must still be the folder it was: a link met on the way is refused, never
+  // followed. A volume already mounted there is left as it is and answers success. A
+  // failure says which volume, where and why, and changes nothing. A backend whose
+  // volumes come back by themselves once their handles are closed (Win32) answers success
+  // and does nothing; by default the request fails.
+  virtual Status MountVolume(const MountedVolume& mount);
 };
 
 }  // namespace orvane

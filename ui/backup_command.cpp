@@ -3,9 +3,11 @@
 // that watches it. A refusal or a No before the worker starts leaves the window idle, with
 // nothing made and nothing held.
 #include "commands/backup_steps.h"
+#include "commands/card_volume_texts.h"
 #include "commands/disk_steps.h"
 #include "commands/operation_end.h"
 #include "commands/progress_text.h"
+#include "commands/recovery_steps.h"
 #include "commands/whole_card_offer.h"
 #include "engine/transfer_state.h"
 #include "resources/resource_ids.h"
@@ -73,8 +75,13 @@ void MainWindowBehaviour::OnBackupButton() {
     AbandonStart(*this, step);
     return;
   }
+  // A mounted card is unmounted for the copy and mounted again afterwards: the user says so.
+  const std::string mounted = MountedCardBackupQuestion(
+      RecoveryDriveName(drive.disk_number, drive.volume, drive.disk),
+      DescribeCardVolumes(Storage(), drive.disk_number, volumes));
   if ((image_exists && !AskQuestion(*this, LoadText(IDS_OVERWRITE_QUESTION))) ||
-      (!whole_card_question.empty() && !AskQuestion(*this, whole_card_question))) {
+      (!whole_card_question.empty() && !AskQuestion(*this, whole_card_question)) ||
+      (!mounted.empty() && !AskQuestion(*this, mounted))) {
     AbandonStart(*this, StepOk());
     return;
   }

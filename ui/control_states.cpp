@@ -81,8 +81,15 @@ void ShowNotice(fw::Window& window, const std::string& text) {
 }
 
 bool AskQuestion(fw::Window& window, const std::string& text) {
-  return window.ShowMessageBox(text, "Message", fw::kBoxIconInformation | fw::kBoxYesNo) ==
-         fw::kIdYes;
+  return AskQuestion(window, text, fw::kBoxIconInformation);
+}
+
+bool AskQuestion(fw::Window& window, const std::string& text, uint32_t extra) {
+  // The icon is one value: a warning given in `extra` replaces the information icon.
+  const uint32_t icon =
+      (extra & fw::kBoxIconMask) != 0 ? extra & fw::kBoxIconMask : fw::kBoxIconInformation;
+  const uint32_t style = icon | fw::kBoxYesNo | (extra & ~fw::kBoxIconMask);
+  return window.ShowMessageBox(text, "Message", style) == fw::kIdYes;
 }
 
 void ShowFailure(fw::Window& window, const std::string& text) {

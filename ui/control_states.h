@@ -42,6 +42,9 @@ void FinishClip(fw::Window& window);            // first frame, then close the c
 // information icon; a failure the caption "Error" and the error icon.
 void ShowNotice(fw::Window& window, const std::string& text);
 bool AskQuestion(fw::Window& window, const std::string& text);  // true on Yes only
+// A question with more of the box's style (`extra`: kBoxIconWarning in place of the
+// information icon, kBoxDefaultButton2 for No as the default), caption "Message" still.
+bool AskQuestion(fw::Window& window, const std::string& text, uint32_t extra);
 void ShowFailure(fw::Window& window, const std::string& text);
 
 }  // namespace orvane

@@ -107,10 +107,12 @@ void MainWindowBehaviour::OnTimer(int timer_id) {
       ShowPercent(*this, 100);
       ShowStatus(*this, end.status_text);
     }
-    ReleaseAfterBackup(ActiveCardVolumes);
+    // A volume the backup let go of that cannot be mounted again is said, not a failure.
+    const std::string not_mounted = ReleaseAfterBackup(ActiveCardVolumes);
     if (!paused) FinishClip(*this);
     // The image is kept, but its proof or record beside it is missing: the user is told.
     if (!end.warning.empty()) ShowFailure(*this, end.warning);
+    if (!not_mounted.empty()) ShowFailure(*this, not_mounted);
     ShowFinalNotice(*this, end, BackupOutcomeText());
   } else if (timer_id == RecoveryTimer) {
     const uint64_t remaining = RecoveryRemaining.load();

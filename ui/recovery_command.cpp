@@ -3,6 +3,7 @@
 // image, the user's confirmation), then the card taken from the file system, the worker
 // started (it clears the layout before its first write) and the timer that watches it. A
 // refusal or a No before the worker starts leaves the window idle with nothing held.
+#include "commands/card_volume_texts.h"
 #include "commands/copied_range.h"
 #include "commands/disk_steps.h"
 #include "commands/operation_end.h"
@@ -83,10 +84,10 @@ void MainWindowBehaviour::OnRecoveryButton() {
   if (!lacking.empty() && !AskQuestion(*this, ImageLacksQuestionText(lacking))) {
     return Declined(*this);
   }
-  const std::string question =
-      RecoveryQuestionText(RecoveryDriveName(drive.disk_number, drive.volume, disk),
-                           RecoveryCapacityText());
-  if (!AskQuestion(*this, question) ||
+  const std::string question = RecoveryConfirmationText(
+      RecoveryDriveName(drive.disk_number, drive.volume, disk), RecoveryCapacityText(),
+      DescribeCardVolumes(Storage(), drive.disk_number, volumes));
+  if (!AskQuestion(*this, question, fw::kBoxIconWarning | fw::kBoxDefaultButton2) ||
       (IsInternalDisk(disk) && !AskQuestion(*this, LoadText(IDS_INTERNAL_DISK_CONFIRM)))) {
     return Declined(*this);
   }

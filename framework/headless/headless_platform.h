@@ -130,6 +130,11 @@ struct MessageBoxRecord {
   uint32_t style;
   int owner_template;  // 0: no owner window
   int answer;
+
+  // The box's icon (kBoxIconError, kBoxIconWarning, kBoxIconInformation; 0 for none).
+  uint32_t icon() const { return style & kBoxIconMask; }
+  // A question whose default button (what Enter presses) is No.
+  bool no_is_default() const { return (style & kBoxYesNo) && (style & kBoxDefaultButton2); }
 };
 
 class HeadlessPlatform : public Platform {

@@ -32,6 +32,18 @@ void LeaveRoomForCaption(QMessageBox& box, const QString& caption) {
                 0, 1, grid->columnCount());
 }
 
+// The icon field holds one value: the warning's bits include the error's.
+QMessageBox::Icon IconOf(uint32_t style) {
+  switch (style & kBoxIconMask) {
+    case kBoxIconError:
+      return QMessageBox::Critical;
+    case kBoxIconWarning:
+      return QMessageBox::Warning;
+    default:
+      return QMessageBox::Information;
+  }
+}
+
 }  // namespace
 
 Qt::WindowFlags FrameFlags(uint32_t frame) {
@@ -50,12 +62,12 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const QString& text, const QString& 
   box->setWindowTitle(caption);
   box->setText(text);
   box->setTextFormat(Qt::PlainText);
-  box->setIcon((style & kBoxIconError) ? QMessageBox::Critical : QMessageBox::Information);
+  box->setIcon(IconOf(style));
   if (style & kBoxYesNo) {
     box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box->button(QMessageBox::Yes)->setText(Text(IDS_BUTTON_YES));
     box->button(QMessageBox::No)->setText(Text(IDS_BUTTON_NO));
-    box->setDefaultButton(QMessageBox::Yes);
+    box->setDefaultButton((style & kBoxDefaultButton2) ? QMessageBox::No : QMessageBox::Yes);
   } else {
     box->setStandardButtons(QMessageBox::Ok);
     box->button(QMessageBox::Ok)->setText(Text(IDS_BUTTON_OK));

@@ -17,8 +17,9 @@ inline constexpr Qt::WindowFlags kTitleOnlyFrame =
 // The window flags for a template's frame bits (kCaptionBar, kSystemMenu, ...).
 Qt::WindowFlags FrameFlags(uint32_t frame);
 
-// A message box of `style` (kBoxYesNo or kBoxOk, with an icon bit), its buttons labelled in
-// the user's language from the string table, Yes the default of a question.
+// A message box of `style` (kBoxYesNo or kBoxOk, with an icon value), its buttons labelled in
+// the user's language from the string table, Yes the default of a question unless the style
+// asks for the second button (kBoxDefaultButton2: No).
 std::unique_ptr<QMessageBox> MakeMessageBox(const QString& text, const QString& caption,
                                             uint32_t style, QWidget* owner);
 

@@ -820,6 +820,20 @@ const Entry kTable[] = {
         "保存"},
   {707, "Open",
         "開く"},
+  {720, "Volumes on the card:",
+        "カード上のボリューム:"},
+  {721, "%s mounted at %s",
+        "%s（%s にマウント中）"},
+  {722, "The card holds no volume this system recognises.",
+        "カードにはこのシステムが認識するボリュームがありません。"},
+  {723, "Everything on the card will be erased: its partitions and every file on them.",
+        "カード上のすべて（パーティションとその中のすべてのファイル）が消去されます。"},
+  {724, "The card %s is in use by this system: its volumes are mounted.",
+        "カード %s はこのシステムで使用中です（ボリュームがマウントされています）。"},
+  {725, "They will be unmounted for the copy and mounted again at the same places afterwards. The card itself is not changed.\nDo you continue?",
+        "コピーの間はマウントを解除し、終了後に同じ場所へ再びマウントします。カードの内容は変更されません。\n続けますか？"},
+  {726, "The volume %s could not be mounted again at %s: %s",
+        "ボリューム %s を %s に再びマウントできませんでした: %s"},
 };
 // clang-format on
 

@@ -326,6 +326,15 @@ enum : int {
   // The file chooser's title and accept button, by what the chosen file is for.
   IDS_CHOOSER_SAVE = 706,
   IDS_CHOOSER_OPEN = 707,
+  // The card's volumes named by the questions before a recovery and before a backup of a
+  // mounted card, and the volumes a backup could not mount again.
+  IDS_CARD_VOLUMES_HEADING = 720,
+  IDS_CARD_VOLUME_MOUNTED_AT = 721,   // %s %s: the volume as named, its mount points
+  IDS_CARD_NO_VOLUMES = 722,
+  IDS_CARD_WILL_BE_ERASED = 723,
+  IDS_MOUNTED_CARD_BACKUP_QUESTION = 724,  // %s: the disk's name; the volumes follow
+  IDS_MOUNTED_CARD_REMOUNT_PROMISE = 725,
+  IDS_VOLUME_NOT_MOUNTED_AGAIN = 726,  // %s %s %s: the volume, the mount point, why
 };
 
 // The language chosen from the user's interface language at process start.

@@ -18,7 +18,14 @@ DiskUse DiskUseOf(const std::vector<DiskDevice>& devices, const std::vector<Moun
   for (const MountEntry& m : mounts) {
     for (const DiskDevice& d : devices) {
       if (m.major == d.number.major && m.minor == d.number.minor) {
-        use.mounted.push_back(MountedVolume{d.name, m.mount_point});
+        MountedVolume mounted;
+        mounted.volume = d.name;
+        mounted.mount_point = m.mount_point;
+        mounted.filesystem = m.fs_type;
+        mounted.mount_options = m.mount_options;
+        mounted.filesystem_options = m.super_options;
+        mounted.root = m.root;
+        use.mounted.push_back(std::move(mounted));
       }
     }
   }

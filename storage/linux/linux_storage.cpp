@@ -15,6 +15,7 @@
 #include "storage/linux/filesystem_probe.h"
 #include "storage/linux/linux_block_device.h"
 #include "storage/linux/proc_parse.h"
+#include "storage/linux/volume_mount.h"
 #include "storage/linux/volume_users.h"
 #include "storage/machine_storage.h"
 #include "storage/posix/posix_file.h"
@@ -569,6 +570,24 @@ Status LinuxStorage::FindVolumeUsers(const std::string& name, std::vector<Volume
   }
   *users = ProcessesUsingDevice(options_.proc_root, number);
   return Status::Ok();
+}
+
+Status LinuxStorage::MountVolume(const MountedVolume& mount) {
+  DeviceNumber number;
+  if (!IsPlainDeviceName(mount.volume) || !topology_.ReadDev(mount.volume, &number)) {
+    return Status::Error("mount " + mount.volume + " at " + mount.mount_point +
+                         ": there is no volume " + mount.volume + " any more");
+  }
+  if (!NodeIsDevice(mount.volume, number)) {
+    return Status::Error("mount " + mount.volume + " at " + mount.mount_point + ": " +
+                         options_.dev_root + "/" + mount.volume + " is not its device node");
+  }
+  for (const MountEntry& m : Mounts()) {
+    if (m.major == number.major && m.minor == number.minor && m.mount_point == mount.mount_point) {
+      return Status::Ok();  // mounted there already (by the desktop, or never let go of)
+    }
+  }
+  return MountDeviceAt(options_.dev_root + "/" + mount.volume, mount);
 }
 
 Status LinuxStorage::FindDiskByPath(const std::string& path, int* number) {

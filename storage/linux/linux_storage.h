@@ -89,6 +89,8 @@ class LinuxStorage : public StorageSystem {
   Status FindDiskUse(int number, DiskUse* use) override;
   // The processes whose directories, program, open or mapped files lie on the volume.
   Status FindVolumeUsers(const std::string& name, std::vector<VolumeUser>* users) override;
+  // mount(2) of the volume's /dev node as mountinfo described the mount (volume_mount.h).
+  Status MountVolume(const MountedVolume& mount) override;
 
   // Takes the numbering afresh (VolumeNames does this too).
   void Rescan();

@@ -60,6 +60,7 @@ bool ParseMountInfoLine(const std::string& line, MountEntry* entry) {
   if (!ParseDeviceNumber(f[2], &e.major, &e.minor)) return false;
   e.root = UnescapeMountField(f[3]);
   e.mount_point = UnescapeMountField(f[4]);
+  e.mount_options = f[5];
   e.fs_type = f[dash + 1];
   e.source = UnescapeMountField(f[dash + 2]);
   if (dash + 3 < f.size()) e.super_options = UnescapeMountField(f[dash + 3]);

@@ -17,6 +17,7 @@ struct MountEntry {
   uint32_t minor = 0;
   std::string root;           // the mounted directory inside the file system
   std::string mount_point;
+  std::string mount_options;  // the mount's own: "rw,nosuid,relatime"
   std::string fs_type;
   std::string source;         // "/dev/sdb1", "overlay", "tmpfs", ...
   std::string super_options;  // "rw,lowerdir=/a:/b,upperdir=/c"

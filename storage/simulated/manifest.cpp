@@ -153,6 +153,13 @@ Status ParseManifest(const std::string& text, SimulatedManifest* manifest) {
         else if (key == "extents") ok = value == "fail", v.extents_fail = true;
         else if (key == "mirror") ok = ParseNumber(value, &n) && n <= 99, v.mirror_disk = static_cast<int>(n);
         else if (key == "held") ok = ParseYesNo(value, &v.held);
+        else if (key == "fs") ok = !value.empty(), v.filesystem = value;
+        else if (key == "label") {
+          v.label = value;
+          for (char& c : v.label) c = c == '_' ? ' ' : c;
+        } else if (key == "mount") ok = !value.empty(), v.mount_point = value;
+        else if (key == "mount-options") v.mount_options = value;
+        else if (key == "mount-fails") ok = ParseYesNo(value, &v.mount_fails);
         else ok = false;
         if (!ok) return fail("bad volume option " + key + "=" + value);
       }

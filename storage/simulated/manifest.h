@@ -51,6 +51,12 @@ struct SimulatedVolumeSpec {
   bool extents_fail = false;
   int mirror_disk = -1;  // a second disk the volume lies on (a mirrored volume)
   bool held = false;
+  std::string filesystem;  // what its superblock names ("ext4"); empty: not probed
+  std::string label;
+  // Where the system has it mounted, as Linux mounts a volume: empty for none.
+  std::string mount_point;
+  std::string mount_options;  // "ro,relatime"
+  bool mount_fails = false;   // a request to mount it again fails
 };
 
 struct SimulatedManifest {

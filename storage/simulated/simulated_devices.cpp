@@ -140,6 +140,10 @@ Status SimulatedDisk::GetDriveGeometryEx(DiskGeometryEx* geometry) {
 
 Status SimulatedDisk::Lock() {
   if (Gone()) return Status::FromOsError("lock: the medium is gone", ENODEV);
+  if (state_->mounts_block_lock && state_->mounted_volumes.load() > 0) {
+    return Status::FromOsError(
+        "lock disk " + std::to_string(state_->spec.number) + ": a volume is mounted", EBUSY);
+  }
   return TakeLock(state_->lock, this, state_->spec.held, "disk " + std::to_string(state_->spec.number));
 }
 
@@ -265,7 +269,9 @@ Status SimulatedVolume::Dismount() {
   Status s = CheckOpen("dismount");
   if (!s.ok()) return s;
   if (state_->spec.held) return Status::FromOsError("dismount " + state_->spec.name, EBUSY);
+  const bool was_mounted = state_->Mounted();
   state_->dismounted.store(true);
+  if (was_mounted && state_->disk) --state_->disk->mounted_volumes;
   return Status::Ok();
 }
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "storage/simulated/fault_injector.h"
@@ -23,6 +24,10 @@ struct SimulatedDiskState {
   LockOwner lock;
   std::atomic<bool> ejected{false};  // an ejected medium is also gone
   std::atomic<bool> write_cache{true};
+  // Its volumes mounted as Linux mounts them (a volume's `mount=`): while one is, the disk's
+  // lock is refused, as a Linux kernel refuses an exclusive open of a disk in use.
+  bool mounts_block_lock = false;
+  std::atomic<int> mounted_volumes{0};
 
   bool Gone() const { return medium->vanished.load(); }
   uint64_t ReportedSize() const { return spec.reported_size.value_or(spec.size); }
@@ -34,6 +39,13 @@ struct SimulatedVolumeState {
   std::shared_ptr<SimulatedDiskState> disk;  // null for a volume on no disk
   LockOwner lock;
   std::atomic<bool> dismounted{false};
+  // How it was mounted again after a dismount (StorageSystem::MountVolume), for the
+  // system's answers and the tests; guarded by `lock.mutex`.
+  std::optional<MountedVolume> mounted_again;
+  int mount_requests = 0;  // every MountVolume for it, successful or not; guarded likewise
+
+  // Whether the system has it mounted now (only a volume with `mount=` ever is).
+  bool Mounted() const { return !spec.mount_point.empty() && !dismounted.load(); }
 };
 
 // A file whose transfers pass through a fault plan, and which ends at `limit` bytes when
@@ -82,6 +94,7 @@ class SimulatedDisk : public SimulatedFile, public DeviceHandle {
   Status DeleteDriveLayout() override;
   Status GetCacheInformation(DiskCacheInformation* info) override;
   Status SetCacheInformation(const DiskCacheInformation& info) override;
+  bool LockRefusedWhileMounted() const override { return state_->mounts_block_lock; }
 
  private:
   std::shared_ptr<SimulatedDiskState> state_;

@@ -83,6 +83,10 @@ class SimulatedStorage : public StorageSystem {
       auto state = std::make_shared<SimulatedVolumeState>();
       state->spec = spec;
       state->disk = FindDisk(spec.disk);
+      if (state->disk && !spec.mount_point.empty()) {
+        state->disk->mounts_block_lock = true;
+        ++state->disk->mounted_volumes;
+      }
       state->root_path = InFolder(folder_, spec.root.empty() ? "volumes/" + spec.name : spec.root);
       Status s = MakeDirectories(state->root_path);
       if (!s.ok()) return s;
@@ -230,14 +234,53 @@ class SimulatedStorage : public StorageSystem {
 
   // A disk the manifest marks `held=yes` is held by another program, and so is a disk whose
   // lock a handle holds (another program's, as the simulation sees it: the Linux backend
-  // sees this process's own exclusive claim so too); nothing else is known (volumes are not
-  // mounted anywhere but under their letters).
+  // sees this process's own exclusive claim so too). Its volumes with a `mount=` are
+  // mounted there until a dismount, and again after MountVolume, as it asked; other
+  // volumes are not mounted anywhere but under their letters.
   Status FindDiskUse(int number, DiskUse* use) override {
     *use = DiskUse();
     auto state = FindDisk(number);
     if (!state) return Status::FromOsError("disk use of " + std::to_string(number), ENOENT);
+    for (const auto& v : volumes_) {
+      if (v->disk != state || !v->Mounted()) continue;
+      std::lock_guard<std::mutex> guard(v->lock.mutex);
+      use->mounted.push_back(v->mounted_again ? *v->mounted_again : ManifestMount(*v));
+    }
     std::lock_guard<std::mutex> guard(state->lock.mutex);
     use->held_by_other_program = state->spec.held || state->lock.holder != nullptr;
+    return Status::Ok();
+  }
+
+  // What the manifest says of the volume's file system (`fs=`, `label=`); not probed
+  // without `fs=`.
+  Status DescribeVolume(const std::string& name, VolumeDescription* description) override {
+    *description = VolumeDescription();
+    auto state = FindVolume(name);
+    if (!state) return Status::FromOsError("describe volume " + name, ENOENT);
+    description->probed = !state->spec.filesystem.empty();
+    description->filesystem = state->spec.filesystem;
+    description->label = state->spec.label;
+    return Status::Ok();
+  }
+
+  // Mounts a volume with a `mount=` again, at the place and with the options asked, which
+  // are kept for FindDiskUse; `mount-fails=yes` refuses, as a mount point gone would.
+  Status MountVolume(const MountedVolume& mount) override {
+    auto state = FindVolume(mount.volume);
+    const std::string what = "mount " + mount.volume + " at " + mount.mount_point;
+    if (!state || (state->disk && state->disk->Gone())) {
+      return Status::FromOsError(what, ENODEV);
+    }
+    {
+      std::lock_guard<std::mutex> guard(state->lock.mutex);
+      ++state->mount_requests;
+      if (state->spec.mount_point.empty()) return Status::FromOsError(what, EINVAL);
+      if (state->Mounted()) return Status::Ok();
+      if (state->spec.mount_fails) return Status::FromOsError(what, ENOENT);
+      state->mounted_again = mount;
+    }
+    state->dismounted.store(false);
+    if (state->disk) ++state->disk->mounted_volumes;
     return Status::Ok();
   }
 
@@ -303,6 +346,13 @@ class SimulatedStorage : public StorageSystem {
     return state && state->ejected.load();
   }
 
+  int MountRequests(const std::string& volume) const {
+    auto state = FindVolume(volume);
+    if (!state) return 0;
+    std::lock_guard<std::mutex> guard(state->lock.mutex);
+    return state->mount_requests;
+  }
+
  private:
   // Makes a missing disk file and grows a short one, leaving the new part unallocated
   // where the file system can.
@@ -341,6 +391,16 @@ class SimulatedStorage : public StorageSystem {
   // own paths have drive letters (Windows).
   bool IsHostDrivePath(const std::string& path) const {
     return IsDrivePath(path) && HostPathsHaveDriveLetters() && !VolumeOfLetter(path[0]);
+  }
+
+  // The mount the manifest gives a volume (`mount=`, `fs=`, `mount-options=`).
+  static MountedVolume ManifestMount(const SimulatedVolumeState& volume) {
+    MountedVolume mount;
+    mount.volume = volume.spec.name;
+    mount.mount_point = volume.spec.mount_point;
+    mount.filesystem = volume.spec.filesystem;
+    mount.mount_options = volume.spec.mount_options.empty() ? "rw" : volume.spec.mount_options;
+    return mount;
   }
 
   static bool IsRelative(const std::string& path) {
@@ -397,6 +457,11 @@ Status OpenSimulatedStorage(const std::string& folder, std::unique_ptr<StorageSy
 bool SimulatedMediumEjected(StorageSystem& storage, int disk_number) {
   auto* simulated = dynamic_cast<SimulatedStorage*>(&storage);
   return simulated && simulated->Ejected(disk_number);
+}
+
+int SimulatedMountRequests(StorageSystem& storage, const std::string& volume) {
+  auto* simulated = dynamic_cast<SimulatedStorage*>(&storage);
+  return simulated ? simulated->MountRequests(volume) : 0;
 }
 
 }  // namespace orvane

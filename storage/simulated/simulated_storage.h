@@ -10,7 +10,8 @@
 //          [removable=yes] [ejectable=yes] [held=yes] [read-only=yes]
 //          [model=TEXT_WITH_UNDERSCORES] [kind=usb|sd|internal|loop]
 //   volume E disk=1 [type=removable|fixed|cdrom|remote|ramdisk] [root=DIR] [free=N]
-//          [extents=fail] [mirror=N] [held=yes]
+//          [extents=fail] [mirror=N] [held=yes] [fs=TYPE] [label=TEXT_WITH_UNDERSCORES]
+//          [mount=PATH [mount-options=ro,relatime] [mount-fails=yes]]
 //   fault disk=1 read-error-at=N | write-error-at=N | flip-on-write-at=N | short-reads=N
 //          | zero-read-at=N | vanish-after=N | read-delay-ms=N | stall-read-at=N
 //          | stall-write-at=N [stall-ms=M]
@@ -29,6 +30,12 @@
 //
 // A mirrored volume (`mirror=N`) lies on its disk and on disk N: like a real one, it answers
 // only the request for all its extents.
+//
+// `fs` and `label` are what the volume's superblock says (DescribeVolume). A volume with
+// `mount=` is mounted there as Linux mounts a volume: its disk then behaves as a Linux disk
+// (its lock is refused while such a volume is mounted, LockRefusedWhileMounted), FindDiskUse
+// lists the mount until the volume is dismounted, and MountVolume mounts it again, keeping
+// what it was asked for; `mount-fails=yes` makes that request fail.
 //
 // Faults: the read or write whose range covers the offset fails; a byte written at the
 // flip offset reaches the medium inverted; a write that would end past `full-at` fails as on
@@ -59,6 +66,10 @@ Status OpenSimulatedStorage(const std::string& folder, std::unique_ptr<StorageSy
 // Whether the medium of simulated disk `disk_number` was ejected (false for any other
 // storage system).
 bool SimulatedMediumEjected(StorageSystem& storage, int disk_number);
+
+// How often MountVolume was asked for simulated volume `volume` (0 for any other storage
+// system): a test tells a volume left alone from one mounted again.
+int SimulatedMountRequests(StorageSystem& storage, const std::string& volume);
 
 // Writes a demo folder: a system disk C: and two cards (an SD card with one volume and a
 // CFast card without volumes), their images partly filled with card-like data.

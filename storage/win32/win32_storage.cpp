@@ -256,6 +256,10 @@ class Win32Storage : public StorageSystem {
   }
 
   std::string DefaultImagePath() override { return "C:\\Drive.bin"; }
+
+  // A volume locked and dismounted through its handle comes back by itself once the handle
+  // is closed: Windows mounts it again on its next use. Nothing is left to do here.
+  Status MountVolume(const MountedVolume&) override { return Status::Ok(); }
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Risk: orvane-cli on real block devices (loop devices) copying the wrong bytes, writing a
-card whose file system is busy, refusing a card only because the desktop mounted it, or
-touching the disk that holds the running system."""
+card whose file system is busy, refusing a card only because the desktop mounted it, leaving
+a backed-up card unmounted (or mounted elsewhere or otherwise), mounting again a card it
+overwrote, or touching the disk that holds the running system."""
 import json
 import os
 import random
@@ -55,6 +56,15 @@ def mounted_devices():
     """The device numbers (major, minor) of every mounted file system."""
     with open("/proc/self/mountinfo") as f:
         return {tuple(int(n) for n in line.split()[2].split(":")) for line in f}
+
+
+def mounts_of(device_number):
+    """Where the file system of device (major, minor) is mounted: (mount point, the mount's
+    own options) for each mount, in the table's order."""
+    with open("/proc/self/mountinfo") as f:
+        fields = [line.split() for line in f]
+    return [(f[4].encode().decode("unicode_escape"), f[5]) for f in fields
+            if tuple(int(n) for n in f[2].split(":")) == device_number]
 
 
 def partition_nodes(device, count, nodes):
@@ -111,8 +121,8 @@ class PartitionedCard(LoopDisk):
         with open(os.path.join(self.mount_point, "notes.txt"), "w") as f:
             f.write("written on the card\n")
 
-    def mount(self):
-        sh("mount", self.nodes[0], self.mount_point)
+    def mount(self, options=None):
+        sh("mount", *(("-o", options) if options else ()), self.nodes[0], self.mount_point)
 
     def is_mounted(self):
         return self.partition_number in mounted_devices()
@@ -192,13 +202,17 @@ class LoopDevices(unittest.TestCase):
         card = self.mounted_card("mounted.img")
         info = self.ok("info", card.device)
         self.assertIn(f"{card.name}p1 (mounted at {card.mount_point})", info.stdout)
+        # Read-only, so that mounting it again after the copy changes none of its bytes.
+        sh("mount", "-o", "remount,ro", card.mount_point)
         image = os.path.join(self.folder, "mounted.bin")
         self.ok("backup", card.device, image, "--all", "--yes")
-        self.assertFalse(card.is_mounted(), "the backup leaves the card unmounted")
+        [(where, options)] = mounts_of(card.partition_number)
+        self.assertEqual(where, card.mount_point, "the backup mounts the card again where it was")
+        self.assertIn("ro", options.split(","), "mounted again writable: " + options)
         self.assertEqual(contents(image), contents(card.file))
 
-        # Changed while mounted again, then restored: the card is the image again.
-        card.mount()
+        # Changed while mounted writable, then restored: the card is the image again.
+        sh("mount", "-o", "remount,rw", card.mount_point)
         with open(os.path.join(card.mount_point, "notes.txt"), "w") as f:
             f.write("changed after the backup\n")
         self.ok("restore", image, card.device, "--all", "--yes")
@@ -207,6 +221,25 @@ class LoopDevices(unittest.TestCase):
         card.mount()
         with open(os.path.join(card.mount_point, "notes.txt")) as f:
             self.assertEqual(f.read(), "written on the card\n")
+
+    def test_backup_mounts_the_card_again_with_its_options_and_a_restore_does_not(self):
+        card = self.mounted_card("remount.img")
+        sh("umount", card.mount_point)
+        card.mount("nosuid,nodev,noexec,noatime")
+        [found] = mounts_of(card.partition_number)
+        for compressed in (False, True):
+            with self.subTest(compressed=compressed):
+                image = os.path.join(self.folder, "remount.zip" if compressed else "remount.bin")
+                r = self.ok("backup", card.device, image, "--all", "--yes",
+                            *(("--compress",) if compressed else ()))
+                self.assertNotIn("could not be mounted again", r.stderr)
+                self.assertEqual(mounts_of(card.partition_number), [found],
+                                 "not mounted again where and as it was")
+                with open(os.path.join(card.mount_point, "notes.txt")) as f:
+                    self.assertEqual(f.read(), "written on the card\n")
+        self.ok("restore", image, card.device, "--all", "--yes")
+        self.assertEqual(mounts_of(card.partition_number), [],
+                         "a restore mounts again a file system it overwrote")
 
     def test_busy_mounted_card_is_refused_naming_volume_mount_point_and_program(self):
         card = self.mounted_card("busy.img")

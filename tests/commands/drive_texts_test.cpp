@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "commands/card_volume_texts.h"
 #include "commands/drive_texts.h"
 #include "commands/recovery_steps.h"
 #include "resources/strings/string_table.h"
@@ -81,10 +82,12 @@ TEST(DriveList, ItemAndQuestionNameTheDiskByWhatIdentifiesIt) {
     const std::string drive_name =
         RecoveryDriveName(c.entry.disk_number, c.entry.volume, c.entry.disk);
     EXPECT_EQ(drive_name, c.drive_name);
-    const std::string question = RecoveryQuestionText(drive_name, "972.00MB");
-    EXPECT_EQ(question, "Data will be recovered in the " + drive_name +
-                            " drive .\nDo you continue this process?\n\n(Recovery capacity : "
-                            "972.00MB)");
+    const std::string question = RecoveryConfirmationText(drive_name, "972.00MB", {});
+    EXPECT_EQ(question.rfind("Data will be recovered in the " + drive_name +
+                                 " drive .\nDo you continue this process?\n\n(Recovery capacity : "
+                                 "972.00MB)\n\n",
+                             0),
+              0u);
     EXPECT_EQ(question.find("Unkown"), std::string::npos);
     EXPECT_EQ(IsInternalDisk(c.entry.disk), c.internal);
   }

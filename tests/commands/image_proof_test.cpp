@@ -327,6 +327,7 @@ class KillWindowStorage : public StorageSystem {
   Status FindVolumeUsers(const std::string& n, std::vector<VolumeUser>* u) override {
     return inner_.FindVolumeUsers(n, u);
   }
+  Status MountVolume(const MountedVolume& m) override { return inner_.MountVolume(m); }
 
  private:
   Status Watched(const std::string& step, Status result) {

@@ -1,7 +1,8 @@
 // Risk: the real window, driven as a user drives it, does not carry a compressed backup and
 // its recovery through on real block devices, with the cards mounted as a desktop mounts
 // them: a button, a box or a tick that the headless tests cannot see goes wrong, a mounted
-// card is refused as in use, or the card written differs from the card read.
+// card is refused as in use, a backed-up card is not mounted again where it was, or the
+// card written differs from the card read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -141,6 +142,9 @@ TEST(QtLoopRoundTrip, CompressedBackupAndRecoveryThroughTheWindowCopyTheCardExac
     note << "written on the card\n";
     ASSERT_TRUE(note.good());
   }
+  // Read-only from here, so that the card's bytes stay what the backup read while it is
+  // unmounted for the copy and mounted again afterwards.
+  ASSERT_EQ(testing::RunProgram({"mount", "-o", "remount,ro", source_mount}), 0);
   const std::string image = source.folder() + "/card.zip";
 
   ResetTransferState();
@@ -176,7 +180,8 @@ TEST(QtLoopRoundTrip, CompressedBackupAndRecoveryThroughTheWindowCopyTheCardExac
     QTest::keyClicks(file, QString::fromStdString(image));
     QTest::mouseClick(w.ControlWidget(IDC_BACKUP_BUTTON), Qt::LeftButton);
     EXPECT_EQ(w.ItemText(IDC_STATUS), "Reading...");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return TransferState.load() == StateFinished && boxes.texts.size() >= 1; }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return TransferState.load() == StateFinished && boxes.texts.size() >= 2; }, 120000));
     EXPECT_EQ(w.ItemText(IDC_STATUS), "Reading is completed.");
     EXPECT_EQ(w.ItemText(IDC_PERCENT), "100");
     QTest::mouseClick(w.ControlWidget(IDC_EXIT_BUTTON), Qt::LeftButton);
@@ -185,13 +190,24 @@ TEST(QtLoopRoundTrip, CompressedBackupAndRecoveryThroughTheWindowCopyTheCardExac
     CKestrelDlg dialog;
     dialog.DoModal();
   }
-  ASSERT_EQ(boxes.texts.size(), 1u) << "no box but the final notice: " << boxes.texts[0];
-  EXPECT_EQ(boxes.texts[0].rfind("The backup is complete.\n\nImage: " + image + "\n", 0), 0u)
+  ASSERT_EQ(boxes.texts.size(), 2u)
+      << "no box but the mounted card's question and the final notice";
+  EXPECT_EQ(boxes.texts[0].rfind("The card " + source.name() + " (", 0), 0u) << boxes.texts[0];
+  EXPECT_NE(boxes.texts[0].find(source.partition(2) + " (ext4) mounted at " + source_mount),
+            std::string::npos)
       << boxes.texts[0];
-  EXPECT_NE(boxes.texts[0].find("\nQuit the application, and eject the drive from the PC."),
+  EXPECT_EQ(boxes.texts[1].rfind("The backup is complete.\n\nImage: " + image + "\n", 0), 0u)
+      << boxes.texts[1];
+  EXPECT_NE(boxes.texts[1].find("\nQuit the application, and eject the drive from the PC."),
             std::string::npos);
-  EXPECT_FALSE(source.IsMounted(2)) << "the backup leaves the card unmounted";
-  // What the card holds once its file system let go of it is what the image must hold.
+  EXPECT_TRUE(source.IsMounted(2)) << "the backup did not mount the card again";
+  {
+    std::ifstream note(source_mount + "/notes.txt");
+    std::string line;
+    EXPECT_TRUE(std::getline(note, line) && line == "written on the card")
+        << "the card mounted again does not show its file";
+  }
+  // What the card holds (read-only, unchanged by the copy) is what the image must hold.
   bytes = ReadDevice(source.device(), kCardSize);
   ASSERT_EQ(bytes.size(), kCardSize);
 
@@ -210,7 +226,8 @@ TEST(QtLoopRoundTrip, CompressedBackupAndRecoveryThroughTheWindowCopyTheCardExac
     file->clear();
     QTest::keyClicks(file, QString::fromStdString(image));
     QTest::mouseClick(w.ControlWidget(IDC_RECOVERY_BUTTON), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return TransferState.load() == StateFinished && boxes.texts.size() >= 3; }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return TransferState.load() == StateFinished && boxes.texts.size() >= 4; }, 120000));
     EXPECT_EQ(w.ItemText(IDC_STATUS), "Writing is completed.");
     QTest::mouseClick(w.ControlWidget(IDC_EXIT_BUTTON), Qt::LeftButton);
   });
@@ -218,14 +235,18 @@ TEST(QtLoopRoundTrip, CompressedBackupAndRecoveryThroughTheWindowCopyTheCardExac
     CKestrelDlg dialog;
     dialog.DoModal();
   }
-  ASSERT_EQ(boxes.texts.size(), 3u);
-  // The question names the disk itself, by its node and what it is, not one of its volumes.
+  ASSERT_EQ(boxes.texts.size(), 4u);
+  // The question names the disk itself, by its node and what it is, not one of its volumes,
+  // and then the volume it will erase, where it is mounted.
   const std::string disk_name = target.device().substr(target.device().rfind('/') + 1);
-  EXPECT_EQ(boxes.texts[1].rfind("Data will be recovered in the " + disk_name + " (", 0), 0u)
-      << boxes.texts[1];
-  EXPECT_NE(boxes.texts[1].find(", loop) drive ."), std::string::npos) << boxes.texts[1];
-  EXPECT_EQ(boxes.texts[2].rfind("The recovery is complete.\n\nImage: " + image + "\n", 0), 0u)
+  EXPECT_EQ(boxes.texts[2].rfind("Data will be recovered in the " + disk_name + " (", 0), 0u)
       << boxes.texts[2];
+  EXPECT_NE(boxes.texts[2].find(", loop) drive ."), std::string::npos) << boxes.texts[2];
+  EXPECT_NE(boxes.texts[2].find(target.partition(2) + " (ext4) mounted at " + target_mount),
+            std::string::npos)
+      << boxes.texts[2];
+  EXPECT_EQ(boxes.texts[3].rfind("The recovery is complete.\n\nImage: " + image + "\n", 0), 0u)
+      << boxes.texts[3];
 
   EXPECT_FALSE(target.IsMounted(2)) << "the recovery leaves the card unmounted";
   EXPECT_TRUE(ReadDevice(target.device(), kCardSize) == bytes) << "the card written differs";

@@ -95,7 +95,10 @@ TEST_F(DriveIdentityTest, InternalDiskAsksASecondQuestionAndNoWritesNothing) {
   cards_->WriteFile("drive-c/image.bin", 0, source_);
   const std::string disk = "data.img (Simulated disk, 8.00MB, internal)";
   const std::string first = FormatText(LoadText(IDS_RECOVERY_CONFIRM).c_str(), disk.c_str(),
-                                       FormatSizeText(kCardSize).c_str());
+                                       FormatSizeText(kCardSize).c_str()) +
+                            "\n\nThe card holds no volume this system recognises.\n\n"
+                            "Everything on the card will be erased: its partitions and every "
+                            "file on them.";
   const std::string second = LoadText(IDS_INTERNAL_DISK_CONFIRM);
 
   platform_.QueueBoxAnswer(fw::kIdYes);

@@ -147,11 +147,13 @@ TEST_F(RoundTripTest, BackupThenRecoveryCopiesExactlyThePlannedBytes) {
       EXPECT_EQ(w.ItemText(IDC_PERCENT), "100");
     });
     ASSERT_EQ(platform_.boxes.size(), 2u);
-    EXPECT_EQ(platform_.boxes[0].text,
-              FormatText(LoadText(IDS_RECOVERY_CONFIRM).c_str(),
-                         ("blank.img (Simulated disk, " + FormatSizeText(kCardSize) + ", SD/MMC)")
-                             .c_str(),
-                         FormatSizeText(c.planned).c_str()));
+    const std::string confirm = FormatText(
+        LoadText(IDS_RECOVERY_CONFIRM).c_str(),
+        ("blank.img (Simulated disk, " + FormatSizeText(kCardSize) + ", SD/MMC)").c_str(),
+        FormatSizeText(c.planned).c_str());
+    EXPECT_EQ(platform_.boxes[0].text.rfind(confirm + "\n\n", 0), 0u) << platform_.boxes[0].text;
+    EXPECT_EQ(platform_.boxes[0].style,
+              fw::kBoxIconWarning | fw::kBoxYesNo | fw::kBoxDefaultButton2);
     ExpectOutcome(platform_.boxes[1],
                   {LoadText(IDS_RECOVERY_COMPLETE), "Image: " + ImagePath, "Written: " + range + ".",
                    "Bytes: " + GroupedNumber(c.planned),

@@ -66,7 +66,7 @@ class WindowRefusalsTest : public MainWindowTest {
       EXPECT_EQ(box.text, r.text);
     }
     EXPECT_EQ(box.style, r.style);
-    EXPECT_EQ(box.caption, (r.style & fw::kBoxIconError) ? "Error" : "Message");
+    EXPECT_EQ(box.caption, (r.style & fw::kBoxIconMask) == fw::kBoxIconError ? "Error" : "Message");
     EXPECT_TRUE(platform_.left_open.empty());
   }
 
@@ -81,6 +81,9 @@ std::string Refused(const std::string& text, const std::string& reason) {
 constexpr uint32_t kFailure = fw::kBoxIconError;
 constexpr uint32_t kNotice = fw::kBoxIconInformation;
 constexpr uint32_t kQuestion = fw::kBoxIconInformation | fw::kBoxYesNo;
+// The question before a card is overwritten: a warning, No the default.
+constexpr uint32_t kOverwriteCardQuestion =
+    fw::kBoxIconWarning | fw::kBoxYesNo | fw::kBoxDefaultButton2;
 
 TEST_F(WindowRefusalsTest, BackupStopsAtEachCheckWithItsBox) {
   const std::string size_1000 =
@@ -182,14 +185,17 @@ TEST_F(WindowRefusalsTest, ImageAnotherBackupIsWritingStopsTheBackupWithImageInU
 TEST_F(WindowRefusalsTest, RecoveryStopsAtEachCheckWithItsBox) {
   const std::string size_1000 =
       FormatText(LoadText(IDS_INVALID_SIZE).c_str(), static_cast<unsigned long long>(1000));
-  const std::string question = FormatText(LoadText(IDS_RECOVERY_CONFIRM).c_str(),
-                                          "card.img (Simulated disk, 8.00MB, SD/MMC)", "1.00MB");
+  const std::string question =
+      FormatText(LoadText(IDS_RECOVERY_CONFIRM).c_str(),
+                 "card.img (Simulated disk, 8.00MB, SD/MMC)", "1.00MB") +
+      "\n\nVolumes on the card:\n  E\n\nEverything on the card will be erased: its partitions "
+      "and every file on them.";
   // Every refusal comes before the first question: none is answered.
   const Refusal cases[] = {
       {"no such file", "", "", "C:\\none.bin", {}, LoadText(IDS_FILE_NOT_FOUND), kFailure,
        false, StateIdle},
-      {"question answered No", "", "MODE=ALL", "C:\\image.bin", {}, question, kQuestion, false,
-       StateIdle},
+      {"question answered No", "", "MODE=ALL", "C:\\image.bin", {}, question,
+       kOverwriteCardQuestion, false, StateIdle},
       {"whole card declined", "", "", "C:\\image.bin", {},
        FormatText(LoadText(IDS_WRITE_WHOLE_CARD_QUESTION).c_str(),
                   FormatText(LoadText(IDS_CARD_BELOW_DEFAULT_RANGE).c_str(),

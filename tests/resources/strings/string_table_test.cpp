@@ -93,6 +93,19 @@ TEST(StringTable, CommandLineTextsTakeTheSameArgumentsInBothLanguages) {
   EXPECT_EQ(Conversions(LoadText(534)), (std::vector<std::string>{"%llu", "%llX"}));
 }
 
+// The card's volumes in the questions and the volumes not mounted again: formatted with
+// the same arguments in both languages.
+TEST(StringTable, CardVolumeTextsTakeTheSameArgumentsInBothLanguages) {
+  for (int id = 720; id <= 726; ++id) {
+    const std::string english = LoadTextIn(id, Language::English);
+    const std::string japanese = LoadTextIn(id, Language::Japanese);
+    ASSERT_FALSE(english.empty()) << id;
+    EXPECT_NE(english, japanese) << id;
+    EXPECT_EQ(Conversions(english), Conversions(japanese)) << id;
+  }
+  EXPECT_EQ(Conversions(LoadTextIn(726, Language::English)), std::vector<std::string>(3, "%s"));
+}
+
 TEST(StringTable, UnknownIdLeavesTextAsItWas) {
   std::string text = "previous";
   EXPECT_FALSE(LoadText(125, &text));

@@ -58,6 +58,11 @@ TEST_F(DiskUseTree, OwnMountsAloneLetTheCardBeMeasured) {
   EXPECT_EQ(use.mounted[0].mount_point, "/media/card one");
   EXPECT_EQ(use.mounted[1].volume, "sdx2");
   EXPECT_EQ(use.mounted[1].mount_point, "/mnt/x");
+  // How each is mounted, so that a backup can mount it again as it was.
+  EXPECT_EQ(use.mounted[1].filesystem, "ext4");
+  EXPECT_EQ(use.mounted[1].mount_options, "rw");
+  EXPECT_EQ(use.mounted[1].filesystem_options, "rw");
+  EXPECT_EQ(use.mounted[1].root, "/");
   EXPECT_TRUE(use.holders.empty());
   EXPECT_TRUE(OnlyOwnVolumesMounted(use));
 }

@@ -31,6 +31,8 @@ TEST(MountInfo, FieldsOptionalTagsAndEscapes) {
   EXPECT_EQ(m[0].fs_type, "ext4");
   EXPECT_EQ(m[0].source, "/dev/vda");
   EXPECT_EQ(m[1].mount_point, "/media/my card");
+  EXPECT_EQ(m[1].mount_options, "rw,nosuid") << "the mount's own options, kept to mount it again";
+  EXPECT_EQ(m[1].super_options, "rw,fmask=0022");
   EXPECT_EQ(m[1].major, 8u);
   EXPECT_EQ(m[1].minor, 17u);
   EXPECT_EQ(MountOption(m[2].super_options, "lowerdir"), "/l1:/l2");
