@@ -233,12 +233,12 @@ bool FillCard(orvane::testing::LoopCard& card, const std::string& mount_point) {
 // mounted card, the drive list, a backup while it runs and at its end, the question before
 // a recovery, and the recovery's end.
 bool LoopTour(const QDir& out, orvane::Language language, orvane::testing::WindowDriver& driver,
-              orvane::testing::LoopCard& source, orvane::testing::LoopCard& target) {
+              orvane::testing::LoopCard& source, orvane::testing::LoopCard& target,
+              std::string mount_point) {
   const char* tag = language == orvane::Language::Japanese ? "ja" : "en";
   auto name = [&](const char* what) { return out.filePath(QString("%1-%2.png").arg(what, tag)); };
   orvane::SetLanguage(language);
   bool ok = true;
-  std::string mount_point;
   if (!source.IsMounted(1) && !source.Mount(1, &mount_point)) {
     std::fprintf(stderr, "screenshot tour: the card cannot be mounted again\n");
     return false;
@@ -378,8 +378,8 @@ int RunLoopTour(const QDir& out) {
     platform.PostWorkerMessageBox(text, caption);
   });
   orvane::testing::WindowDriver driver(platform);
-  bool ok = LoopTour(out, orvane::Language::English, driver, source, target);
-  ok &= LoopTour(out, orvane::Language::Japanese, driver, source, target);
+  bool ok = LoopTour(out, orvane::Language::English, driver, source, target, mount_point);
+  ok &= LoopTour(out, orvane::Language::Japanese, driver, source, target, mount_point);
   orvane::SetWorkerMessageBox(nullptr);
   orvane::fw::SetPlatform(nullptr);
   return ok ? 0 : 1;

@@ -76,7 +76,8 @@ TEST_F(MountedCardWindowTest, YesBacksUpAndMountsTheCardAgainWithoutEjectingIt) 
     EXPECT_EQ(w.ItemText(IDC_STATUS), "Reading is completed.");
   });
   ASSERT_EQ(platform_.boxes.size(), 2u) << platform_.boxes.back().text;
-  EXPECT_EQ(platform_.boxes[1].text.rfind("Quit the application", 0), 0u);
+  EXPECT_EQ(platform_.boxes[1].text.rfind(LoadText(IDS_BACKUP_COMPLETE), 0), 0u)
+      << platform_.boxes[1].text;
   EXPECT_EQ(MountPoints(), kMounted);
   EXPECT_FALSE(SimulatedMediumEjected(cards_->storage(), 1));
   EXPECT_TRUE(cards_->ReadWholeFile("drive-c/card.bin") == source_);
