@@ -23,9 +23,6 @@ std::string SizeText(uint64_t bytes, Language language) {
   return FormatSizeText(bytes);
 }
 
-// Whether the range is the card kind's default one, the only range nobody chose.
-bool DefaultRange() { return StartupMode.load() == StartupModeDefault; }
-
 // The first `len` bytes of `reader`'s image, or fewer where it ends first.
 Status ReadImageStart(ImageReader& reader, std::vector<uint8_t>* start, size_t len) {
   start->clear();
@@ -53,6 +50,8 @@ std::string ImageHoldsText() {
 }
 
 }  // namespace
+
+bool DefaultRange() { return StartupMode.load() == StartupModeDefault; }
 
 std::string CopiedRangeText(uint64_t first_part, uint64_t tail, uint64_t card, Language language) {
   if (first_part + tail >= card) return LoadTextIn(IDS_RANGE_WHOLE_CARD, language);

@@ -19,6 +19,10 @@
 
 namespace orvane {
 
+// Whether the range is the card kind's default one (no MODE=ALL, no SIZE=): the only range
+// that can leave data out, or fail to serve a card, without the user choosing it.
+bool DefaultRange();
+
 // "the whole card", "the first 972.00MB and the last 512 bytes of the 1.00GB card" or "the
 // first 15.00GB of the 32.00GB card": the card's bytes from offset 0 (`first_part`), then
 // `tail` bytes at its end, of a card of `card` bytes, in `language`.

@@ -205,10 +205,26 @@ OperationEnd FinishRecovery(const std::vector<std::string>& volumes, std::ostrea
   return end;
 }
 
-std::string AbandonBackupStart() {
+namespace {
+
+bool Running(uint8_t state) { return state == StateBackup || state == StateRecovery; }
+
+// Lets go of what a backup that ends without an image holds: the volumes and the disk, the
+// partial image (deleted), and the mounts it let go of (mounted again: the card was not
+// changed). Returns the lines that name what could not be done, or "".
+std::string LetGoOfUnfinishedBackup() {
   ReleaseHeldVolumes();
   ReleaseDisk();
-  const std::string left = DeletePartialImage();
+  std::string left = DeletePartialImage();
+  const std::string not_mounted = RemountCardVolumes();
+  if (!not_mounted.empty()) left += (left.empty() ? "" : "\n\n") + not_mounted;
+  return left;
+}
+
+}  // namespace
+
+std::string AbandonBackupStart() {
+  const std::string left = LetGoOfUnfinishedBackup();
   TransferState = StateIdle;
   return left;
 }
@@ -218,10 +234,6 @@ void AbandonRecoveryStart() {
   ReleaseDisk();
   TransferState = StateIdle;
 }
-
-namespace {
-bool Running(uint8_t state) { return state == StateBackup || state == StateRecovery; }
-}  // namespace
 
 bool BeginCancel() {
   const uint8_t state = TransferState.load();
@@ -249,17 +261,9 @@ std::string EndCancel() {
   }
   std::string left;
   if (backup) {
-    ReleaseHeldVolumes();
-    ReleaseDisk();
-    left = DeletePartialImage();
-    // The card was not changed: the volumes the backup let go of are mounted again.
-    const std::string not_mounted = RemountCardVolumes();
-    if (!not_mounted.empty()) left += (left.empty() ? "" : "\n\n") + not_mounted;
+    left = LetGoOfUnfinishedBackup();
   } else {
-    if (VolumeHandle) VolumeHandle->Unlock();
-    for (auto& volume : CardVolumeHandles) volume->Unlock();
-    if (DiskHandle) DiskHandle->Unlock();
-    ReleaseHeldVolumes();
+    ReleaseHeldVolumes();  // each unlocked, then closed
     ReleaseDisk();
   }
   TransferState = StateFinished;

@@ -58,9 +58,10 @@ OperationEnd FinishRecovery(const std::vector<std::string>& volumes,
                             std::ostream& out = std::cout);
 
 // A start refused or declined after its first steps, before any worker ran: what the steps
-// took is let go of (the volumes held, the disk), a backup's empty partial image deleted,
-// and TransferState is idle again, so that the window can take another command. Returns
-// the text that names a partial file left behind (221), else "".
+// took is let go of (the volumes held, the disk), a backup's empty partial image deleted and
+// the mounts it let go of mounted again, and TransferState is idle again, so that the window
+// can take another command. Returns the lines that name a partial file left behind (221)
+// or a volume not mounted again, else "".
 std::string AbandonBackupStart();
 void AbandonRecoveryStart();
 

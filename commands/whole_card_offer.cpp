@@ -11,8 +11,6 @@ namespace orvane {
 
 namespace {
 
-bool DefaultRange() { return StartupMode.load() == StartupModeDefault; }
-
 // "972.00MB (1,019,215,872 bytes)".
 std::string SizeWithBytes(uint64_t bytes) {
   return FormatSizeText(bytes) + " (" +
@@ -50,7 +48,9 @@ RangeOffer PlanRecoveryRange() {
   const uint64_t default_size = RecoverySize.load();
   std::string default_range;
   if (!plan_refused) {
-    default_range = RecoveryRangeText();
+    // The planned range, not what the image would cover of it (RecoveryRangeText).
+    default_range = CopiedRangeText(default_size - TailSize.load(), TailSize.load(),
+                                    DriveSize.load());
     offer.plan = CheckImageFitsPlan();
   }
   if (offer.plan.ok() || !DefaultRange()) return offer;

@@ -25,8 +25,9 @@ namespace {
 void AbandonStart(fw::Window& window, const StepResult& step) {
   const bool running_look = TransferState.load() == StateBackup;
   const std::string left = AbandonBackupStart();
-  if (running_look) LeaveRunningLook(window);
-  if (!running_look) {
+  if (running_look) {
+    LeaveRunningLook(window);
+  } else {
     RefreshCommandImages(window);
     SetCommandImages(window, 1, RecoveryButtonActive);
   }

@@ -31,10 +31,6 @@ void ShowPercentIfChanged(fw::Window& window, uint64_t total, uint64_t remaining
   LastPercent = percent;
 }
 
-// The last box: what a success did, or after a failure's box the final notice alone.
-void ShowFinalNotice(fw::Window& window, const OperationEnd& end, const std::string& outcome) {
-  ShowNotice(window, end.failed ? FinalNoticeText() : outcome);
-}
 
 // At a zero counter: true once `worker` has ended; until then the timer is made to tick
 // faster, so that the end is handled soon after the worker's last act.
@@ -113,7 +109,8 @@ void MainWindowBehaviour::OnTimer(int timer_id) {
     // The image is kept, but its proof or record beside it is missing: the user is told.
     if (!end.warning.empty()) ShowFailure(*this, end.warning);
     if (!not_mounted.empty()) ShowFailure(*this, not_mounted);
-    ShowFinalNotice(*this, end, BackupOutcomeText());
+    // The last box: what the backup did, or after a failure's box the final notice alone.
+    ShowNotice(*this, end.failed ? FinalNoticeText() : BackupOutcomeText());
   } else if (timer_id == RecoveryTimer) {
     const uint64_t remaining = RecoveryRemaining.load();
     if (remaining != 0) {
@@ -134,7 +131,7 @@ void MainWindowBehaviour::OnTimer(int timer_id) {
     if (TransferPaused.load() == 0) FinishClip(*this);
     // With what a short image written from the card's start left as it was, so that it is
     // never taken for a copy of the whole card.
-    ShowFinalNotice(*this, end, RecoveryOutcomeText());
+    ShowNotice(*this, end.failed ? FinalNoticeText() : RecoveryOutcomeText());
   } else if (timer_id == CancelTimer) {
     if (!CancelEnded()) return;
     KillTimer(CancelTimer);

@@ -15,18 +15,13 @@
 
 #include "app/pkexec_command.h"
 #include "app/program_options.h"
+#include "support/environment_lookup.h"
 
 namespace orvane {
 namespace {
 
-using Environment = std::map<std::string, std::string>;
-
-EnvironmentLookup LookUpIn(const Environment& environment) {
-  return [&environment](const char* name) -> const char* {
-    const auto found = environment.find(name);
-    return found == environment.end() ? nullptr : found->second.c_str();
-  };
-}
+using testing::Environment;
+using testing::LookUpIn;
 
 TEST(PkexecCommand, RunsTheProgramItselfWithItsSessionAsCheckedOptions) {
   const std::string exe = "/usr/local/bin/orvane";

@@ -11,8 +11,10 @@ import stat
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cli_simulated_test import wait_until  # noqa: E402  (the one poll with a deadline)
 
 CLI = None
 MiB = 1024 * 1024
@@ -77,11 +79,8 @@ def partition_nodes(device, count, nodes):
     for n in range(1, count + 1):
         part = f"{name}p{n}"
         dev = f"/sys/class/block/{part}/dev"
-        deadline = time.monotonic() + 10
-        while not os.path.exists(dev):
-            if time.monotonic() > deadline:
-                raise RuntimeError(f"the kernel did not list {part} within 10 s")
-            time.sleep(0.02)  # the kernel's table has no event to wait on without udev
+        # Without udev there is no event to wait on: the kernel's listing is polled.
+        wait_until(lambda: os.path.exists(dev), f"the kernel lists {part}", seconds=10)
         with open(dev) as f:
             major, minor = (int(x) for x in f.read().split(":"))
         first = first or (major, minor)

@@ -3,6 +3,7 @@
 // root runs for a user as root's own (so the user's next start is not stopped), or mixes
 // up desktop sessions: a copy on another display stops this one, or ":0.0" is not ":0".
 #include "framework/posix/session_marker_place.h"
+#include "support/environment_lookup.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,14 +17,8 @@
 namespace orvane::fw {
 namespace {
 
-using Environment = std::map<std::string, std::string>;
-
-EnvironmentLookup LookUpIn(const Environment& environment) {
-  return [&environment](const char* name) -> const char* {
-    const auto found = environment.find(name);
-    return found == environment.end() ? nullptr : found->second.c_str();
-  };
-}
+using testing::Environment;
+using testing::LookUpIn;
 
 TEST(SessionMarkerPlace, DisplayKeyNamesTheSessionsDisplay) {
   const struct {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands/copied_range.h"
+#include "commands/drive_texts.h"
 #include "engine/transfer_geometry.h"
 #include "engine/transfer_state.h"
 #include "imageformat/little_endian.h"
@@ -81,8 +82,44 @@ TEST_P(CopiedRangeWindowTest, AsksBeforeLeavingDataOut) {
   EXPECT_NE(question.find("the last 512 bytes"), std::string::npos) << question;
 }
 
+class RecoveryRangeWindowTest : public MainWindowTest {};
+
 INSTANTIATE_TEST_SUITE_P(Cards, CopiedRangeWindowTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An image that is not of the size the default range writes onto this card (a 2 MiB image,
+// where the default range is its first part and the card's last 512 bytes): the whole card is
+// offered in plain words, and Yes writes the image from the card's first byte.
+TEST_F(RecoveryRangeWindowTest, ImageNotOfTheDefaultSizeIsWrittenOntoTheWholeCardOnYes) {
+  Install(testing::TwoCardManifest(kCardSize), /*pattern_disk1=*/false);
+  const std::vector<uint8_t> image = testing::PatternBytes(2 << 20, 9);
+  cards_->WriteFile("drive-c/image.bin", 0, image);
+  platform_.QueueBoxAnswer(fw::kIdYes);  // the whole card
+  platform_.QueueBoxAnswer(fw::kIdYes);  // the confirmation
+  RunWindow("", [&](HeadlessWindow& w) {
+    w.SelectComboItem(IDC_DRIVE_LIST, ItemOfDisk(w, 1));
+    w.TypeText(IDC_FILE_NAME, "C:\\image.bin");
+    w.Click(IDC_RECOVERY_BUTTON);
+    ASSERT_EQ(TransferState.load(), StateRecovery);
+    EXPECT_EQ(TailSize.load(), 0u) << "the default range's tail was kept";
+    RunToEnd(w, 1);
+    EXPECT_EQ(w.ItemText(IDC_STATUS), "Writing is completed.");
+  });
+  ASSERT_GE(platform_.boxes.size(), 3u);
+  const std::string why = FormatText(LoadText(IDS_IMAGE_NOT_DEFAULT_RANGE).c_str(),
+                                     "2.00MB (2,097,152 bytes)",
+                                     ("the first " + FormatSizeText(SdPlannedSize - 512) +
+                                      " and the last 512 bytes of the " +
+                                      FormatSizeText(kCardSize) + " card")
+                                         .c_str());
+  EXPECT_EQ(platform_.boxes[0].text,
+            FormatText(LoadText(IDS_WRITE_WHOLE_CARD_QUESTION).c_str(), why.c_str(),
+                       FormatSizeText(kCardSize).c_str()));
+  EXPECT_TRUE(cards_->ReadFile("card.img", 0, image.size()) == image)
+      << "the image was not written from the card's first byte";
+}
+
+
 }  // namespace
 }  // namespace orvane
+
